@@ -1,0 +1,86 @@
+#pragma once
+// The registry of the program: a typed tree of keys and values per root
+// (HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE), kept in one XML file per root.
+// Key names compare without case and keep the case they were created with;
+// paths use "\" between keys, as the program's key names do.
+//
+// Every change reads the file afresh under a lock file, applies itself and
+// replaces the file atomically, so concurrent writers lose nothing and a writer
+// killed mid-way leaves the previous file. Reads use a cache that is refreshed
+// whenever the file on disk changed.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace platform {
+
+enum class RegRoot { CurrentUser, LocalMachine };
+
+enum RegType : quint32 {
+  REG_NONE = 0,
+  REG_SZ = 1,
+  REG_EXPAND_SZ = 2,
+  REG_BINARY = 3,
+  REG_DWORD = 4,
+  REG_QWORD = 11,
+};
+
+struct RegValue {
+  RegType type = REG_NONE;
+  QString text;        // REG_SZ, REG_EXPAND_SZ
+  quint64 number = 0;  // REG_DWORD (32 bits), REG_QWORD
+  QByteArray bytes;    // REG_BINARY
+
+  static RegValue string(const QString& s) { return {REG_SZ, s, 0, {}}; }
+  static RegValue expandString(const QString& s) { return {REG_EXPAND_SZ, s, 0, {}}; }
+  static RegValue dword(quint32 v) { return {REG_DWORD, {}, v, {}}; }
+  static RegValue qword(quint64 v) { return {REG_QWORD, {}, v, {}}; }
+  static RegValue binary(const QByteArray& b) { return {REG_BINARY, {}, 0, b}; }
+
+  bool operator==(const RegValue&) const = default;
+};
+
+class Registry {
+ public:
+  // Results are Windows error codes: 0 success, 2 a key or value that does not
+  // exist, 5 not allowed (a key with subkeys, an unwritable file), 33 the file
+  // stayed locked by another writer, 87 an empty key path where one is needed.
+
+  static bool keyExists(RegRoot root, const QString& key);
+  // Creates the key and every missing key above it; 0 also when it existed.
+  static int createKey(RegRoot root, const QString& key);
+  // Deletes a key that has no subkeys (its values go with it).
+  static int deleteKey(RegRoot root, const QString& key);
+  // Deletes a key with everything below it.
+  static int deleteTree(RegRoot root, const QString& key);
+
+  // Names of the direct subkeys, in case-insensitive alphabetical order, and
+  // of the values, in the order they were created; empty for a missing key.
+  static QStringList subKeyNames(RegRoot root, const QString& key);
+  static QStringList valueNames(RegRoot root, const QString& key);
+
+  // Sets a value of an existing key (2 when the key does not exist); an empty
+  // name is the key's default value.
+  static int setValue(RegRoot root, const QString& key, const QString& name, const RegValue& value);
+  static std::optional<RegValue> value(RegRoot root, const QString& key, const QString& name);
+  static int deleteValue(RegRoot root, const QString& key, const QString& name);
+
+  // Typed reads: a value of another type counts as not found, as on Windows
+  // (a DWORD read as a string is not there).
+  static std::optional<QString> readString(RegRoot root, const QString& key, const QString& name);
+  static std::optional<quint32> readDword(RegRoot root, const QString& key, const QString& name);
+  static std::optional<quint64> readQword(RegRoot root, const QString& key, const QString& name);
+  static std::optional<QByteArray> readBinary(RegRoot root, const QString& key, const QString& name);
+
+  // Folder of a root's file: $XDG_CONFIG_HOME/Vanto Software for the current
+  // user and /etc/xdg/Vanto Software for the machine, unless overridden.
+  static QString directory(RegRoot root);
+  static QString filePath(RegRoot root);
+  // Tests point the roots at temporary folders; empty strings restore the defaults.
+  static void setRootDirectories(const QString& currentUser, const QString& localMachine);
+};
+
+}  // namespace platform

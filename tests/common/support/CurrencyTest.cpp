@@ -1,0 +1,78 @@
+#include "common/support/Currency.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+TEST(Currency, ParsesExactlyInTheCLocale) {
+  const struct { const char* text; std::optional<std::int64_t> raw; } cases[] = {
+      {"0", 0},           {"12.5", 125000},     {"-12.5", -125000}, {"+3", 30000},
+      {".75", 7500},      {" 1.2345 ", 12345},  {"1.23450", 12345}, {"922337203685477", 9223372036854770000},
+      {"1.23456", {}},    {"1,5", {}},          {"", {}},           {"-", {}},
+      {"1.2.3", {}},      {"12a", {}},          {"9223372036854775807", {}}, {"1 000", {}},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = Currency::parse(QString::fromLatin1(c.text));
+    ASSERT_EQ(parsed.has_value(), c.raw.has_value()) << c.text;
+    if (c.raw) {
+      EXPECT_EQ(parsed->raw(), *c.raw) << c.text;
+    }
+  }
+}
+
+TEST(Currency, ParsesAndFormatsInAGermanLocale) {
+  const QLocale de(QLocale::German, QLocale::Germany);
+  EXPECT_EQ(Currency::parse(QStringLiteral("1.234,56"), de)->raw(), 12345600);
+  EXPECT_EQ(Currency::parse(QStringLiteral("-0,01"), de)->raw(), -100);
+  EXPECT_FALSE(Currency::parse(QStringLiteral("1,2,3"), de));
+  EXPECT_FALSE(Currency::parse(QStringLiteral("1.234.5,6,"), de));
+  EXPECT_EQ(Currency::fromRaw(12345678900).format(de), QStringLiteral("1.234.567,89"));
+  EXPECT_EQ(Currency::fromRaw(-12345678900).format(de, 2, false), QStringLiteral("-1234567,89"));
+  EXPECT_EQ(Currency::fromRaw(5000).format(QLocale::c()), QStringLiteral("0.50"));
+}
+
+TEST(Currency, RoundsToCentsBothWays) {
+  const struct { std::int64_t raw; std::int64_t awayFromZero; std::int64_t toEven; } cases[] = {
+      {21350, 214, 214},   {21250, 213, 212},   {21251, 213, 213},  {21249, 212, 212},
+      {-21250, -213, -212}, {-21350, -214, -214}, {50, 1, 0},         {150, 2, 2},
+      {-50, -1, 0},         {0, 0, 0},           {49, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const Currency v = Currency::fromRaw(c.raw);
+    EXPECT_EQ(v.cents(CentRounding::HalfAwayFromZero), c.awayFromZero) << c.raw;
+    EXPECT_EQ(v.cents(CentRounding::HalfToEven), c.toEven) << c.raw;
+  }
+  EXPECT_EQ(Currency::fromRaw(21250).roundedToCents(CentRounding::HalfToEven), Currency::fromCents(212));
+}
+
+TEST(Currency, FormatsWithTheAskedDecimals) {
+  const struct { std::int64_t raw; int decimals; const char* text; } cases[] = {
+      {12345, 2, "1.23"},  {12350, 2, "1.24"},  {-12350, 2, "-1.24"}, {-1, 2, "0.00"},
+      {12345, 4, "1.2345"}, {12345, 0, "1"},    {15000, 0, "2"},     {99995000, 2, "9999.50"},
+      {std::numeric_limits<std::int64_t>::min() + 1, 4, "-922337203685477.5807"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Currency::fromRaw(c.raw).format(c.decimals), QString::fromLatin1(c.text));
+  EXPECT_EQ(Currency::fromRaw(125000).toString(), QStringLiteral("12.50"));
+  EXPECT_EQ(Currency::fromRaw(1230).toString(), QStringLiteral("0.123"));
+  EXPECT_EQ(Currency::fromRaw(-1).toString(), QStringLiteral("-0.0001"));
+}
+
+TEST(Currency, ReadsDatabaseRealsToFourDecimals) {
+  EXPECT_EQ(Currency::fromDouble(0.1)->raw(), 1000);
+  EXPECT_EQ(Currency::fromDouble(1234.5678)->raw(), 12345678);
+  EXPECT_EQ(Currency::fromDouble(-0.00005)->raw(), -1);
+  EXPECT_EQ(Currency::fromDouble(2.675)->raw(), 26750);  // 2.67499999... in binary
+  EXPECT_FALSE(Currency::fromDouble(std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_FALSE(Currency::fromDouble(std::numeric_limits<double>::infinity()));
+  EXPECT_FALSE(Currency::fromDouble(1e16));
+}
+
+TEST(Currency, ArithmeticIsExact) {
+  Currency sum;
+  for (int i = 0; i < 10; ++i) sum += *Currency::parse(QStringLiteral("0.1"));
+  EXPECT_EQ(sum, Currency::fromUnits(1));
+  EXPECT_EQ(Currency::fromCents(250) - Currency::fromUnits(3), -Currency::fromCents(50));
+  EXPECT_EQ(Currency::fromCents(-250).abs() * 3, Currency::fromCents(750));
+  EXPECT_LT(Currency::fromRaw(-1), Currency());
+  EXPECT_TRUE(Currency().isZero());
+}

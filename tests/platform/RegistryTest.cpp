@@ -1,0 +1,173 @@
+#include "platform/Registry.h"
+#include "support/ChildProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace platform;
+
+namespace {
+
+const QString kKey = QStringLiteral("Software\\Vanto Software\\Zahlora");
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    Registry::setRootDirectories(dir_.filePath(QStringLiteral("hkcu")), dir_.filePath(QStringLiteral("hklm")));
+  }
+  void TearDown() override { Registry::setRootDirectories({}, {}); }
+  QTemporaryDir dir_;
+};
+
+TEST_F(RegistryTest, EveryValueKindRoundTripsThroughTheFile) {
+  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
+  const QByteArray blob("\x00\x01\xFF\x7F", 4);
+  const QString awkward = QStringLiteral("Zeile 1\r\nZeile\t2 \x01 <&> \"\u00E4\u20AC\"");
+  ASSERT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("Text"), RegValue::string(awkward)), 0);
+  ASSERT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("Path"),
+                               RegValue::expandString(QStringLiteral("%HOME%/x"))), 0);
+  ASSERT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("Nummer"), RegValue::dword(0xFFFFFFFFu)), 0);
+  ASSERT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("Big"),
+                               RegValue::qword(0x123456789ABCDEF0ull)), 0);
+  ASSERT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("Blob"), RegValue::binary(blob)), 0);
+  ASSERT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QString(), RegValue::string(QStringLiteral("default"))), 0);
+
+  // Drop the in-memory copy: everything below comes from the file.
+  Registry::setRootDirectories(dir_.filePath(QStringLiteral("hkcu")), dir_.filePath(QStringLiteral("hklm")));
+  EXPECT_EQ(Registry::readString(RegRoot::CurrentUser, kKey, QStringLiteral("text")), awkward);
+  EXPECT_EQ(Registry::readString(RegRoot::CurrentUser, kKey, QStringLiteral("Path")), QStringLiteral("%HOME%/x"));
+  EXPECT_EQ(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("NUMMER")), 0xFFFFFFFFu);
+  EXPECT_EQ(Registry::readQword(RegRoot::CurrentUser, kKey, QStringLiteral("Big")), 0x123456789ABCDEF0ull);
+  EXPECT_EQ(Registry::readBinary(RegRoot::CurrentUser, kKey, QStringLiteral("Blob")), blob);
+  EXPECT_EQ(Registry::readString(RegRoot::CurrentUser, kKey, QString()), QStringLiteral("default"));
+  EXPECT_EQ(Registry::valueNames(RegRoot::CurrentUser, kKey),
+            (QStringList{"Text", "Path", "Nummer", "Big", "Blob", ""}));
+}
+
+TEST_F(RegistryTest, AValueOfAnotherTypeIsNotFound) {
+  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
+  ASSERT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("Nummer"), RegValue::dword(7)), 0);
+  EXPECT_FALSE(Registry::readString(RegRoot::CurrentUser, kKey, QStringLiteral("Nummer")).has_value());
+  EXPECT_FALSE(Registry::readQword(RegRoot::CurrentUser, kKey, QStringLiteral("Nummer")).has_value());
+  EXPECT_FALSE(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("Missing")).has_value());
+  EXPECT_FALSE(Registry::readDword(RegRoot::CurrentUser, QStringLiteral("Software\\Nope"), QStringLiteral("Nummer")));
+}
+
+TEST_F(RegistryTest, KeysIgnoreCaseAndKeepTheirFirstSpelling) {
+  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, QStringLiteral("Software\\Vanto Software\\Zahlora\\Forms")), 0);
+  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, QStringLiteral("SOFTWARE\\vanto software\\ZAHLORA\\Accounts")), 0);
+  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, QStringLiteral("software\\Vanto Software\\Other")), 0);
+  EXPECT_TRUE(Registry::keyExists(RegRoot::CurrentUser, QStringLiteral("software\\VANTO SOFTWARE\\zahlora\\forms")));
+  EXPECT_EQ(Registry::subKeyNames(RegRoot::CurrentUser, QStringLiteral("Software")), QStringList{"Vanto Software"});
+  EXPECT_EQ(Registry::subKeyNames(RegRoot::CurrentUser, QStringLiteral("Software\\Vanto Software")),
+            (QStringList{"Other", "Zahlora"}));
+  EXPECT_EQ(Registry::subKeyNames(RegRoot::CurrentUser, kKey), (QStringList{"Accounts", "Forms"}));
+  EXPECT_TRUE(Registry::subKeyNames(RegRoot::CurrentUser, QStringLiteral("Nope")).isEmpty());
+}
+
+TEST_F(RegistryTest, DeletingKeysAndValuesAnswersWithWindowsCodes) {
+  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey + QStringLiteral("\\Sub")), 0);
+  ASSERT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("v"), RegValue::dword(1)), 0);
+  EXPECT_EQ(Registry::setValue(RegRoot::CurrentUser, QStringLiteral("No\\Such"), QStringLiteral("v"), RegValue::dword(1)), 2);
+  EXPECT_EQ(Registry::deleteKey(RegRoot::CurrentUser, kKey), 5);  // has a subkey
+  EXPECT_EQ(Registry::deleteValue(RegRoot::CurrentUser, kKey, QStringLiteral("V")), 0);
+  EXPECT_EQ(Registry::deleteValue(RegRoot::CurrentUser, kKey, QStringLiteral("v")), 2);
+  EXPECT_EQ(Registry::deleteKey(RegRoot::CurrentUser, kKey + QStringLiteral("\\sub")), 0);
+  EXPECT_EQ(Registry::deleteKey(RegRoot::CurrentUser, kKey + QStringLiteral("\\sub")), 2);
+  EXPECT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey + QStringLiteral("\\A\\B")), 0);
+  EXPECT_EQ(Registry::deleteTree(RegRoot::CurrentUser, QStringLiteral("software\\vanto software")), 0);
+  EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, kKey));
+  EXPECT_TRUE(Registry::keyExists(RegRoot::CurrentUser, QStringLiteral("Software")));
+  EXPECT_EQ(Registry::createKey(RegRoot::CurrentUser, QString()), 87);
+}
+
+TEST_F(RegistryTest, TheRootsAreSeparateFiles) {
+  ASSERT_EQ(Registry::createKey(RegRoot::LocalMachine, kKey), 0);
+  EXPECT_TRUE(Registry::keyExists(RegRoot::LocalMachine, kKey));
+  EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, kKey));
+  EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("hklm/registry.xml"))));
+  EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("hkcu/registry.xml"))));
+}
+
+TEST_F(RegistryTest, AWriteByAnotherProcessIsSeen) {
+  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
+  ASSERT_EQ(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("n")), std::nullopt);
+  QProcess child;
+  testsupport::startChild(child, QStringLiteral("registry-writer"),
+                          {dir_.filePath(QStringLiteral("hkcu")), QStringLiteral("n"), QStringLiteral("1")});
+  ASSERT_TRUE(child.waitForFinished(30000));
+  ASSERT_EQ(child.exitCode(), 0);
+  EXPECT_EQ(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("n0")), 0u);
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingOneKeyLoseNothing) {
+  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
+  constexpr int kPerWriter = 40;
+  QProcess a, b;
+  const QString hkcu = dir_.filePath(QStringLiteral("hkcu"));
+  testsupport::startChild(a, QStringLiteral("registry-writer"), {hkcu, QStringLiteral("a"), QString::number(kPerWriter)});
+  testsupport::startChild(b, QStringLiteral("registry-writer"), {hkcu, QStringLiteral("b"), QString::number(kPerWriter)});
+  ASSERT_TRUE(a.waitForFinished(60000));
+  ASSERT_TRUE(b.waitForFinished(60000));
+  ASSERT_EQ(a.exitCode(), 0);
+  ASSERT_EQ(b.exitCode(), 0);
+  for (int i = 0; i < kPerWriter; ++i) {
+    EXPECT_EQ(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("a%1").arg(i)), quint32(i));
+    EXPECT_EQ(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("b%1").arg(i)), quint32(i));
+  }
+}
+
+TEST_F(RegistryTest, AWriterKilledMidWayLeavesAReadableFile) {
+  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
+  ASSERT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("kept"), RegValue::string(QStringLiteral("yes"))), 0);
+  QProcess writer;
+  testsupport::startChild(writer, QStringLiteral("registry-writer"),
+                          {dir_.filePath(QStringLiteral("hkcu")), QStringLiteral("k"), QStringLiteral("1000000")});
+  ASSERT_TRUE(writer.waitForStarted());
+  QThread::msleep(400);
+  ::kill(pid_t(writer.processId()), SIGKILL);
+  ASSERT_TRUE(writer.waitForFinished(10000));
+
+  Registry::setRootDirectories(dir_.filePath(QStringLiteral("hkcu")), {});
+  EXPECT_EQ(Registry::readString(RegRoot::CurrentUser, kKey, QStringLiteral("kept")), QStringLiteral("yes"));
+  EXPECT_TRUE(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("k0")).has_value());
+  EXPECT_FALSE(QFile::exists(Registry::filePath(RegRoot::CurrentUser) + QStringLiteral(".corrupt")));
+  // The stale lock of the killed writer does not block the next write.
+  EXPECT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("after"), RegValue::dword(1)), 0);
+}
+
+TEST_F(RegistryTest, ADamagedFileIsKeptAsideAndReadsEmpty) {
+  QDir().mkpath(dir_.filePath(QStringLiteral("hkcu")));
+  QFile f(Registry::filePath(RegRoot::CurrentUser));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("<registry version=\"1\"><key name=\"Software\"><val");
+  f.close();
+  EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, QStringLiteral("Software")));
+  EXPECT_TRUE(QFile::exists(Registry::filePath(RegRoot::CurrentUser) + QStringLiteral(".corrupt")));
+  EXPECT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
+  EXPECT_TRUE(Registry::keyExists(RegRoot::CurrentUser, kKey));
+}
+
+// Child: writes COUNT DWORD values PREFIX0.. under the key, one change each.
+int registryWriter(const QStringList& args) {
+  if (args.size() != 3) return 2;
+  Registry::setRootDirectories(args[0], {});
+  const int count = args[2].toInt();
+  for (int i = 0; i < count; ++i) {
+    if (Registry::setValue(RegRoot::CurrentUser, kKey, args[1] + QString::number(i), RegValue::dword(quint32(i))) != 0) {
+      return 1;
+    }
+  }
+  return 0;
+}
+ZAHLORA_TEST_CHILD("registry-writer", registryWriter);
+
+}  // namespace

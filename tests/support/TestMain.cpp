@@ -1,0 +1,46 @@
+// Test entry point. Every test process runs with HOME and the XDG folders in a
+// fresh temporary folder, so no test reads or writes the user's real files,
+// and with a QApplication on the offscreen platform.
+
+#include "support/ChildProcess.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+void isolateHome(const QString& root) {
+  const QString home = root + QStringLiteral("/home");
+  QDir().mkpath(home);
+  qputenv("HOME", home.toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+  qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
+  qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
+  qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
+  qunsetenv("XDG_CONFIG_DIRS");
+  qunsetenv("XDG_DATA_DIRS");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A child process shares the parent's isolated home (inherited environment).
+  const bool child = argc >= 2 && std::string(argv[1]) == "--child";
+  QTemporaryDir root;
+  if (!child) {
+    if (!root.isValid()) return 2;
+    isolateHome(root.path());
+  }
+  QApplication app(argc, argv);
+  int childExit = 0;
+  if (testsupport::runChildIfRequested(argc, argv, childExit)) return childExit;
+  ::testing::InitGoogleMock(&argc, argv);
+  return RUN_ALL_TESTS();
+}

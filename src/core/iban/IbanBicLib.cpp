@@ -1,6 +1,7 @@
 #include "core/iban/IbanBicLib.h"
 
 #include "common/support/VantoStringUtils.h"
+#include "common/support/VantoUtils.h"
 
 #include <algorithm>
 
@@ -126,8 +127,13 @@ bool IsIBANValid(const QString& IBAN) {
   FindIbanBicData(iban.left(2), data);
   if (!data.CountryCode.isEmpty() && iban.size() != data.IbanLength) return false;
 
-  const QString rearranged = iban.mid(4) + iban.left(4);
-  return IbanModulo97(IbanToDigits(rearranged)) == 1;
+  try {
+    const QString rearranged = iban.mid(4) + iban.left(4);
+    return IbanModulo97(IbanToDigits(rearranged)) == 1;
+  } catch (const std::exception& e) {
+    DebugLog(QStringLiteral("IsIBANValid %1: %2").arg(iban, QString::fromUtf8(e.what())));
+    return false;
+  }
 }
 
 void SplitIBAN(const QString& IBAN, QString& CountryCode, QString& BankCode, QString& AccountNo) {

@@ -376,7 +376,8 @@ QString TVantoDTA::NextDiskNumber() const {
   const QString name = QString::fromLatin1(kDiskNumberValue);
   bool ok = false;
   const qint64 stored = Registry::readString(platform::RegRoot::CurrentUser, key, name).value_or(QString()).toLongLong(&ok);
-  const qint64 next = (ok && stored >= 0 && stored < 9999) ? stored + 1 : 0;
+  const qint64 current = ok ? stored : 0;
+  const qint64 next = (current >= 0 && current < 9999) ? current + 1 : 0;
   Registry::createKey(platform::RegRoot::CurrentUser, key);
   Registry::setValue(platform::RegRoot::CurrentUser, key, name, platform::RegValue::string(QString::number(next)));
   // The disk number also went into the volume label of the target drive; a

@@ -1,8 +1,9 @@
 #pragma once
-// Builds the fixed-width records of the payment files: numbers right-aligned
-// with leading zeros, texts left-aligned, padded with blanks and cut to their
-// slot. A number that does not fit its slot is refused instead of widening
-// the record.
+// Appends one fixed-width record of a payment file to the file's bytes:
+// numbers right-aligned with leading zeros, texts left-aligned, padded with
+// blanks and cut to their slot. A number that does not fit its slot is refused
+// instead of widening the record; the part of the record written so far is
+// taken back then.
 
 #include "common/support/Exceptions.h"
 
@@ -14,7 +15,7 @@
 
 class FixedWidthRecord {
  public:
-  explicit FixedWidthRecord(qsizetype length) { bytes_.reserve(length); }
+  explicit FixedWidthRecord(QByteArray& out) : bytes_(out), start_(out.size()) {}
 
   FixedWidthRecord& literal(QByteArrayView text) {
     bytes_.append(text);
@@ -41,6 +42,7 @@ class FixedWidthRecord {
       v /= 10;
     } while (v != 0);
     if (value < 0 || n > width) {
+      bytes_.truncate(start_);
       throw Exception(QStringLiteral("Der Wert %1 passt nicht in ein Feld mit %2 Stellen.").arg(value).arg(width));
     }
     fill(pad, width - n);
@@ -51,8 +53,9 @@ class FixedWidthRecord {
   FixedWidthRecord& dateDDMMYYYY(const QDate& d) { return number(d.day(), 2).number(d.month(), 2).number(d.year(), 4); }
   FixedWidthRecord& dateYYMMDD(const QDate& d) { return number(d.year() % 100, 2).number(d.month(), 2).number(d.day(), 2); }
 
-  const QByteArray& bytes() const { return bytes_; }
+  qsizetype size() const { return bytes_.size() - start_; }
 
  private:
-  QByteArray bytes_;
+  QByteArray& bytes_;
+  qsizetype start_;
 };

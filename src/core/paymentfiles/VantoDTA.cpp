@@ -100,6 +100,7 @@ bool TVantoBaseDTA::Start() {
     return false;
   }
   State_ = TDTAState::Started;
+  StartDay_ = platform::Clock::current().today();
   UnwritableReason_.clear();
   Ausfuehrungsdatum_ = CorrectedExecutionDate(Ausfuehrungsdatum_, true);
   ValidateBLZ(AuftraggeberBLZ_);
@@ -186,10 +187,14 @@ void TVantoBaseDTA::ShowWarning(const QString& message) {
 
 QDate TVantoBaseDTA::CorrectedExecutionDate(const QDate& date, bool keepNull) {
   if (keepNull && date.isNull()) return date;
-  const QDate today = platform::Clock::current().today();
+  const QDate today = Today();
   if (!date.isNull() && date >= today && date <= today.addDays(kMaxExecutionDaysAhead)) return date;
   ShowWarning(kMsgExecutionDate);
   return today;
+}
+
+QDate TVantoBaseDTA::Today() const {
+  return State_ == TDTAState::Idle ? platform::Clock::current().today() : StartDay_;
 }
 
 void TVantoBaseDTA::RefuseUnwritable(const QString& message) {
@@ -278,8 +283,8 @@ bool TVantoDTA::Start() {
   AccountSum_ = 0;
   BankCodeSum_ = 0;
   AmountSumCents_ = 0;
-  CreationDate_ = platform::Clock::current().today();
-  AppendRecord(BuildARecord());
+  CreationDate_ = Today();
+  WriteARecord();
   return true;
 }
 
@@ -320,12 +325,12 @@ void TVantoDTA::Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency 
   AccountSum_ += Konto;
   BankCodeSum_ += BLZ;
   AmountSumCents_ += cents;
-  AppendRecord(BuildCRecord(RemoveInvalidChars(Name), Konto, BLZ, cents, lines));
+  WriteCRecord(RemoveInvalidChars(Name), Konto, BLZ, cents, lines);
 }
 
 bool TVantoDTA::Finish() {
   if (!CheckFinishState()) return false;
-  AppendRecord(BuildERecord());
+  WriteERecord();
   WriteFileAndStop();
   if (AnzahlBegleitzettel() > 0) PrintBegleitzettel();
   return true;
@@ -386,10 +391,10 @@ QString TVantoDTA::NextDiskNumber() const {
   return QString::number(next).rightJustified(4, u'0');
 }
 
-QByteArray TVantoDTA::BuildARecord() {
+void TVantoDTA::WriteARecord() {
   const bool debit = Textschluessel_.isEmpty() ? Lastschriften_
                                                 : (Textschluessel_ == u"04000"_s || Textschluessel_ == u"05000"_s);
-  FixedWidthRecord r(128);
+  FixedWidthRecord r(Buffer());
   r.literal("0128A").literal(debit ? "LK" : "GK");
   r.number(AuftraggeberBLZ(), 8, ' ').literal("00000000");
   r.text(RemoveInvalidChars(AuftraggeberName()), 27);
@@ -406,14 +411,12 @@ QByteArray TVantoDTA::BuildARecord() {
     r.dateDDMMYYYY(Ausfuehrungsdatum());
   }
   r.blanks(24).literal("1");
-  return r.bytes();
 }
 
-QByteArray TVantoDTA::BuildCRecord(const QByteArray& name, qint64 konto, qint64 blz, std::int64_t cents,
-                                   const QList<QByteArray>& lines) const {
+void TVantoDTA::WriteCRecord(const QByteArray& name, qint64 konto, qint64 blz, std::int64_t cents,
+                             const QList<QByteArray>& lines) {
   const int extensions = int(lines.size()) - 1;
-  const int partCount = 2 + (extensions > 2 ? (extensions - 2 + 3) / 4 : 0);
-  FixedWidthRecord r(128 * partCount);
+  FixedWidthRecord r(Buffer());
   // Part 1
   r.number(187 + 29 * extensions, 4).literal("C").literal("00000000");
   r.number(blz, 8).number(konto, 10).literal("0000000000000");
@@ -439,14 +442,12 @@ QByteArray TVantoDTA::BuildCRecord(const QByteArray& name, qint64 konto, qint64 
     for (int slot = 0; slot < 4; ++slot) extension();
     r.blanks(12);
   }
-  return r.bytes();
 }
 
-QByteArray TVantoDTA::BuildERecord() const {
-  FixedWidthRecord r(128);
+void TVantoDTA::WriteERecord() {
+  FixedWidthRecord r(Buffer());
   r.literal("0128E").blanks(5).number(RecordCount(), 7).literal("0000000000000");
   r.number(AccountSum_, 17).number(BankCodeSum_, 17).number(AmountSumCents_, 13).blanks(51);
-  return r.bytes();
 }
 
 QString TVantoDTA::GetReport() const {

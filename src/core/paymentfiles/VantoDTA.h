@@ -137,7 +137,10 @@ class TVantoBaseDTA : public QObject {
   static QString FormatAmount(std::int64_t cents);
 
   void setState(TDTAState state) { State_ = state; }
-  void AppendRecord(const QByteArray& record) { Buffer_.append(record); }
+  // The file's bytes, for appending records.
+  QByteArray& Buffer() { return Buffer_; }
+  // Today as of Start: one file has one date, however long it takes to write.
+  QDate Today() const;
   void IncrementRecordCount() { ++RecordCount_; }
 
  private:
@@ -154,6 +157,7 @@ class TVantoBaseDTA : public QObject {
   TDTAState State_ = TDTAState::Idle;
   int RecordCount_ = 0;
   QByteArray Buffer_;
+  QDate StartDay_;
   QString UnwritableReason_;  // set when a value could not be written
 };
 
@@ -212,10 +216,10 @@ class TVantoDTA : public TVantoBaseDTA {
   std::int64_t AmountSumCents() const { return AmountSumCents_; }
 
  private:
-  QByteArray BuildARecord();
-  QByteArray BuildCRecord(const QByteArray& name, qint64 konto, qint64 blz, std::int64_t cents,
-                          const QList<QByteArray>& lines) const;
-  QByteArray BuildERecord() const;
+  void WriteARecord();
+  void WriteCRecord(const QByteArray& name, qint64 konto, qint64 blz, std::int64_t cents,
+                    const QList<QByteArray>& lines);
+  void WriteERecord();
   QByteArray TextKeyField() const;
   QString NextDiskNumber() const;
 

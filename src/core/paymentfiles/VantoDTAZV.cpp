@@ -81,14 +81,14 @@ void TVantoDTAZV::setFirmennummer(qint32 v) {
 bool TVantoDTAZV::Start(int LfdNummer) {
   if (!TVantoBaseDTA::Start()) return false;
   AmountSum_ = 0;
-  CreationDate_ = platform::Clock::current().today();
+  CreationDate_ = Today();
   // A reused writer describes each file on its own.
   FirstCurrency_.clear();
   EarliestExecutionDate_ = CreationDate_.addDays(kMaxExecutionDaysAhead);
   ValidateName(AuftraggeberName());
   ValidateStrasse(AuftraggeberStrasse_);
   ValidateOrt(AuftraggeberOrt_);
-  AppendRecord(BuildQRecord(LfdNummer));
+  WriteQRecord(LfdNummer);
   MixedCurrencies_ = false;
   return true;
 }
@@ -106,13 +106,15 @@ void TVantoDTAZV::Buchung(const QString& BIC, const QString& IBAN, const QString
   const QByteArray name1 = RemoveInvalidChars(Name1);
   const QByteArray name2 = RemoveInvalidChars(Name2);
   const QByteArray street = RemoveInvalidChars(Strasse);
-  ValidateStrasse(latin(street));
   const QByteArray city = RemoveInvalidChars(OrtLand);
-  ValidateOrt(latin(city));
   const QByteArray note = RemoveInvalidChars(NotizIntern);
-  ValidateNotiz(latin(note));
   const QByteArray contact = RemoveInvalidChars(Ansprechpartner);
-  ValidateAnsprechpartner(latin(contact));
+  if (ValidateData()) {
+    ValidateStrasse(latin(street));
+    ValidateOrt(latin(city));
+    ValidateNotiz(latin(note));
+    ValidateAnsprechpartner(latin(contact));
+  }
 
   if (ZahlungsArtSchluessel_ > 99) RefuseUnwritable(kMsgPaymentType.arg(ZahlungsArtSchluessel_));
   const std::int64_t cents = RequireCents(Betrag, CentRounding::HalfToEven, kAmountLimitCents);
@@ -144,7 +146,7 @@ void TVantoDTAZV::Buchung(const QString& BIC, const QString& IBAN, const QString
   IncrementRecordCount();
   AmountSum_ += units;
 
-  FixedWidthRecord r(768);
+  FixedWidthRecord r(Buffer());
   r.literal("0768T").number(AuftraggeberBLZ(), 8).text(platform::Windows1252::encode(Waehrungscode_), 3);
   r.number(AuftraggeberKontoNr(), 10).dateYYMMDD(date).literal("00000000").blanks(3).literal("0000000000");
   r.text(platform::Windows1252::encode(BIC), 11).blanks(3).blanks(140);
@@ -157,12 +159,11 @@ void TVantoDTAZV::Buchung(const QString& BIC, const QString& IBAN, const QString
   }
   r.literal("00000000").blanks(25).literal("00").number(ZahlungsArtSchluessel_, 2);
   r.text(note, kNoteWidth).text(contact, kLineWidth).literal("0").blanks(51).literal("00");
-  AppendRecord(r.bytes());
 }
 
 bool TVantoDTAZV::Finish() {
   if (!CheckFinishState()) return false;
-  AppendRecord(BuildZRecord());
+  WriteZRecord();
   WriteFileAndStop();
   if (AnzahlBegleitzettel() > 0) PrintBegleitzettel();
   return true;
@@ -287,8 +288,8 @@ int TVantoDTAZV::IBANMod97(const QString& IBAN) {
   return remainder;
 }
 
-QByteArray TVantoDTAZV::BuildQRecord(int LfdNummer) const {
-  FixedWidthRecord r(256);
+void TVantoDTAZV::WriteQRecord(int LfdNummer) {
+  FixedWidthRecord r(Buffer());
   r.literal("0256Q").number(AuftraggeberBLZ(), 8).number(AuftraggeberKontoNr(), 10);
   r.text(RemoveInvalidChars(AuftraggeberName()), kLineWidth).text(RemoveInvalidChars(AuftraggeberName2_), kLineWidth);
   r.text(RemoveInvalidChars(AuftraggeberStrasse_), kLineWidth).text(RemoveInvalidChars(AuftraggeberOrt_), kLineWidth);
@@ -297,13 +298,11 @@ QByteArray TVantoDTAZV::BuildQRecord(int LfdNummer) const {
   r.number(((LfdNummer % 100) + 100) % 100, 2);
   r.dateYYMMDD(Ausfuehrungsdatum().isNull() ? CreationDate_ : Ausfuehrungsdatum());
   r.literal("N").number(Bundeslandschluessel_, 2).number(Firmennummer_, 8).blanks(68);
-  return r.bytes();
 }
 
-QByteArray TVantoDTAZV::BuildZRecord() const {
-  FixedWidthRecord r(256);
+void TVantoDTAZV::WriteZRecord() {
+  FixedWidthRecord r(Buffer());
   r.literal("0256Z").number(AmountSum_, 15).number(RecordCount(), 15).blanks(221);
-  return r.bytes();
 }
 
 QString TVantoDTAZV::GetReport() const {

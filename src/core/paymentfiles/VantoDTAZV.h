@@ -86,8 +86,8 @@ class TVantoDTAZV : public TVantoBaseDTA {
   QDate EarliestExecutionDate() const { return EarliestExecutionDate_; }
 
  private:
-  QByteArray BuildQRecord(int LfdNummer) const;
-  QByteArray BuildZRecord() const;
+  void WriteQRecord(int LfdNummer);
+  void WriteZRecord();
 
   QString AuftraggeberName2_;
   QString AuftraggeberStrasse_;

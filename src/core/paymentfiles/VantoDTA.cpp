@@ -2,6 +2,7 @@
 
 #include "common/support/VantoStringUtils.h"
 #include "common/support/VantoUtils.h"
+#include "core/paymentfiles/CoverSheet.h"
 #include "core/paymentfiles/FixedWidthRecord.h"
 #include "platform/Clock.h"
 #include "platform/PrintService.h"
@@ -242,6 +243,11 @@ void TVantoBaseDTA::SplitSingleLongLine(QStringList& lines, int width) {
   last.truncate(end);
 }
 
+QStringList TVantoBaseDTA::ReportFileLines() const {
+  if (FileName_.isEmpty()) return {};
+  return {u"Dateiname: "_s + FileName_, u"Disketten-Nr: "_s + GetVolumeLabel(Path_)};
+}
+
 QString TVantoBaseDTA::ShortDate(const QDate& date) {
   return QLocale().toString(date, QLocale::ShortFormat);
 }
@@ -451,10 +457,7 @@ void TVantoDTA::WriteERecord() {
 }
 
 QString TVantoDTA::GetReport() const {
-  QStringList lines;
-  if (!FileName().isEmpty()) {
-    lines << u"Dateiname: "_s + FileName() << u"Disketten-Nr: "_s + GetVolumeLabel(Path());
-  }
+  QStringList lines = ReportFileLines();
   lines << u"Datum: "_s + ShortDate(platform::Clock::current().today())
         << u"Anzahl Datensätze C: "_s + QString::number(RecordCount())
         << u"Summe Datensätze C (EUR): "_s + FormatAmount(AmountSumCents_)
@@ -467,28 +470,21 @@ QString TVantoDTA::GetReport() const {
 }
 
 void TVantoDTA::PrintBegleitzettel() const {
-  platform::PrintLayout page;
-  page.fontFamily = u"Times New Roman"_s;
-  page.penWidth = 2;
-  const auto text = [&page](int x, int y, const QString& s, int height = 48) { page.texts.push_back({x, y, s, height}); };
-  const auto row = [&text](int y, const QString& label, const QString& value) {
-    text(300, y, label);
-    text(900, y, value);
-  };
+  TCoverSheet sheet;
   const QString kind = Lastschriften_ ? u"für Lastschriften"_s : u"für Gutschriften (Überweisungen)"_s;
 
-  text(300, -200, u"Diskettenbegleitzettel vom "_s + ShortDate(platform::Clock::current().today()));
-  text(300, -260, FileName().isEmpty() ? u"Datei "_s + kind : u"Datei "_s + FileName() + u" "_s + kind);
-  page.lines.push_back({250, -400, 1600, -400});
-  if (!FileName().isEmpty()) row(-440, u"Disketten-Nr:"_s, GetVolumeLabel(Path()));
-  row(-500, u"Anzahl Datensätze C:"_s, QString::number(RecordCount()));
-  row(-560, u"Summe Datensätze C:"_s, FormatAmount(AmountSumCents_));
-  row(-640, u"Summe Kontonummern:"_s, QString::number(AccountSum_).rightJustified(17, u'0'));
-  row(-700, u"Summe Bankleitzahlen:"_s, QString::number(BankCodeSum_).rightJustified(17, u'0'));
-  row(-800, u"Bankleitzahl Absenderbank:"_s, QString::number(AuftraggeberBLZ()));
-  row(-860, u"Kontonummer Absender:"_s, QString::number(AuftraggeberKontoNr()));
-  row(-920, u"Absender:"_s, AuftraggeberName());
-  page.lines.push_back({500, -1200, 1100, -1200});
-  text(700, -1210, u"Unterschrift"_s, 24);
-  PrintCoverSheets(page);
+  sheet.Text(300, -200, u"Diskettenbegleitzettel vom "_s + ShortDate(platform::Clock::current().today()));
+  sheet.Text(300, -260, FileName().isEmpty() ? u"Datei "_s + kind : u"Datei "_s + FileName() + u" "_s + kind);
+  sheet.Line(250, 1600, -400);
+  if (!FileName().isEmpty()) sheet.Row(-440, u"Disketten-Nr:"_s, GetVolumeLabel(Path()));
+  sheet.Row(-500, u"Anzahl Datensätze C:"_s, QString::number(RecordCount()));
+  sheet.Row(-560, u"Summe Datensätze C:"_s, FormatAmount(AmountSumCents_));
+  sheet.Row(-640, u"Summe Kontonummern:"_s, QString::number(AccountSum_).rightJustified(17, u'0'));
+  sheet.Row(-700, u"Summe Bankleitzahlen:"_s, QString::number(BankCodeSum_).rightJustified(17, u'0'));
+  sheet.Row(-800, u"Bankleitzahl Absenderbank:"_s, QString::number(AuftraggeberBLZ()));
+  sheet.Row(-860, u"Kontonummer Absender:"_s, QString::number(AuftraggeberKontoNr()));
+  sheet.Row(-920, u"Absender:"_s, AuftraggeberName());
+  sheet.Line(500, 1100, -1200);
+  sheet.Text(700, -1210, u"Unterschrift"_s, 24);
+  PrintCoverSheets(sheet.Page());
 }

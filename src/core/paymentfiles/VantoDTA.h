@@ -133,6 +133,8 @@ class TVantoBaseDTA : public QObject {
   // trailing ones of the last piece when the only line is cut into pieces.
   static void SplitSingleLongLine(QStringList& lines, int width);
 
+  // The report's first lines: the file's name and the label of its drive.
+  QStringList ReportFileLines() const;
   static QString ShortDate(const QDate& date);
   static QString FormatAmount(std::int64_t cents);
 

@@ -1,5 +1,6 @@
 #include "core/paymentfiles/VantoDTAZV.h"
 
+#include "core/paymentfiles/CoverSheet.h"
 #include "core/paymentfiles/FixedWidthRecord.h"
 #include "platform/Clock.h"
 #include "platform/PrintService.h"
@@ -306,10 +307,7 @@ void TVantoDTAZV::WriteZRecord() {
 }
 
 QString TVantoDTAZV::GetReport() const {
-  QStringList lines;
-  if (!FileName().isEmpty()) {
-    lines << u"Dateiname: "_s + FileName() << u"Disketten-Nr: "_s + GetVolumeLabel(Path());
-  }
+  QStringList lines = ReportFileLines();
   const QString sum = QString::number(AmountSum_);
   lines << u"Datum: "_s + ShortDate(platform::Clock::current().today())
         << u"Erster Ausfuehrungstermin: "_s + ShortDate(EarliestExecutionDate_)
@@ -325,34 +323,27 @@ QString TVantoDTAZV::GetReport() const {
 }
 
 void TVantoDTAZV::PrintBegleitzettel() const {
-  platform::PrintLayout page;
-  page.fontFamily = u"Times New Roman"_s;
-  page.penWidth = 2;
-  const auto text = [&page](int x, int y, const QString& s, int height = 48) { page.texts.push_back({x, y, s, height}); };
-  const auto row = [&text](int y, const QString& label, const QString& value) {
-    text(300, y, label);
-    text(900, y, value);
-  };
+  TCoverSheet sheet;
   const QString sum = QString::number(AmountSum_);
 
-  text(300, -200, u"Diskettenbegleitzettel vom "_s + ShortDate(platform::Clock::current().today()));
-  text(300, -260, FileName().isEmpty()
+  sheet.Text(300, -200, u"Diskettenbegleitzettel vom "_s + ShortDate(platform::Clock::current().today()));
+  sheet.Text(300, -260, FileName().isEmpty()
                       ? u"Datei fuer beleglosen Datenträgeraustausch DTAZV"_s
                       : u"Datei "_s + FileName() + u" fuer beleglosen Datenträgeraustausch DTAZV"_s);
-  page.lines.push_back({250, -350, 1600, -350});
-  if (!FileName().isEmpty()) row(-400, u"Disketten-Nr: "_s, GetVolumeLabel(Path()));
-  row(-450, u"Erster Ausfuehrungstermin:"_s, ShortDate(EarliestExecutionDate_));
-  text(300, -550, u"Keine AWV-Meldung durch Kreditinsitut, Keine AWV-Meldung beigefuegt."_s);
-  row(-650, u"Anzahl Datensaetze T: "_s, QString::number(RecordCount()));
-  row(-700, MixedCurrencies_ ? u"Summe Datensaetze T: "_s : u"Summe Datensaetze T ("_s + Waehrungscode_ + u"): "_s, sum);
+  sheet.Line(250, 1600, -350);
+  if (!FileName().isEmpty()) sheet.Row(-400, u"Disketten-Nr: "_s, GetVolumeLabel(Path()));
+  sheet.Row(-450, u"Erster Ausfuehrungstermin:"_s, ShortDate(EarliestExecutionDate_));
+  sheet.Text(300, -550, u"Keine AWV-Meldung durch Kreditinsitut, Keine AWV-Meldung beigefuegt."_s);
+  sheet.Row(-650, u"Anzahl Datensaetze T: "_s, QString::number(RecordCount()));
+  sheet.Row(-700, MixedCurrencies_ ? u"Summe Datensaetze T: "_s : u"Summe Datensaetze T ("_s + Waehrungscode_ + u"): "_s, sum);
   if (!MixedCurrencies_) {
-    row(-750, u"Auftragswaehrung: "_s, Waehrungscode_);
-    row(-800, u"Betragssumme: "_s, sum);
-    row(-850, u"Zu Lasten des Kontos: "_s, QString::number(AuftraggeberKontoNr()));
-    row(-900, u"Kontowaehrung: "_s, Waehrungscode_);
+    sheet.Row(-750, u"Auftragswaehrung: "_s, Waehrungscode_);
+    sheet.Row(-800, u"Betragssumme: "_s, sum);
+    sheet.Row(-850, u"Zu Lasten des Kontos: "_s, QString::number(AuftraggeberKontoNr()));
+    sheet.Row(-900, u"Kontowaehrung: "_s, Waehrungscode_);
   }
-  row(-1000, u"Absender:"_s, AuftraggeberName() + u", "_s + AuftraggeberOrt_);
-  page.lines.push_back({400, -1300, 1000, -1300});
-  text(600, -1310, u"Unterschrift"_s, 24);
-  PrintCoverSheets(page);
+  sheet.Row(-1000, u"Absender:"_s, AuftraggeberName() + u", "_s + AuftraggeberOrt_);
+  sheet.Line(400, 1000, -1300);
+  sheet.Text(600, -1310, u"Unterschrift"_s, 24);
+  PrintCoverSheets(sheet.Page());
 }

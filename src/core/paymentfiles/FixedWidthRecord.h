@@ -34,11 +34,11 @@ class FixedWidthRecord {
   // `value` right-aligned with `pad` in front; throws when it needs more
   // than `width` digits or is negative.
   FixedWidthRecord& number(std::int64_t value, int width, char pad = '0') {
-    char digits[20];
+    char field[20];
     int n = 0;
     std::uint64_t v = value < 0 ? 0 : static_cast<std::uint64_t>(value);
     do {
-      digits[n++] = static_cast<char>('0' + v % 10);
+      field[19 - n++] = static_cast<char>('0' + v % 10);
       v /= 10;
     } while (v != 0);
     if (value < 0 || n > width) {
@@ -46,7 +46,7 @@ class FixedWidthRecord {
       throw Exception(QStringLiteral("Der Wert %1 passt nicht in ein Feld mit %2 Stellen.").arg(value).arg(width));
     }
     fill(pad, width - n);
-    while (n > 0) bytes_.append(digits[--n]);
+    bytes_.append(field + 20 - n, n);
     return *this;
   }
   FixedWidthRecord& dateDDMMYY(const QDate& d) { return number(d.day(), 2).number(d.month(), 2).number(d.year() % 100, 2); }

@@ -368,6 +368,22 @@ TEST_F(VantoDTAZVTest, ValuesThatDoNotFitTheirFieldsAreRefusedEvenWithoutValidat
   EXPECT_THROW(writer.Buchung(u"X"_s, u"Y"_s, {}, {}, {}, {}, {}, amount("1"), oneLong, kToday, {}, {}, {}), Exception);
 }
 
+TEST_F(VantoDTAZVTest, AnAmountSumThatWouldOverflowIsRefused) {
+  zv.setFileName(QString());
+  ASSERT_TRUE(zv.Start(1));
+  // 15 digits hold 999,999,999,999,999 whole units: ten payments of the
+  // largest amount fit, the eleventh does not.
+  for (int i = 0; i < 10; ++i) book(amount("99999999999999.99"));
+  try {
+    book(amount("99999999999999.99"));
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              u"Die Datei kann keine weiteren Zahlungen aufnehmen, weil ihre Betragssumme sonst ihr Feld überschreitet."_s);
+  }
+  EXPECT_EQ(zv.RecordCount(), 10);
+}
+
 TEST_F(VantoDTAZVTest, WithoutValidationLongTextsAreCutToTheirFields) {
   zv.setValidateData(false);
   zv.setFileName(QString());

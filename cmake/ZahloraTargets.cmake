@@ -3,6 +3,23 @@
 
 set(ZAHLORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
 
+# Sources are globbed, and an incremental build with CMake 3.25 does not run
+# moc again for a header that appeared since the last build (the moc step only
+# depends on the headers it saw before). When the list of sources changes, the
+# moc step's stamp is removed so that the next build runs it again.
+function(zahlora_rerun_moc_on_new_files target sources)
+  string(REPLACE ";" "\n" listing "${sources}")
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt")
+  set(previous "")
+  if(EXISTS "${list_file}")
+    file(READ "${list_file}" previous)
+  endif()
+  if(NOT previous STREQUAL "${listing}\n")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+    file(WRITE "${list_file}" "${listing}\n")
+  endif()
+endfunction()
+
 function(zahlora_layer name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -16,6 +33,7 @@ function(zahlora_layer name)
     return()
   endif()
   add_library(${name} STATIC ${sources})
+  zahlora_rerun_moc_on_new_files(${name} "${sources}")
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(${name} PRIVATE ${ZAHLORA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
@@ -29,6 +47,7 @@ function(zahlora_test_suite name)
     return()
   endif()
   add_executable(${name} ${sources})
+  zahlora_rerun_moc_on_new_files(${name} "${sources}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_compile_options(${name} PRIVATE ${ZAHLORA_WARNINGS})
   target_compile_definitions(${name} PRIVATE

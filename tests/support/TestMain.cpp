@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -38,10 +40,11 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // A child process shares the parent's isolated home (inherited environment).
   const bool child = argc >= 2 && std::string(argv[1]) == "--child";
-  QTemporaryDir root;
+  std::optional<QTemporaryDir> root;
   if (!child) {
-    if (!root.isValid()) return 2;
-    isolateHome(root.path());
+    root.emplace();
+    if (!root->isValid()) return 2;
+    isolateHome(root->path());
   }
   QApplication app(argc, argv);
   int childExit = 0;

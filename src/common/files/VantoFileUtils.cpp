@@ -5,6 +5,7 @@
 #include "common/files/VantoPathUtils.h"
 #include "common/support/Exceptions.h"
 #include "common/support/VantoStringUtils.h"
+#include "common/support/VantoUtils.h"
 #include "common/support/VantoUtilsFiles.h"
 #include "common/support/VantoVersion.h"
 #include "common/support/unitNTSecurity.h"
@@ -853,10 +854,12 @@ int TDirectory::DeleteEx(const QString& pFolderName, bool pForce, bool pDeleteEm
 
 namespace {
 
-// Emptying a whole drive needs the user's word.
+// Emptying a whole drive needs the user's word; only Yes goes on, so a
+// dialog closed without an answer deletes nothing.
 bool confirmDriveDelete(const QString& folder) {
-  Q_UNUSED(folder);
-  return false;
+  const QString instruction = QStringLiteral("You are trying to delete all content on drive \"%1\"!\r\n\r\nAre you sure you want to proceed?").arg(folder);
+  return ShowMessageBox(QStringLiteral("Confirm Delete Operation"), instruction, QString(), mbiWarning, cbYes | cbNo,
+                        nullptr) == mbrYes;
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "common/shell/ShellWin32.h"
 
 #include "common/files/VantoPathUtils.h"
+#include "common/support/VantoUtils.h"
 #include "platform/LastError.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QMainWindow>
 #include <QSettings>
 #include <QUrl>
 
@@ -297,14 +296,4 @@ bool RevertWow64Redirection(bool pOldState) {
   return false;
 }
 
-QWidget* GetMainWindowHandle() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
-  QWidget* fallback = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* main = qobject_cast<QMainWindow*>(w)) {
-      if (main->isVisible()) return main;
-      if (fallback == nullptr) fallback = main;
-    }
-  }
-  return fallback;
-}
+QWidget* GetMainWindowHandle() { return TApplicationState::MainForm(); }

@@ -4,6 +4,7 @@
 #include "common/files/VantoPathUtils.h"
 #include "common/support/Exceptions.h"
 #include "common/support/VantoStringUtils.h"
+#include "common/support/VantoUtils.h"
 #include "platform/LastError.h"
 #include "platform/MountTable.h"
 #include "platform/ProgramInfo.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QMutex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -200,6 +202,29 @@ QString GetSpecialFolderAppDir(TVantoShellFolder Kind, const QString& AppName, b
   if (!result.endsWith(QLatin1Char('/'))) result += QLatin1Char('/');
   if (Create && !TDirectory::Exists(result)) TDirectory::Force(result, QString());
   return result;
+}
+
+bool CheckFileAccess(const QString& FileName, int Mode) {
+  DebugLog(QStringLiteral("Check Privileges (%1) for file: %2").arg(Mode).arg(FileName));
+  constexpr int kCreate = 0xFF00;
+  int flags = O_CLOEXEC;
+  if ((Mode & kCreate) == kCreate) {
+    flags |= O_RDWR | O_CREAT;
+    const QString folder = TPath::ExtractFilePath(FileName);
+    if (!folder.isEmpty()) TDirectory::Force(folder, QString());
+  } else {
+    switch (Mode & 3) {
+      case 1: flags |= O_WRONLY; break;
+      case 2: flags |= O_RDWR; break;
+      default: flags |= O_RDONLY; break;
+    }
+  }
+  const int fd = FileName.isEmpty() ? -1 : ::open(QFile::encodeName(FileName).constData(), flags, 0666);
+  struct stat st {};
+  const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  if (fd >= 0) ::close(fd);
+  DebugLog(ok ? QStringLiteral("Check Privileges: Success") : QStringLiteral("Check Privileges: Failed"));
+  return ok;
 }
 
 TAccessControlList GetFileAcl(const QString& Path) {

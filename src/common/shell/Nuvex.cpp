@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QFont>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -216,10 +217,9 @@ int PosFrom(const QString& pSubStr, const QString& pText, int pStart) {
 
 bool SetEditAutoComplete(QLineEdit* pEdit, bool pFileSystem, bool pURLs) {
   if (pEdit == nullptr) return false;
-  if (QCompleter* old = pEdit->completer()) {
-    pEdit->setCompleter(nullptr);
-    old->deleteLater();
-  }
+  QPointer<QCompleter> old = pEdit->completer();
+  pEdit->setCompleter(nullptr);
+  if (old && old->parent() == pEdit) old->deleteLater();  // the edit may already have freed it
   if (pFileSystem) {
     auto* model = new QFileSystemModel(pEdit);
     model->setRootPath(QString());

@@ -1,4 +1,5 @@
 #include "common/files/VantoFileUtils.h"
+#include "common/files/PathDelimiters.h"
 
 #include "common/files/Hardlinks.h"
 #include "common/files/VantoEnumeratorsFileSystem.h"
@@ -32,15 +33,12 @@ using namespace FileAccess;
 
 namespace {
 
+using pathtext::withTrailingSlash;
+using pathtext::withoutTrailingSlash;
+
 QByteArray nativePath(const QString& path) { return QFile::encodeName(TPath::GetUnicodeAPICallPath(path)); }
 
-QString withoutTrailingSlash(const QString& p) {
-  QString s = p;
-  while (s.size() > 1 && s.endsWith(QLatin1Char('/'))) s.chop(1);
-  return s;
-}
 
-QString withTrailingSlash(const QString& p) { return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/'); }
 
 QString parentOf(const QString& path) { return TPath::ExtractFilePath(withoutTrailingSlash(path)); }
 
@@ -818,7 +816,10 @@ int TDirectory::Delete(const QString& pFolderName, bool pForce) {
 }
 
 int TDirectory::DeleteEx(const QString& pFolderName, bool pForce, bool pDeleteEmptyFolders, int& pDeletedFoldersCount) {
-  const QString folder = withoutTrailingSlash(pFolderName);
+  // No name is no folder (never the current one or the root); a relative
+  // name is made absolute first, so that "." in "/" is known as a drive root.
+  if (pFolderName.isEmpty()) return ERROR_PATH_NOT_FOUND;
+  const QString folder = withoutTrailingSlash(TPath::Normalize(pFolderName));
   if (IsReparsePoint(folder)) {
     // A link goes itself; what it points to stays untouched.
     const int code = unlinkEntry(folder);

@@ -1,4 +1,5 @@
 #include "common/shell/Nuvex.h"
+#include "common/files/PathDelimiters.h"
 
 #include "platform/MountTable.h"
 #include "platform/XdgFolders.h"
@@ -16,6 +17,9 @@
 #include <sys/statvfs.h>
 
 namespace {
+
+using pathtext::withTrailingSlash;
+using pathtext::withoutTrailingSlash;
 
 struct KindInfo {
   const char* name;
@@ -39,15 +43,7 @@ constexpr KindInfo kKinds[kShellFolderCount] = {
     {"SF_PROGRAM_FILES_COMMONX86", 44}, {"SF_SYSTEMX86", 41}, {"SF_INVALID", -1},
 };
 
-QString withoutTrailingSlash(const QString& p) {
-  QString s = p;
-  while (s.size() > 1 && s.endsWith(QLatin1Char('/'))) s.chop(1);
-  return s;
-}
 
-QString withTrailingSlash(const QString& p) {
-  return p.isEmpty() || p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/');
-}
 
 // The folder of a kind before the fall-back of the x86 kinds.
 QString folderOf(TVantoShellFolder kind) {

@@ -1,4 +1,5 @@
 #include "common/support/VantoUtilsFiles.h"
+#include "common/files/PathDelimiters.h"
 
 #include "common/files/VantoFileUtils.h"
 #include "common/files/VantoPathUtils.h"
@@ -24,6 +25,9 @@
 
 namespace {
 
+using pathtext::withTrailingSlash;
+using pathtext::withoutTrailingSlash;
+
 QString extensionOf(const QString& fileName) {
   QString name = fileName;
   if (name.endsWith(QLatin1Char('/'))) name.chop(1);
@@ -36,11 +40,6 @@ QString dotted(const QString& ext) {
   return ext.isEmpty() || ext.startsWith(QLatin1Char('.')) ? ext : QLatin1Char('.') + ext;
 }
 
-QString withoutTrailingSlash(const QString& p) {
-  QString s = p;
-  while (s.size() > 1 && s.endsWith(QLatin1Char('/'))) s.chop(1);
-  return s;
-}
 
 qint64 millisecondsSinceBoot() {
   timespec ts{};

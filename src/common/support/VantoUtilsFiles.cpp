@@ -203,9 +203,9 @@ QString GetSpecialFolderAppDir(TVantoShellFolder Kind, const QString& AppName, b
   return result;
 }
 
-bool CheckFileAccess(const QString& FileName, int Mode) {
+bool CheckFileAccess(const QString& FileName, quint32 Mode) {
   DebugLog(QStringLiteral("Check Privileges (%1) for file: %2").arg(Mode).arg(FileName));
-  constexpr int kCreate = 0xFF00;
+  constexpr quint32 kCreate = 0xFF00;
   int flags = O_CLOEXEC;
   if ((Mode & kCreate) == kCreate) {
     flags |= O_RDWR | O_CREAT;

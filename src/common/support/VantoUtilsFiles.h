@@ -43,7 +43,7 @@ QString GetSpecialFolderAppDir(TVantoShellFolder Kind, const QString& AppName, b
 // Whether the file opens with Mode (0 read, 1 write, 2 read and write, the
 // sharing bits 0x10..0x40 have no effect; 0xFF00 creates a missing file and
 // its folder, but never empties an existing one). Writes debug-log lines.
-bool CheckFileAccess(const QString& FileName, int Mode);
+bool CheckFileAccess(const QString& FileName, quint32 Mode);
 // The access list of a file or folder; raises EVantoOSError 1336 when it
 // cannot be read.
 TAccessControlList GetFileAcl(const QString& Path);

@@ -1,0 +1,301 @@
+#include "common/support/VantoUtils.h"
+
+#include "common/support/VantoEurekaLog.h"
+#include "common/support/VantoStringUtils.h"
+#include "common/support/VantoVersion.h"
+#include "platform/Clock.h"
+#include "platform/ProgramInfo.h"
+#include "platform/XdgFolders.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+
+using platform::Prompt;
+using platform::PromptButton;
+using platform::PromptIcon;
+using platform::PromptReply;
+
+std::atomic<bool> DebugMode{false};
+
+namespace {
+
+std::mutex gCommandLineMutex;
+std::optional<QStringList> gCommandLine;
+
+QPointer<QWidget> gMainForm;
+std::atomic<bool> gShowMainForm{true};
+
+std::mutex gDebugLogMutex;
+
+// The window a dialog without an owner belongs to.
+QWidget* defaultOwner() {
+  QWidget* main = TApplicationState::MainForm();
+  if (main && main->isVisible()) return main;
+  return QApplication::activeWindow();
+}
+
+// The common buttons of a bit set, in the order the dialog shows them.
+QList<PromptButton> commonButtons(int Buttons) {
+  static const struct {
+    int bit;
+    PromptButton button;
+  } kButtons[] = {{cbOK, PromptButton::Ok},       {cbYes, PromptButton::Yes},     {cbNo, PromptButton::No},
+                  {cbCancel, PromptButton::Cancel}, {cbRetry, PromptButton::Retry}, {cbClose, PromptButton::Close}};
+  QList<PromptButton> result;
+  for (const auto& b : kButtons) {
+    if (Buttons & b.bit) result << b.button;
+  }
+  return result;
+}
+
+int commonButtonResult(PromptButton button) {
+  switch (button) {
+    case PromptButton::Cancel: return mbrCancel;
+    case PromptButton::Close: return mbrClose;
+    case PromptButton::Retry: return mbrRetry;
+    case PromptButton::Yes: return mbrYes;
+    case PromptButton::No: return mbrNo;
+    default: return mbrOK;
+  }
+}
+
+std::optional<PromptButton> buttonOfResult(int result) {
+  switch (result) {
+    case mbrOK: return PromptButton::Ok;
+    case mbrCancel: return PromptButton::Cancel;
+    case mbrRetry: return PromptButton::Retry;
+    case mbrYes: return PromptButton::Yes;
+    case mbrNo: return PromptButton::No;
+    case 8: return PromptButton::Close;  // the system's identifier of the Close button
+    default: return std::nullopt;
+  }
+}
+
+PromptIcon messageBoxIcon(int Icon) {
+  switch (Icon) {
+    case mbiInformation: return PromptIcon::Information;
+    case mbiWarning: return PromptIcon::Warning;
+    case mbiError: return PromptIcon::Error;
+    case mbiQuestion: return PromptIcon::Question;
+    default: return PromptIcon::None;
+  }
+}
+
+PromptIcon taskDialogIcon(int Icon) {
+  switch (Icon) {
+    case tdiWarning: return PromptIcon::Warning;
+    case tdiQuestion: return PromptIcon::Question;
+    case tdiError: return PromptIcon::Error;
+    case tdiInformation: return PromptIcon::Information;
+    default: return PromptIcon::None;
+  }
+}
+
+PromptIcon messageDialogIcon(TMsgDlgType DlgType) {
+  switch (DlgType) {
+    case mtWarning: return PromptIcon::Warning;
+    case mtError: return PromptIcon::Error;
+    case mtInformation: return PromptIcon::Information;
+    case mtConfirmation: return PromptIcon::Question;
+    default: return PromptIcon::None;
+  }
+}
+
+int modalResult(PromptButton button) {
+  switch (button) {
+    case PromptButton::Ok: return mrOk;
+    case PromptButton::Cancel: return mrCancel;
+    case PromptButton::Abort: return mrAbort;
+    case PromptButton::Retry: return mrRetry;
+    case PromptButton::Ignore: return mrIgnore;
+    case PromptButton::Yes: return mrYes;
+    case PromptButton::No: return mrNo;
+    case PromptButton::All: return mrAll;
+    case PromptButton::NoToAll: return mrNoToAll;
+    case PromptButton::YesToAll: return mrYesToAll;
+    default: return mrNone;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Start-up and the command line
+
+bool InitializeVantoUtils() {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  (void)ArticleNumber();
+  if (FindCmdLineSwitch(QStringLiteral("DEBUGLOG")) || FindCmdLineSwitch(QStringLiteral("DEBUGMODE"))) {
+    DebugMode = true;
+  }
+  (void)DebugLogFileName();
+  return true;
+}
+
+QStringList CommandLineArguments() {
+  {
+    std::lock_guard lock(gCommandLineMutex);
+    if (gCommandLine) return *gCommandLine;
+  }
+  return QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
+}
+
+void SetCommandLineArguments(const std::optional<QStringList>& Arguments) {
+  std::lock_guard lock(gCommandLineMutex);
+  gCommandLine = Arguments;
+}
+
+bool FindCmdLineSwitch(const QString& Switch) { return FindCmdLineSwitch(CommandLineArguments(), Switch); }
+
+bool FindCmdLineSwitch(const QStringList& Arguments, const QString& Switch) {
+  for (const QString& arg : Arguments) {
+    if (arg.size() < 2 || (arg[0] != QLatin1Char('/') && arg[0] != QLatin1Char('-'))) continue;
+    if (QStringView(arg).mid(1).compare(Switch, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+bool IsNoGuiMode() { return FindCmdLineSwitch(QStringLiteral("NOGUI")); }
+
+int ArticleNumber() {
+  static const int number = TVersion::GetFileInfo(fiInternalName).trimmed().toInt();
+  return number;
+}
+
+QWidget* TApplicationState::MainForm() { return gMainForm.data(); }
+void TApplicationState::SetMainForm(QWidget* Form) { gMainForm = Form; }
+bool TApplicationState::ShowMainForm() { return gShowMainForm; }
+void TApplicationState::SetShowMainForm(bool Show) { gShowMainForm = Show; }
+
+void HideApplication() {
+  if (QWidget* main = TApplicationState::MainForm()) {
+    main->hide();
+    // A tool window has no task-bar entry, should anything show it again.
+    main->setWindowFlag(Qt::Tool, true);
+    main->setWindowState(main->windowState() | Qt::WindowMinimized);
+  }
+  TApplicationState::SetShowMainForm(false);
+}
+
+// ---------------------------------------------------------------------------
+// Debug log
+
+QString DebugLogFileName() {
+  static const QString name = [] {
+    const QString program = QFileInfo(platform::runningExecutablePath()).fileName();
+    const QString version = TVersion::GetFileInfo(fiFileVersion);
+    return QDir(platform::xdg::desktopDir())
+        .filePath(program + QStringLiteral("-V") + version + QStringLiteral("-DebugLogFile.txt"));
+  }();
+  return name;
+}
+
+void DebugLog(const QString& Text, bool AppendLastError, std::source_location Location) {
+  if (!DebugMode) return;
+  try {
+    std::lock_guard lock(gDebugLogMutex);
+    const QString time = QLocale::system().toString(platform::Clock::current().now().time(), QLocale::LongFormat);
+    QString entry = time + QLatin1Char(' ') + TEurekaUtils::GetCallLocation(Location) + QLatin1Char(' ') + Text +
+                    QStringLiteral("\r\n");
+    if (AppendLastError) {
+      const QString lastError = TEurekaUtils::LastErrorLogMessage(0);
+      // The exception text has no line break of its own; the entry ends with
+      // one so that the next entry starts on a line of its own.
+      if (!lastError.isEmpty()) entry += QStringLiteral("\r\n") + lastError + QStringLiteral("\r\n");
+    }
+    // A failed write is dropped: the debug log must never disturb the program.
+    (void)TString::WriteTextToFile(DebugLogFileName(), entry, true, teUtf8);
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes
+
+bool MayShowDialogs() {
+  if (IsNoGuiMode() || !TApplicationState::ShowMainForm()) return false;
+  const QWidget* main = TApplicationState::MainForm();
+  return !main || main->isVisible();
+}
+
+int ShowMessageOrLog(const QString& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpContext) {
+  (void)HelpContext;  // the program has no help pages to show beside a message yet
+  if (!MayShowDialogs()) {
+    const int type = DlgType == mtWarning       ? platform::EVENTLOG_WARNING_TYPE
+                     : DlgType == mtInformation ? platform::EVENTLOG_INFORMATION_TYPE
+                                                : platform::EVENTLOG_ERROR_TYPE;
+    WriteEventLog(Text, type, 0);
+    return mrOk;
+  }
+  Prompt prompt;
+  prompt.title = platform::applicationTitle();
+  prompt.content = Text;
+  prompt.icon = messageDialogIcon(DlgType);
+  static const struct {
+    TMsgDlgBtn bit;
+    PromptButton button;
+  } kButtons[] = {{mbYes, PromptButton::Yes},         {mbNo, PromptButton::No},           {mbOK, PromptButton::Ok},
+                  {mbCancel, PromptButton::Cancel},   {mbAbort, PromptButton::Abort},     {mbRetry, PromptButton::Retry},
+                  {mbIgnore, PromptButton::Ignore},   {mbAll, PromptButton::All},         {mbNoToAll, PromptButton::NoToAll},
+                  {mbYesToAll, PromptButton::YesToAll}, {mbHelp, PromptButton::Help}};
+  for (const auto& b : kButtons) {
+    if (Buttons.Contains(b.bit)) prompt.buttons << b.button;
+  }
+  prompt.owner = defaultOwner();
+  const PromptReply reply = platform::Prompter::current().ask(prompt);
+  return modalResult(reply.button);
+}
+
+int ShowMessageBox(const QString& Title, const QString& Instruction, const QString& Content, int Icon, int Buttons,
+                   QWidget* Owner) {
+  Prompt prompt;
+  prompt.title = Title;
+  prompt.instruction = Instruction;
+  prompt.content = Content;
+  prompt.icon = messageBoxIcon(Icon);
+  prompt.buttons = commonButtons(Buttons);
+  prompt.owner = Owner ? Owner : defaultOwner();
+  const PromptReply reply = platform::Prompter::current().ask(prompt);
+  return reply.customButton >= 0 ? mbrOK : commonButtonResult(reply.button);
+}
+
+int ShowTaskDialog(const QString& Content, int Icon, int Buttons, int DefaultButton, const QString& VerificationText,
+                   bool& VerificationChecked, const QStringList& CustomButtons, bool AllowCancel) {
+  Prompt prompt;
+  prompt.title = platform::applicationTitle();
+  prompt.content = Content;
+  prompt.icon = taskDialogIcon(Icon);
+  prompt.buttons = commonButtons(Buttons);
+  prompt.customButtons = CustomButtons;
+  if (DefaultButton >= kTaskDialogFirstCustomButton) {
+    prompt.defaultCustomButton = DefaultButton - kTaskDialogFirstCustomButton;
+  } else {
+    prompt.defaultButton = buttonOfResult(DefaultButton);
+  }
+  prompt.verificationText = VerificationText;
+  prompt.verificationChecked = VerificationChecked;
+  prompt.allowCancel = AllowCancel;
+  prompt.owner = defaultOwner();
+  const PromptReply reply = platform::Prompter::current().ask(prompt);
+  if (!VerificationText.isEmpty()) VerificationChecked = reply.verificationChecked;
+  if (reply.customButton >= 0) return kTaskDialogFirstCustomButton + reply.customButton;
+  return commonButtonResult(reply.button);
+}
+
+// ---------------------------------------------------------------------------
+// Event log
+
+bool WriteEventLog(const QString& Text, int EventType, int EventId, const QString& Source, bool WithCallStack) {
+  platform::EventLog& log = platform::EventLog::current();
+  if (!log.registerSource(Source.isEmpty() ? platform::applicationTitle() : Source)) return false;
+  QString text = Text;
+  (void)WithCallStack;
+  return log.report(EventType, EventId, text);
+}

@@ -1,0 +1,186 @@
+#pragma once
+// General helpers of the common library: the debug log, message boxes and the
+// event log; names and small text operations; registry operations; starting
+// programs and documents. The file and path helpers are in VantoUtilsFiles.h.
+
+#include "platform/EventLog.h"
+#include "platform/Prompter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <initializer_list>
+#include <optional>
+#include <source_location>
+
+// ---------------------------------------------------------------------------
+// Start-up and the command line
+
+// Runs once at start-up, before any window: reads the debug switches and
+// computes the debug-log file name. Returns false when the program is to end
+// at once (the certificate switch did its work).
+[[nodiscard]] bool InitializeVantoUtils();
+
+// The program's arguments without the program name: those of the running
+// QCoreApplication unless set here (tests; std::nullopt restores them).
+QStringList CommandLineArguments();
+void SetCommandLineArguments(const std::optional<QStringList>& Arguments);
+
+// True when an argument is "/" or "-" followed by Switch, ignoring case.
+bool FindCmdLineSwitch(const QString& Switch);
+bool FindCmdLineSwitch(const QStringList& Arguments, const QString& Switch);
+
+// The program runs without a user interface (switch NOGUI).
+bool IsNoGuiMode();
+
+// The program's article number: the internal name of its version information
+// as a number, 0 when that is not a number.
+int ArticleNumber();
+
+// What the program decided about its main window. The main window registers
+// itself when it is created; the NOGUI switch and the certificate switch turn
+// showing it off.
+class TApplicationState {
+ public:
+  TApplicationState() = delete;
+  static QWidget* MainForm();
+  static void SetMainForm(QWidget* Form);
+  static bool ShowMainForm();
+  static void SetShowMainForm(bool Show);
+};
+
+// Puts the program into the invisible state of the NOGUI mode: the main window
+// is hidden and minimised, and the program is set not to show it.
+void HideApplication();
+
+// ---------------------------------------------------------------------------
+// Debug log
+
+// Debug mode: on from start-up with the switch DEBUGLOG or DEBUGMODE, or from
+// the moment the user presses the debug hot key; never switched off.
+extern std::atomic<bool> DebugMode;
+
+// The debug log: "<program>-V<file version>-DebugLogFile.txt" in the desktop
+// folder, computed on first use.
+QString DebugLogFileName();
+
+// Appends one line "<time> <call location> <Text>" to the debug log when
+// debug mode is on; with AppendLastError the last exception's class and
+// message follow. Any thread; never fails.
+void DebugLog(const QString& Text, bool AppendLastError = false,
+              std::source_location Location = std::source_location::current());
+
+// ---------------------------------------------------------------------------
+// Message boxes
+
+// Buttons of ShowMessageBox and ShowTaskDialog (bits; several may be given).
+enum TCommonButton : int {
+  cbOK = 1,
+  cbYes = 2,
+  cbNo = 4,
+  cbCancel = 8,
+  cbRetry = 16,
+  cbClose = 32,
+};
+
+// Icons of ShowMessageBox; any other value shows none.
+enum TMessageBoxIcon : int {
+  mbiInformation = 81,
+  mbiWarning = 84,
+  mbiError = 98,
+  mbiQuestion = 99,
+};
+
+// Results of ShowMessageBox and of ShowTaskDialog's common buttons.
+enum TMessageBoxResult : int {
+  mbrOK = 1,
+  mbrCancel = 2,
+  mbrClose = 3,
+  mbrRetry = 4,
+  mbrYes = 6,
+  mbrNo = 7,
+};
+
+// Icons of ShowTaskDialog.
+enum TTaskDialogIcon : int {
+  tdiNone = 0,
+  tdiWarning = 1,
+  tdiQuestion = 2,
+  tdiError = 3,
+  tdiInformation = 4,
+};
+
+// ShowTaskDialog answers a custom button with this value plus its index.
+constexpr int kTaskDialogFirstCustomButton = 100;
+
+// Types, buttons and results of the message dialog of ShowMessageOrLog.
+enum TMsgDlgType : int { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
+
+enum TMsgDlgBtn : int { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+
+class TMsgDlgButtons {
+ public:
+  constexpr TMsgDlgButtons() = default;
+  constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> Buttons) {
+    for (TMsgDlgBtn b : Buttons) bits_ |= 1u << b;
+  }
+  constexpr bool Contains(TMsgDlgBtn Button) const { return (bits_ & (1u << Button)) != 0; }
+  constexpr bool IsEmpty() const { return bits_ == 0; }
+
+ private:
+  unsigned bits_ = 0;
+};
+
+inline constexpr TMsgDlgButtons mbYesNoCancel{mbYes, mbNo, mbCancel};
+inline constexpr TMsgDlgButtons mbYesAllNoAllCancel{mbYes, mbYesToAll, mbNo, mbNoToAll, mbCancel};
+inline constexpr TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
+inline constexpr TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
+inline constexpr TMsgDlgButtons mbAbortIgnore{mbAbort, mbIgnore};
+
+enum TModalResult : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+  mrNoToAll = 9,
+  mrYesToAll = 10,
+};
+
+// Whether a dialog may be shown: no NOGUI switch, the main window is to be
+// shown, and it does not exist yet or is visible.
+bool MayShowDialogs();
+
+// A message dialog under the application title, or, when no dialog may be
+// shown, an event-log entry (warning for mtWarning, information for
+// mtInformation, error otherwise) and the answer mrOk.
+int ShowMessageOrLog(const QString& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpContext = 0);
+
+// A message box with a title, an instruction and a content text; Icon and
+// Buttons are the codes above. Owner null: the main window. Shown in any mode.
+int ShowMessageBox(const QString& Title, const QString& Instruction, const QString& Content, int Icon, int Buttons,
+                   QWidget* Owner = nullptr);
+
+// A dialog under the application title with Content, an icon of
+// TTaskDialogIcon, the common Buttons and CustomButtons, an optional
+// verification check box (VerificationChecked in and out). DefaultButton is a
+// result code of the button Enter presses (0: none). Returns the button's
+// result code or kTaskDialogFirstCustomButton + the custom button's index.
+int ShowTaskDialog(const QString& Content, int Icon, int Buttons, int DefaultButton, const QString& VerificationText,
+                   bool& VerificationChecked, const QStringList& CustomButtons = {}, bool AllowCancel = true);
+
+// ---------------------------------------------------------------------------
+// Event log
+
+// Writes an entry to the system's event log. The first call names the source
+// (Source, else the application title) for the rest of the process. With
+// WithCallStack the caller's call stack follows the text. EventType:
+// 1 error, 2 warning, 4 information. False when nothing could be written.
+bool WriteEventLog(const QString& Text, int EventType, int EventId, const QString& Source = QString(),
+                   bool WithCallStack = false);

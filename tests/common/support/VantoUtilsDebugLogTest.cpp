@@ -1,0 +1,104 @@
+#include "common/support/Exceptions.h"
+#include "common/support/VantoUtils.h"
+#include "platform/XdgFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DebugLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QFile::remove(DebugLogFileName());
+    DebugMode = false;
+  }
+  void TearDown() override {
+    DebugMode = false;
+    QFile::remove(DebugLogFileName());
+    SetCommandLineArguments(std::nullopt);
+  }
+  static QByteArray logBytes() {
+    QFile f(DebugLogFileName());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+};
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+}  // namespace
+
+TEST_F(DebugLogTest, TheLogIsNamedAfterProgramAndVersionOnTheDesktop) {
+  EXPECT_EQ(QFileInfo(DebugLogFileName()).path(), platform::xdg::desktopDir());
+  EXPECT_EQ(QFileInfo(DebugLogFileName()).fileName(), QStringLiteral("test_common-V2.0.0.0-DebugLogFile.txt"));
+}
+
+TEST_F(DebugLogTest, NothingIsWrittenWhenDebugModeIsOff) {
+  DebugLog(QStringLiteral("not written"));
+  DebugLog(QStringLiteral("not written either"), true);
+  EXPECT_FALSE(QFileInfo::exists(DebugLogFileName()));
+}
+
+TEST_F(DebugLogTest, EntriesAreAppendedAfterOneByteOrderMark) {
+  DebugMode = true;
+  DebugLog(QStringLiteral("first entry äöü"));
+  const int line = __LINE__ + 1;
+  DebugLog(QStringLiteral("second entry"));
+  QByteArray bytes = logBytes();
+  ASSERT_TRUE(bytes.startsWith(kBom));
+  EXPECT_EQ(bytes.count(kBom), 1);
+  QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 3);  // two entries and the empty rest after the last line break
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" first entry äöü")));
+  // Time, the caller's file, line and function, then the text.
+  EXPECT_TRUE(lines[1].contains(QStringLiteral(" VantoUtilsDebugLogTest.cpp:%1 ").arg(line))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].contains(QStringLiteral("TestBody second entry"))) << lines[1].toStdString();
+
+  // A later session appends to the same file without a second mark.
+  DebugLog(QStringLiteral("next session"));
+  bytes = logBytes();
+  EXPECT_EQ(bytes.count(kBom), 1);
+  EXPECT_TRUE(bytes.endsWith("next session\r\n"));
+}
+
+TEST_F(DebugLogTest, AppendLastErrorAddsTheExceptionAfterAnEmptyLine) {
+  DebugMode = true;
+  DebugLog(QStringLiteral("no exception"), true);
+  try {
+    throw EVantoException(QStringLiteral("disk gone"));
+  } catch (const Exception&) {
+    DebugLog(QStringLiteral("caught"), true);
+  }
+  DebugLog(QStringLiteral("after"));
+  const QString text = QString::fromUtf8(logBytes().mid(3));
+  EXPECT_TRUE(text.contains(QStringLiteral(" no exception\r\n\r\nUnknown last exception class name!\r\n")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(
+      QStringLiteral(" caught\r\n\r\nException Class : EVantoException\r\nException Message : disk gone\r\n")))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral(" after\r\n")));
+}
+
+TEST_F(DebugLogTest, TheDebugSwitchesTurnDebugModeOn) {
+  const struct {
+    QStringList args;
+    bool on;
+  } cases[] = {
+      {{QStringLiteral("/debuglog")}, true},
+      {{QStringLiteral("-DEBUGLOG")}, true},
+      {{QStringLiteral("x.txt"), QStringLiteral("/DebugMode")}, true},
+      {{QStringLiteral("/DEBUGLOGX")}, false},
+      {{QStringLiteral("DEBUGLOG")}, false},
+      {{QStringLiteral("--debuglog")}, false},
+      {{}, false},
+  };
+  for (const auto& c : cases) {
+    DebugMode = false;
+    SetCommandLineArguments(c.args);
+    EXPECT_TRUE(InitializeVantoUtils());
+    EXPECT_EQ(DebugMode.load(), c.on) << c.args.join(QLatin1Char(' ')).toStdString();
+  }
+}

@@ -368,6 +368,7 @@ TVantoCommand::~TVantoCommand() { SetConnection(nullptr); }
 
 void TVantoCommand::SetConnection(TVantoConnection* connection) {
   if (connection == connection_) return;
+  query_.reset();
   if (connection_) connection_->UnRegisterClient(this);
   connection_ = connection;
   if (connection_) connection_->RegisterClient(this);
@@ -376,12 +377,16 @@ void TVantoCommand::SetConnection(TVantoConnection* connection) {
 int TVantoCommand::Execute() {
   lastInsertId_.clear();
   if (!connection_) throw EDatabaseError(QStringLiteral("The command has no connection."));
-  QSqlQuery query(connection_->Database());
-  query.setForwardOnly(true);
-  if (!query.exec(commandText_)) throw EDatabaseError(errorText(query.lastError()));
-  lastInsertId_ = query.lastInsertId();
-  const int rows = query.numRowsAffected();
-  query.finish();
+  if (!query_) {
+    query_ = std::make_unique<QSqlQuery>(connection_->Database());
+    query_->setForwardOnly(true);
+  }
+  const bool done = query_->exec(commandText_);
+  const QSqlError error = query_->lastError();
+  lastInsertId_ = done ? query_->lastInsertId() : QVariant();
+  const int rows = done ? query_->numRowsAffected() : 0;
+  query_->finish();
+  if (!done) throw EDatabaseError(errorText(error));
   return rows;
 }
 

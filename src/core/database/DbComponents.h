@@ -196,12 +196,15 @@ class TVantoCommand : public TVantoConnectionClient {
   // The key of the row the last executed INSERT created (null when none).
   const QVariant& LastInsertId() const { return lastInsertId_; }
 
-  void ConnectionClosing() override {}
+  void ConnectionClosing() override { query_.reset(); }
 
  private:
   TVantoConnection* connection_ = nullptr;
   QString commandText_;
   QVariant lastInsertId_;
+  // Kept between executions: a command that runs many statements (one
+  // INSERT per order) does not set up a new query each time.
+  std::unique_ptr<QSqlQuery> query_;
 };
 
 // A connection string with the values of every password key (Password, PWD,

@@ -173,9 +173,15 @@ void CreateSettingsTable(TVantoConnection* pConnection) {
 // ---------------------------------------------------------------- literals
 
 QString SQLString(const QString& pText) {
-  QString text = pText;
-  text.replace(QLatin1Char('\''), QStringLiteral("''"));
-  return QLatin1Char('\'') + text + QLatin1Char('\'');
+  QString literal;
+  literal.reserve(pText.size() + 2);
+  literal += QLatin1Char('\'');
+  for (const QChar c : pText) {
+    literal += c;
+    if (c == QLatin1Char('\'')) literal += c;
+  }
+  literal += QLatin1Char('\'');
+  return literal;
 }
 
 QString SQLDate(const QDateTime& pDateTime) {
@@ -186,7 +192,22 @@ QString SQLDate(const QDateTime& pDateTime) {
 QString SQLDate(const QDate& pDate) {
   const QDate value = pDate.isValid() ? pDate : platform::Clock::current().today();
   if (!value.isValid()) return QString();
-  return QLatin1Char('\'') + value.toString(Qt::ISODate) + QLatin1Char('\'');
+  if (value.year() < 1 || value.year() > 9999)
+    return QLatin1Char('\'') + value.toString(Qt::ISODate) + QLatin1Char('\'');
+  // 'yyyy-MM-dd', written by hand: the date formatting of QDate is slow for
+  // statements written by the hundred thousand.
+  const int parts[] = {value.year(), value.month(), value.day()};
+  const int widths[] = {4, 2, 2};
+  QString literal;
+  literal.reserve(12);
+  literal += QLatin1Char('\'');
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) literal += QLatin1Char('-');
+    for (int divisor = widths[i] == 4 ? 1000 : 10; divisor > 0; divisor /= 10)
+      literal += QLatin1Char(char('0' + parts[i] / divisor % 10));
+  }
+  literal += QLatin1Char('\'');
+  return literal;
 }
 
 QString SQLFloat(double pValue) { return QString::number(pValue, 'g', 15); }

@@ -12,8 +12,13 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QVariant>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <ctime>
 #include <mutex>
 
@@ -296,6 +301,134 @@ bool WriteEventLog(const QString& Text, int EventType, int EventId, const QStrin
   platform::EventLog& log = platform::EventLog::current();
   if (!log.registerSource(Source.isEmpty() ? platform::applicationTitle() : Source)) return false;
   QString text = Text;
-  (void)WithCallStack;
+  if (WithCallStack) {
+    // From the caller of WriteEventLog outwards, up to the first call without
+    // a name. Source lines are not known here: the position in the module
+    // (for addr2line) stands in their place.
+    QString stack;
+    for (const TEurekaStackRow& row : TEurekaUtils::CurrentCallStack(1, -1)) {
+      if (row.ProcedureName.isEmpty()) break;
+      const QString name = row.ClassName.isEmpty() ? row.ProcedureName : row.ClassName + QStringLiteral("::") + row.ProcedureName;
+      stack += QStringLiteral("\r\n%1 [%2+0x%3]")
+                   .arg(name, row.ModuleName)
+                   .arg(static_cast<qulonglong>(row.Address - row.ModuleBase), 0, 16);
+    }
+    if (!stack.isEmpty()) text += QStringLiteral("\r\n\r\nCall Stack: ") + stack;
+  }
   return log.report(EventType, EventId, text);
+}
+
+// ---------------------------------------------------------------------------
+// Names and texts
+
+QString MakeUniqueName(const QString& Name, const QStringList& List, Qt::CaseSensitivity Sensitivity) {
+  if (!List.contains(Name, Sensitivity)) return Name;
+  qsizetype digitsFrom = Name.size();
+  while (digitsFrom > 0 && Name[digitsFrom - 1] >= QLatin1Char('0') && Name[digitsFrom - 1] <= QLatin1Char('9')) {
+    --digitsFrom;
+  }
+  const QString prefix = Name.left(digitsFrom);
+  bool isNumber = false;
+  qint64 n = Name.mid(digitsFrom).toLongLong(&isNumber);
+  if (!isNumber || n > std::numeric_limits<qint32>::max()) {
+    return MakeUniqueName(Name + QStringLiteral("_1"), List, Sensitivity);
+  }
+  QString result;
+  do {
+    if (++n > std::numeric_limits<qint32>::max()) {
+      return MakeUniqueName(prefix + QStringLiteral("2147483647_1"), List, Sensitivity);
+    }
+    result = prefix + QString::number(n);
+  } while (List.contains(result, Sensitivity));
+  return result;
+}
+
+QString JoinNonEmpty(const QString& A, const QString& B, const QString& Separator) {
+  if (B.isEmpty()) return A;
+  if (A.isEmpty()) return B;
+  return A + Separator + B;
+}
+
+QString ChooseText(bool Flag, const QString& WhenTrue, const QString& WhenFalse) { return Flag ? WhenTrue : WhenFalse; }
+
+QString GetNamesAsCommaText(const QStringList& List) {
+  QStringList names;
+  for (const QString& line : List) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    names << (eq < 0 ? QString() : line.left(eq));
+  }
+  if (names.size() == 1 && names[0].isEmpty()) return QStringLiteral("\"\"");
+  QStringList items;
+  for (const QString& name : names) {
+    const bool quote = std::any_of(name.begin(), name.end(), [](QChar c) {
+      return c <= QLatin1Char(' ') || c == QLatin1Char('"') || c == QLatin1Char(',');
+    });
+    items << (quote ? QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                          QLatin1Char('"')
+                    : name);
+  }
+  return items.join(QLatin1Char(','));
+}
+
+bool SetTextIfEmpty(QWidget* Control, const QString& Text) {
+  if (!Control) return false;
+  const QVariant current = Control->property("text");
+  if (!current.isValid() || !current.toString().isEmpty()) return false;
+  return Control->setProperty("text", Text);
+}
+
+QString RemoveTrailingString(const QString& S, const QString& Suffix) {
+  if (Suffix.isEmpty()) return S;
+  QString result = S;
+  while (result.endsWith(Suffix)) result.chop(Suffix.size());
+  return result;
+}
+
+QString IncludeTrailingChar(const QString& S, QChar Ch) {
+  if (S.isEmpty() || S.endsWith(Ch)) return S;
+  return S + Ch;
+}
+
+QString FloatToTextWithDot(double X) {
+  if (std::isnan(X)) return QStringLiteral("NAN");
+  if (std::isinf(X)) return X > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+  if (X == 0) return QStringLiteral("0");
+  // Fifteen significant digits, then the shorter of the fixed and the
+  // scientific form as the general number format chooses them.
+  const QString scientific = QString::number(X, 'e', 14);  // "-1.23450000000000e+02"
+  const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+  const int exponent = scientific.mid(e + 1).toInt();
+  QString digits = scientific.left(e);
+  const bool negative = digits.startsWith(QLatin1Char('-'));
+  if (negative) digits.remove(0, 1);
+  digits.remove(QLatin1Char('.'));
+  while (digits.size() > 1 && digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+  QString text;
+  if (exponent < 15 && std::fabs(X) >= 0.00001) {
+    if (exponent >= 0) {
+      const QString whole = digits.left(exponent + 1).leftJustified(exponent + 1, QLatin1Char('0'));
+      const QString fraction = digits.mid(exponent + 1);
+      text = fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
+    } else {
+      text = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    }
+  } else {
+    text = digits.left(1);
+    if (digits.size() > 1) text += QLatin1Char('.') + digits.mid(1);
+    text += QLatin1Char('E') + QString::number(exponent);
+  }
+  return negative ? QLatin1Char('-') + text : text;
+}
+
+double ParseFloat(const QString& Text, QChar DecimalSeparator, double Default) {
+  const QString text = TString::Trim(Text);
+  const QString sep = QRegularExpression::escape(QString(DecimalSeparator));
+  const QRegularExpression number(
+      QStringLiteral("^[+-]?(\\d+(%1\\d*)?|%1\\d+)([eE][+-]?\\d+)?$").arg(sep));
+  if (!number.match(text).hasMatch()) return Default;
+  QString c = text;
+  c.replace(DecimalSeparator, QLatin1Char('.'));
+  bool ok = false;
+  const double value = c.toDouble(&ok);
+  return ok ? value : Default;
 }

@@ -184,3 +184,31 @@ int ShowTaskDialog(const QString& Content, int Icon, int Buttons, int DefaultBut
 // 1 error, 2 warning, 4 information. False when nothing could be written.
 bool WriteEventLog(const QString& Text, int EventType, int EventId, const QString& Source = QString(),
                    bool WithCallStack = false);
+
+// ---------------------------------------------------------------------------
+// Names and texts
+
+// Name itself when List does not hold it; else the next free name made by
+// counting up the trailing number (Order9 -> Order10, A007 -> A8) or, without
+// one, by appending "_1" (Order -> Order_1 -> Order_2). A number beyond the
+// 32-bit range counts as none.
+QString MakeUniqueName(const QString& Name, const QStringList& List,
+                       Qt::CaseSensitivity Sensitivity = Qt::CaseInsensitive);
+// A + Separator + B, or whichever is not empty.
+QString JoinNonEmpty(const QString& A, const QString& B, const QString& Separator);
+QString ChooseText(bool Flag, const QString& WhenTrue, const QString& WhenFalse);
+// The names of "Name=Value" lines as one comma text; items with blanks,
+// commas, quotes or control characters are quoted.
+QString GetNamesAsCommaText(const QStringList& List);
+// Sets the "text" of a control only when it is empty; true when it did.
+bool SetTextIfEmpty(QWidget* Control, const QString& Text);
+// S without all trailing repetitions of Suffix.
+QString RemoveTrailingString(const QString& S, const QString& Suffix);
+// S with Ch at its end; an empty S stays empty.
+QString IncludeTrailingChar(const QString& S, QChar Ch);
+// The shortest text of X with 15 significant digits and "." as decimal
+// point ("0.1", "1E20", "1.5E-7").
+QString FloatToTextWithDot(double X);
+// Text (trimmed) as a number with the given decimal separator and an
+// optional exponent; Default when it is no such number.
+double ParseFloat(const QString& Text, QChar DecimalSeparator, double Default);

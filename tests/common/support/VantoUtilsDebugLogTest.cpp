@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 class DebugLogTest : public ::testing::Test {
@@ -64,11 +66,16 @@ TEST_F(DebugLogTest, EntriesAreAppendedAfterOneByteOrderMark) {
   EXPECT_TRUE(bytes.endsWith("next session\r\n"));
 }
 
+namespace {
+__attribute__((noinline)) void loseTheDisk() { throw EVantoException(QStringLiteral("disk gone")); }
+}  // namespace
+
 TEST_F(DebugLogTest, AppendLastErrorAddsTheExceptionAfterAnEmptyLine) {
   DebugMode = true;
-  DebugLog(QStringLiteral("no exception"), true);
+  // A thread that never threw knows no last exception.
+  std::thread([] { DebugLog(QStringLiteral("no exception"), true); }).join();
   try {
-    throw EVantoException(QStringLiteral("disk gone"));
+    loseTheDisk();
   } catch (const Exception&) {
     DebugLog(QStringLiteral("caught"), true);
   }
@@ -76,9 +83,11 @@ TEST_F(DebugLogTest, AppendLastErrorAddsTheExceptionAfterAnEmptyLine) {
   const QString text = QString::fromUtf8(logBytes().mid(3));
   EXPECT_TRUE(text.contains(QStringLiteral(" no exception\r\n\r\nUnknown last exception class name!\r\n")))
       << text.toStdString();
-  EXPECT_TRUE(text.contains(
-      QStringLiteral(" caught\r\n\r\nException Class : EVantoException\r\nException Message : disk gone\r\n")))
-      << text.toStdString();
+  // Class and message, then the call stack of the throw point.
+  const qsizetype caught = text.indexOf(
+      QStringLiteral(" caught\r\n\r\nException Class : EVantoException\r\nException Message : disk gone\r\n|Address"));
+  EXPECT_GE(caught, 0) << text.toStdString();
+  EXPECT_GT(text.indexOf(QStringLiteral("loseTheDisk"), caught), caught);
   EXPECT_TRUE(text.endsWith(QStringLiteral(" after\r\n")));
 }
 

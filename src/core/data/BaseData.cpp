@@ -5,7 +5,6 @@
 #include "core/database/DbConnection.h"
 #include "core/database/DbUtils.h"
 #include "core/database/VantoDBUtils.h"
-#include "core/data/PendingHelpers.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -1,8 +1,8 @@
 #include "core/data/CountryInfo.h"
 
+#include "common/support/VantoUtils.h"
 #include "core/database/DbConnection.h"
 #include "core/database/DbUtils.h"
-#include "core/data/PendingHelpers.h"
 #include "core/iban/IbanBicLib.h"
 
 namespace {
@@ -57,7 +57,9 @@ QString TCountryData::GetAvailableCurrenciesAsCSV() {
   QStringList currencies =
       SelectAsStrings(primaryConnection(), QStringLiteral("distinct ctyCurrency"), kCountryTable);
   currencies.sort(Qt::CaseInsensitive);
-  return CommaText(currencies);
+  // The comma text of the names of "name=" lines is the comma text of the list.
+  for (QString& currency : currencies) currency += QLatin1Char('=');
+  return GetNamesAsCommaText(currencies);
 }
 
 int TCountryData::GetCountryIdByCode(const QString& pCountryCode) {

@@ -1,30 +1,49 @@
 #include "core/database/DbConnection.h"
 
+#include "common/files/VantoFileUtils.h"
+#include "common/files/VantoPathUtils.h"
 #include "common/support/VantoUtils.h"
 #include "core/database/DatabaseStructure.h"
 #include "core/database/DbUtils.h"
-#include "core/database/PendingFileHelpers.h"
 #include "core/database/VantoDBUtils.h"
+
+#include <QFile>
+
+namespace {
+
+// Whether the user may read and write the file. Interim: stands for the
+// general helpers' CheckFileAccess, which is not there yet.
+bool fileOpensForReadAndWrite(const QString& path) {
+  QFile file(path);
+  const bool ok = file.open(QIODevice::ReadWrite);
+  DebugLog(QStringLiteral("Check Privileges: ") + (ok ? QStringLiteral("Success") : QStringLiteral("Failed")));
+  return ok;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- TDatabaseOptions
 
 void TDatabaseOptions::SetFilePath(const QString& value) {
   // Paths compare with case: on this system two spellings are two files.
   if (!filePath_.isEmpty() && filePath_ != value) {
-    CopyDatabaseFileIfMissing(GetExpandedFilePath(), ExpandDatabasePath(value));
+    // Never over an existing file; a failed copy is ignored.
+    TFile::Copy(GetExpandedFilePath(), TPath::ExpandSpecialFolder(value), true, false);
   }
   filePath_ = value;
   if (OnChange) OnChange(*this);
 }
 
-QString TDatabaseOptions::GetExpandedFilePath() const { return ExpandDatabasePath(filePath_); }
+QString TDatabaseOptions::GetExpandedFilePath() const { return TPath::ExpandSpecialFolder(filePath_); }
 
-void TDatabaseOptions::SetExpandedFilePath(const QString& value) { SetFilePath(TokenizeDatabasePath(value)); }
+void TDatabaseOptions::SetExpandedFilePath(const QString& value) {
+  SetFilePath(TPath::NormalizeSpecialFolder(value));
+}
 
 QString TDatabaseOptions::BuildConnectionString() {
   if (!connectionString_.isEmpty()) return connectionString_;
   QString path = GetExpandedFilePath();
-  if (!path.isEmpty() && DatabaseFileExists(path)) {
+  if (!path.isEmpty() && TPath::FileExists(path) == 0) {
     CompactDatabase(path, password_);
   } else {
     try {
@@ -35,7 +54,7 @@ QString TDatabaseOptions::BuildConnectionString() {
       return ExceptionMessage(e);
     }
   }
-  if (!CheckFileAccess(path, 66)) return kTextNoPrivileges64642.arg(path);
+  if (!fileOpensForReadAndWrite(path)) return kTextNoPrivileges64642.arg(path);
   return password_.isEmpty()
              ? FormatConnectionString(kProgramDatabaseConnectionFormat, path)
              : FormatConnectionString(kProgramDatabaseConnectionFormatWithPassword, path, password_);

@@ -1,7 +1,9 @@
 #include "core/database/DbUtils.h"
 
+#include "common/files/VantoFileUtils.h"
+#include "common/files/VantoPathUtils.h"
 #include "common/support/VantoUtils.h"
-#include "core/database/PendingFileHelpers.h"
+#include "common/support/VantoUtilsFiles.h"
 #include "core/database/VantoDBUtils.h"
 #include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
@@ -255,7 +257,7 @@ bool OpenOrCreateDatabase(const QString& pFilePath, const QString& pConnectionSt
   } catch (const std::exception& e) {
     DebugLog(ExceptionMessage(e));
   }
-  if (!ForceDatabaseFolder(pFilePath)) return false;
+  if (TDirectory::Force(TPath::ExtractFilePath(pFilePath), QString()) != 0) return false;
   connection.SetConnectionString(TMDBUtils::CreateMDBFile(pFilePath, true, false, pPassword));
   try {
     connection.Open();
@@ -275,8 +277,10 @@ QString LocateProgramDatabase(const QString& pPath, const QString& pFileName, co
       throw EDatabaseError(kTextCouldNotOpenDatabase64672.arg(pPath));
     return pPath;
   }
-  for (const QString& folder : ProgramDatabaseFolders(application)) {
-    const QString candidate = IncludeTrailingPathDelimiter(folder) + pFileName;
+  const QString folders[] = {GetApplicationDataDir(application, false), GetApplicationDataDir(application, true),
+                             TPath::ExtractFilePath(GetModulePath())};
+  for (const QString& folder : folders) {
+    const QString candidate = IncludeTrailingChar(folder, QLatin1Char('/')) + pFileName;
     if (OpenOrCreateDatabase(candidate, pConnectionStringFormat, pConnectionStringFormatWithPassword, pPassword))
       return candidate;
   }

@@ -35,6 +35,7 @@ TEST_F(PrimaryDatabaseTest, AFreshRunCreatesTheDatabaseAndASecondOpenChangesNoth
   QFile::remove(expected);
   TVantoConnection* db = GetPrimaryDatabase().GetConnection();
   EXPECT_EQ(options->GetExpandedFilePath(), expected);
+  EXPECT_EQ(options->FilePath(), QStringLiteral("%SF_APPDATA%/Vanto Software/Zahlora/eu.mdb"));
   EXPECT_EQ(dbtest::fileMode(expected), 0600);
   for (const char* table : {"Accounts", "Country", "Transactions", "Settings"})
     EXPECT_TRUE(TableExists(db, QString::fromLatin1(table))) << table;

@@ -87,8 +87,7 @@ void TBaseData::ClearStoredName() {
   dataSet.SQL() = QStringList{QStringLiteral("UPDATE ") + Quoted(tableName_),
                               QStringLiteral("SET ") + Quoted(nameFieldName_) + QStringLiteral(" = ") +
                                   SQLString(kStoredNamePlaceholder),
-                              QStringLiteral("WHERE ") + Quoted(idFieldName_) + QStringLiteral(" = ") +
-                                  QString::number(id_)};
+                              WhereOwnRow()};
   dataSet.ExecSQL();
 }
 
@@ -128,13 +127,31 @@ void TBaseData::EnsureRow() {
   if (!HasID()) id_ = GetPrimaryDatabase().NewRecord(idFieldName_, nameFieldName_, tableName_);
 }
 
-void TBaseData::Save() {
+void TBaseData::WriteRow(const std::function<QStringList()>& statement) {
   TVantoConnection* connection = Connection();
   const int formerId = id_;
   const QString formerName = name_;
   try {
     TVantoTransaction transaction(*connection);
     EnsureRow();
+    TVantoDataSet dataSet(connection);
+    dataSet.SQL() = statement();
+    dataSet.ExecSQL();
+    transaction.Commit();
+  } catch (...) {
+    // Nothing was stored: the record stays what it was before.
+    id_ = formerId;
+    name_ = formerName;
+    throw;
+  }
+}
+
+QString TBaseData::WhereOwnRow() const {
+  return QStringLiteral("WHERE ") + Quoted(idFieldName_) + QStringLiteral(" = ") + QString::number(id_);
+}
+
+void TBaseData::Save() {
+  WriteRow([this] {
     QStringList statement{QStringLiteral("UPDATE ") + Quoted(tableName_), QStringLiteral("SET ")};
     if (uniqueName_)
       statement.append(Quoted(nameFieldName_) + QStringLiteral(" = ") + SQLString(GetUniqueName()));
@@ -142,17 +159,9 @@ void TBaseData::Save() {
     GetFieldAssignments(assignments);
     for (qsizetype i = 0; i < assignments.size(); ++i)
       statement.append(i == 0 && !uniqueName_ ? assignments[i] : QStringLiteral(", ") + assignments[i]);
-    statement.append(QStringLiteral("WHERE ") + Quoted(idFieldName_) + QStringLiteral(" = ") + QString::number(id_));
-    TVantoDataSet dataSet(connection);
-    dataSet.SQL() = statement;
-    dataSet.ExecSQL();
-    transaction.Commit();
-  } catch (...) {
-    // Nothing was stored: the record stays the unsaved one it was.
-    id_ = formerId;
-    name_ = formerName;
-    throw;
-  }
+    statement.append(WhereOwnRow());
+    return statement;
+  });
   SetModified(false);
 }
 
@@ -176,25 +185,13 @@ QString TBaseData::GetUniqueName() {
 }
 
 void TBaseData::Rename() {
-  TVantoConnection* connection = Connection();
-  const int formerId = id_;
-  const QString formerName = name_;
-  try {
-    TVantoTransaction transaction(*connection);
-    EnsureRow();
+  WriteRow([this] {
     ClearStoredName();
-    TVantoDataSet dataSet(connection);
-    dataSet.SQL() = QStringList{
+    return QStringList{
         QStringLiteral("UPDATE ") + Quoted(tableName_),
         QStringLiteral("SET ") + Quoted(nameFieldName_) + QStringLiteral(" = ") + SQLString(GetUniqueName()),
-        QStringLiteral("WHERE ") + Quoted(idFieldName_) + QStringLiteral(" = ") + QString::number(id_)};
-    dataSet.ExecSQL();
-    transaction.Commit();
-  } catch (...) {
-    id_ = formerId;
-    name_ = formerName;
-    throw;
-  }
+        WhereOwnRow()};
+  });
   SetModified(true);
 }
 
@@ -204,22 +201,21 @@ void TBaseData::NewFrom(int pId, bool pWeNeedName) {
   const int formerId = id_;
   Load(pId);
   id_ = -1;
-  if (!pWeNeedName) return;
-  if (PromptForName())
-    Save();
-  else
-    Load(formerId);
+  if (pWeNeedName) SaveNamedOrReturnTo(formerId);
 }
 
 void TBaseData::CopyFrom(int pId, bool pWeNeedName) {
   const int formerId = id_;
   Load(pId);
   id_ = formerId;
-  if (!pWeNeedName) return;
+  if (pWeNeedName) SaveNamedOrReturnTo(formerId);
+}
+
+void TBaseData::SaveNamedOrReturnTo(int pFormerId) {
   if (PromptForName())
     Save();
   else
-    Load(formerId);
+    Load(pFormerId);
 }
 
 bool TBaseData::PromptForName() {

@@ -109,6 +109,12 @@ class TBaseData {
  private:
   // Inserts the empty row of a record that has none yet.
   void EnsureRow();
+  // Runs the statement built by `statement` on the own row (inserted first
+  // when missing), all in one transaction; on failure ID and name are put back.
+  void WriteRow(const std::function<QStringList()>& statement);
+  QString WhereOwnRow() const;
+  // Saves under the name the user gives, or loads pFormerId again.
+  void SaveNamedOrReturnTo(int pFormerId);
 
   int id_ = -1;
   QString name_;

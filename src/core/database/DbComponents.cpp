@@ -19,11 +19,6 @@ QString nextConnectionName() {
   return QStringLiteral("zahlora-connection-%1").arg(++counter);
 }
 
-bool isFileProvider(const QString& provider) {
-  return provider.compare(QLatin1String("Microsoft.Jet.OLEDB.4.0"), Qt::CaseInsensitive) == 0 ||
-         provider.compare(QLatin1String("Microsoft.ACE.OLEDB.12.0"), Qt::CaseInsensitive) == 0;
-}
-
 QString errorText(const QSqlError& error) {
   QString text = error.databaseText().trimmed();
   const QString driverText = error.driverText().trimmed();
@@ -152,10 +147,16 @@ QString TVantoConnection::Provider() const {
   return provider.isEmpty() ? QStringLiteral("MSDASQL") : provider;
 }
 
+bool TVantoConnection::HasFileProvider() const {
+  const QString provider = Provider();
+  return provider.compare(QLatin1String("Microsoft.Jet.OLEDB.4.0"), Qt::CaseInsensitive) == 0 ||
+         provider.compare(QLatin1String("Microsoft.ACE.OLEDB.12.0"), Qt::CaseInsensitive) == 0;
+}
+
 void TVantoConnection::Open() {
   if (Connected()) return;
   const QString provider = Provider();
-  if (isFileProvider(provider)) {
+  if (HasFileProvider()) {
     openSQLite(TADOUtils::GetServerNameByConnectionString(connectionString_));
   } else if (provider.startsWith(QLatin1String("MSDASQL"), Qt::CaseInsensitive)) {
     openOdbc();

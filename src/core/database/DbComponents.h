@@ -81,6 +81,8 @@ class TVantoConnection {
   const QString& ConnectionString() const { return connectionString_; }
   // The Provider part of the connection string; "MSDASQL" (ODBC) when none is given.
   QString Provider() const;
+  // The provider is one of the Access (Jet, ACE) providers: an SQLite file here.
+  bool HasFileProvider() const;
 
   // Raises EDatabaseError when the source cannot be opened; a file that is
   // missing, an Access file or any other file that is not an SQLite database

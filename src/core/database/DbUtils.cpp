@@ -18,8 +18,21 @@ QString quoted(TVantoConnection* connection, const QString& name) {
   return TDbUtils::GetQuotedName(name, connection, true, true);
 }
 
-QString withCondition(const QString& statement, const QString& condition) {
-  return condition.isEmpty() ? statement : statement + QStringLiteral(" WHERE ") + condition;
+// "SELECT <columns> FROM <quoted table>[ WHERE <condition>]".
+QString selectFrom(TVantoConnection* connection, const QString& columns, const QString& table,
+                   const QString& condition) {
+  const QString select = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoted(connection, table);
+  return condition.isEmpty() ? select : select + QStringLiteral(" WHERE ") + condition;
+}
+
+// Counts and maxima: any failure gives 0 and a debug-log line.
+int queryIntegerOrZero(TVantoConnection* connection, const QString& select) {
+  try {
+    return QueryInteger(connection, select, 0);
+  } catch (const std::exception& e) {
+    DebugLog(select + QStringLiteral(" statement: ") + ExceptionMessage(e));
+    return 0;
+  }
 }
 
 const QString kCreateSettingsTable = QStringLiteral(
@@ -58,32 +71,19 @@ QString FormatConnectionString(const QString& pFormat, const QString& pFilePath,
 // ---------------------------------------------------------------- single values
 
 int GetRecordCount(TVantoConnection* pConnection, const QString& pTable, const QString& pCondition) {
-  const QString select = withCondition(QStringLiteral("SELECT count(*) FROM ") + quoted(pConnection, pTable), pCondition);
-  try {
-    return QueryInteger(pConnection, select, 0);
-  } catch (const std::exception& e) {
-    DebugLog(select + QStringLiteral(" statement: ") + ExceptionMessage(e));
-    return 0;
-  }
+  return queryIntegerOrZero(pConnection, selectFrom(pConnection, QStringLiteral("count(*)"), pTable, pCondition));
 }
 
 int GetMaxValue(TVantoConnection* pConnection, const QString& pTable, const QString& pColumn,
                 const QString& pCondition) {
-  const QString select = withCondition(
-      QStringLiteral("SELECT MAX(") + pColumn + QStringLiteral(") FROM ") + quoted(pConnection, pTable), pCondition);
-  try {
-    return QueryInteger(pConnection, select, 0);
-  } catch (const std::exception& e) {
-    DebugLog(select + QStringLiteral(" statement: ") + ExceptionMessage(e));
-    return 0;
-  }
+  return queryIntegerOrZero(
+      pConnection, selectFrom(pConnection, QStringLiteral("MAX(") + pColumn + QLatin1Char(')'), pTable, pCondition));
 }
 
 QVariant GetFieldValue(TVantoConnection* pConnection, const QString& pTable, const QString& pColumn,
                        const QString& pCondition) {
   TVantoDataSet dataSet(pConnection);
-  dataSet.SetSQLText(withCondition(
-      QStringLiteral("SELECT ") + pColumn + QStringLiteral(" FROM ") + quoted(pConnection, pTable), pCondition));
+  dataSet.SetSQLText(selectFrom(pConnection, pColumn, pTable, pCondition));
   dataSet.Open();
   return dataSet.Fields(0).Value();
 }
@@ -128,8 +128,7 @@ int QueryInteger(TVantoConnection* pConnection, const QString& pSelect, int pDef
 QStringList SelectAsStrings(TVantoConnection* pConnection, const QString& pColumns, const QString& pTable,
                             const QString& pCondition) {
   TVantoDataSet dataSet(pConnection);
-  dataSet.SetSQLText(withCondition(
-      QStringLiteral("SELECT ") + pColumns + QStringLiteral(" FROM ") + quoted(pConnection, pTable), pCondition));
+  dataSet.SetSQLText(selectFrom(pConnection, pColumns, pTable, pCondition));
   dataSet.Open();
   QStringList lines;
   for (; !dataSet.Eof(); dataSet.Next()) {

@@ -24,13 +24,6 @@ namespace {
 
 const QString kSQLiteDriver = QStringLiteral("QSQLITE");
 
-// ---------------------------------------------------------------- quoting
-
-bool isFileProvider(const QString& provider) {
-  return provider.compare(QLatin1String("Microsoft.Jet.OLEDB.4.0"), Qt::CaseInsensitive) == 0 ||
-         provider.compare(QLatin1String("Microsoft.ACE.OLEDB.12.0"), Qt::CaseInsensitive) == 0;
-}
-
 // ---------------------------------------------------------------- files
 
 // "eu.mdb" -> "eu.bak": the extension of the file name replaced or added.
@@ -165,7 +158,7 @@ QString TDbUtils::GetQuotedName(const QString& pName, const TVantoConnection* pC
   QString close = open;
   if (pConnection) {
     const QString provider = pConnection->Provider();
-    if (isFileProvider(provider)) {
+    if (pConnection->HasFileProvider()) {
       open = QStringLiteral("[");
       close = QStringLiteral("]");
     } else if (provider.startsWith(QLatin1String("MSDASQL"), Qt::CaseInsensitive)) {

@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   SetPrimaryDatabaseOptions(&options);
   TVantoConnection* db = GetPrimaryDatabase().GetConnection();
   for (int i = 1; i <= kAccounts; ++i)
-    ExecuteSQL(db, QStringLiteral("INSERT INTO [Accounts] (accName) VALUES (%1)").arg(SQLString(QStringLiteral("Konto %1").arg(i))));
+    ExecuteSQL(db, QStringLiteral("INSERT INTO [Accounts] (accName) VALUES (%1)")
+                       .arg(SQLString(QStringLiteral("Konto %1").arg(i))));
 
   QElapsedTimer timer;
   timer.start();
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
   size_t listed = 0;
   for (int run = 0; run < 7; ++run) {
     timer.restart();
-    count = GetRecordCount(db, QStringLiteral("Transactions"), QStringLiteral("traAccountID = 2 AND traOpenProcess <> 0"));
+    count =
+        GetRecordCount(db, QStringLiteral("Transactions"), QStringLiteral("traAccountID = 2 AND traOpenProcess <> 0"));
     countMs.push_back(milliseconds(timer));
     timer.restart();
     listed = listOpenOrders(db, 2).size();
@@ -108,9 +110,10 @@ int main(int argc, char** argv) {
     return v[v.size() / 2];
   };
   std::printf("inserted %d orders in one transaction: %.0f ms (goal < 2000 ms)\n", kOrders, insertMs);
-  std::printf("open orders of one account: count %d in %.1f ms, list %zu rows in %.1f ms; together %.1f ms "
-              "(median of 7; goal < 100 ms)\n",
-              count, median(countMs), listed, median(listMs), median(bothMs));
+  std::printf(
+      "open orders of one account: count %d in %.1f ms, list %zu rows in %.1f ms; together %.1f ms "
+      "(median of 7; goal < 100 ms)\n",
+      count, median(countMs), listed, median(listMs), median(bothMs));
   FreePrimaryDatabase();
   SetPrimaryDatabaseOptions(nullptr);
   const bool ok = insertMs < 2000 && median(bothMs) < 100 && count == int(listed);

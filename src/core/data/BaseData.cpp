@@ -39,9 +39,7 @@ TBaseData::TBaseData() { TBaseData::Clear(); }
 
 TVantoConnection* TBaseData::Connection() const { return GetPrimaryDatabase().GetConnection(); }
 
-QString TBaseData::Quoted(const QString& name) const {
-  return TDbUtils::GetQuotedName(name, Connection(), true, true);
-}
+QString TBaseData::Quoted(const QString& name) const { return TDbUtils::GetQuotedName(name, Connection(), true, true); }
 
 void TBaseData::SetModified(bool value) {
   modified_ = value;
@@ -84,10 +82,10 @@ QStringList TBaseData::GetNameList() {
 void TBaseData::ClearStoredName() {
   if (!HasID()) return;
   TVantoDataSet dataSet(Connection());
-  dataSet.SQL() = QStringList{QStringLiteral("UPDATE ") + Quoted(tableName_),
-                              QStringLiteral("SET ") + Quoted(nameFieldName_) + QStringLiteral(" = ") +
-                                  SQLString(kStoredNamePlaceholder),
-                              WhereOwnRow()};
+  dataSet.SQL() = QStringList{
+      QStringLiteral("UPDATE ") + Quoted(tableName_),
+      QStringLiteral("SET ") + Quoted(nameFieldName_) + QStringLiteral(" = ") + SQLString(kStoredNamePlaceholder),
+      WhereOwnRow()};
   dataSet.ExecSQL();
 }
 
@@ -153,8 +151,7 @@ QString TBaseData::WhereOwnRow() const {
 void TBaseData::Save() {
   WriteRow([this] {
     QStringList statement{QStringLiteral("UPDATE ") + Quoted(tableName_), QStringLiteral("SET ")};
-    if (uniqueName_)
-      statement.append(Quoted(nameFieldName_) + QStringLiteral(" = ") + SQLString(GetUniqueName()));
+    if (uniqueName_) statement.append(Quoted(nameFieldName_) + QStringLiteral(" = ") + SQLString(GetUniqueName()));
     QStringList assignments;
     GetFieldAssignments(assignments);
     for (qsizetype i = 0; i < assignments.size(); ++i)
@@ -234,9 +231,7 @@ bool TBaseData::PromptForSave() {
       if (uniqueName_ && name_.isEmpty() && !PromptForName()) return false;
       Save();
       return true;
-    case mrNo:
-      Reload();
-      return true;
+    case mrNo: Reload(); return true;
     default:  // Cancel, or OK where no dialog may be shown
       return false;
   }

@@ -30,8 +30,8 @@ inline const QString kTextNameNotUnique = QStringLiteral("Name is not set to uni
 
 // The input box of PromptForName: the text entered, or nothing when it was
 // cancelled. The program asks with a QInputDialog; tests install their own.
-using TNameInputBox = std::function<std::optional<QString>(const QString& caption, const QString& prompt,
-                                                           const QString& proposed)>;
+using TNameInputBox =
+    std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& proposed)>;
 // Installs `box`; an empty function returns to the QInputDialog.
 void SetNameInputBox(TNameInputBox box);
 

@@ -54,8 +54,7 @@ QString TCountryData::GetDebugData() {
 }
 
 QString TCountryData::GetAvailableCurrenciesAsCSV() {
-  QStringList currencies =
-      SelectAsStrings(primaryConnection(), QStringLiteral("distinct ctyCurrency"), kCountryTable);
+  QStringList currencies = SelectAsStrings(primaryConnection(), QStringLiteral("distinct ctyCurrency"), kCountryTable);
   currencies.sort(Qt::CaseInsensitive);
   // The comma text of the names of "name=" lines is the comma text of the list.
   for (QString& currency : currencies) currency += QLatin1Char('=');

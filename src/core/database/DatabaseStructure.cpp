@@ -82,12 +82,13 @@ bool UpdateDatabaseStructure(TVantoConnection* pConnection) {
   if (!pConnection) throw EDatabaseError(QStringLiteral("The database connection is not open."));
   TVantoTransaction transaction(*pConnection);
   bool result = true;
-  result &= bringTableToVersion(pConnection, QStringLiteral("Accounts"), kCreateAccounts, kAccountsVersion,
-                                {{QStringLiteral("accCentralBank"),
-                                  QStringLiteral("ALTER TABLE Accounts ADD COLUMN accCentralBank INTEGER")}});
+  result &= bringTableToVersion(
+      pConnection, QStringLiteral("Accounts"), kCreateAccounts, kAccountsVersion,
+      {{QStringLiteral("accCentralBank"), QStringLiteral("ALTER TABLE Accounts ADD COLUMN accCentralBank INTEGER")}});
   result &= bringTableToVersion(
       pConnection, QStringLiteral("Country"), kCreateCountry, kCountryVersion,
-      {{QStringLiteral("ctyCurrency"), QStringLiteral("ALTER TABLE Country ADD COLUMN ctyCurrency TEXT(3) COLLATE NOCASE")},
+      {{QStringLiteral("ctyCurrency"),
+        QStringLiteral("ALTER TABLE Country ADD COLUMN ctyCurrency TEXT(3) COLLATE NOCASE")},
        {QStringLiteral("ctyCurrencyName"),
         QStringLiteral("ALTER TABLE Country ADD COLUMN ctyCurrencyName TEXT(255) COLLATE NOCASE")}});
   TCountryData::InsertCountriesToDB(pConnection);

@@ -22,7 +22,8 @@ QString nextConnectionName() {
 QString errorText(const QSqlError& error) {
   QString text = error.databaseText().trimmed();
   const QString driverText = error.driverText().trimmed();
-  if (!driverText.isEmpty() && driverText != text) text = text.isEmpty() ? driverText : text + QStringLiteral(" (") + driverText + QLatin1Char(')');
+  if (!driverText.isEmpty() && driverText != text)
+    text = text.isEmpty() ? driverText : text + QStringLiteral(" (") + driverText + QLatin1Char(')');
   return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
 }
 
@@ -39,10 +40,8 @@ bool isNumber(const QVariant& v) {
     case QMetaType::ULongLong:
     case QMetaType::Double:
     case QMetaType::Float:
-    case QMetaType::Bool:
-      return true;
-    default:
-      return false;
+    case QMetaType::Bool: return true;
+    default: return false;
   }
 }
 
@@ -195,7 +194,8 @@ void TVantoConnection::openOdbc() {
         "The ODBC driver of Qt (QODBC) is not installed. Please install the Debian package libqt6sql6-odbc."));
   // ODBC takes the string without the ADO provider part.
   QStringList parts = connectionString_.split(QLatin1Char(';'));
-  parts.removeIf([](const QString& p) { return p.trimmed().startsWith(QLatin1String("Provider="), Qt::CaseInsensitive); });
+  parts.removeIf(
+      [](const QString& p) { return p.trimmed().startsWith(QLatin1String("Provider="), Qt::CaseInsensitive); });
   connectionName_ = nextConnectionName();
   db_ = QSqlDatabase::addDatabase(kOdbcDriver, connectionName_);
   db_.setDatabaseName(parts.join(QLatin1Char(';')));
@@ -409,7 +409,8 @@ QString HidePasswords(const QString& connectionString) {
     }
     const QStringView key = QStringView(connectionString).mid(i, eq - i);
     qsizetype valueEnd = eq + 1;
-    if (valueEnd < n && (connectionString[valueEnd] == QLatin1Char('"') || connectionString[valueEnd] == QLatin1Char('{'))) {
+    if (valueEnd < n &&
+        (connectionString[valueEnd] == QLatin1Char('"') || connectionString[valueEnd] == QLatin1Char('{'))) {
       const QChar close = connectionString[valueEnd] == QLatin1Char('"') ? QLatin1Char('"') : QLatin1Char('}');
       const qsizetype closing = connectionString.indexOf(close, valueEnd + 1);
       valueEnd = closing < 0 ? n : closing + 1;

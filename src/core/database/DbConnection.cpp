@@ -36,9 +36,7 @@ void TDatabaseOptions::SetFilePath(const QString& value) {
 
 QString TDatabaseOptions::GetExpandedFilePath() const { return TPath::ExpandSpecialFolder(filePath_); }
 
-void TDatabaseOptions::SetExpandedFilePath(const QString& value) {
-  SetFilePath(TPath::NormalizeSpecialFolder(value));
-}
+void TDatabaseOptions::SetExpandedFilePath(const QString& value) { SetFilePath(TPath::NormalizeSpecialFolder(value)); }
 
 QString TDatabaseOptions::BuildConnectionString() {
   if (!connectionString_.isEmpty()) return connectionString_;
@@ -55,9 +53,8 @@ QString TDatabaseOptions::BuildConnectionString() {
     }
   }
   if (!fileOpensForReadAndWrite(path)) return kTextNoPrivileges64642.arg(path);
-  return password_.isEmpty()
-             ? FormatConnectionString(kProgramDatabaseConnectionFormat, path)
-             : FormatConnectionString(kProgramDatabaseConnectionFormatWithPassword, path, password_);
+  return password_.isEmpty() ? FormatConnectionString(kProgramDatabaseConnectionFormat, path)
+                             : FormatConnectionString(kProgramDatabaseConnectionFormatWithPassword, path, password_);
 }
 
 // ---------------------------------------------------------------- TDatabase
@@ -143,8 +140,7 @@ int TPrimaryDatabase::NewRecord(const QString& /*pPK: the ID comes from the inse
   command.Execute();
   bool ok = false;
   const int id = command.LastInsertId().toInt(&ok);
-  if (!ok || id <= 0)
-    throw EDatabaseError(QStringLiteral("The new row of table %1 did not get an ID.").arg(pTable));
+  if (!ok || id <= 0) throw EDatabaseError(QStringLiteral("The new row of table %1 did not get an ID.").arg(pTable));
   return id;
 }
 

@@ -19,8 +19,8 @@ inline const QString kTextConnectionFailed64640 = QStringLiteral(
     "The connection to the Database could not be established. Please ensure that the settings are "
     "correct.\r\n\r\nThe following message was returned:\r\n%1");
 inline const QString kTextDatabaseNotOpen64641 = QStringLiteral("The database must be opened before it is used");
-inline const QString kTextNoPrivileges64642 = QStringLiteral(
-    "The user does not have the required privileges to correctly access the given database file '%1'.");
+inline const QString kTextNoPrivileges64642 =
+    QStringLiteral("The user does not have the required privileges to correctly access the given database file '%1'.");
 
 // The connection-string texts of the program database. The provider name is
 // what the program always wrote; on this system it opens the SQLite file.

@@ -234,8 +234,9 @@ void WriteSetting(TVantoConnection* pConnection, const QString& pKey, const QStr
   if (ExecuteSQL(pConnection, QStringLiteral("INSERT INTO Settings (itemKey, itemValue) VALUES (%1,%2)")
                                   .arg(SQLString(pKey), SQLString(pValue))))
     return;
-  ExecuteSQL(pConnection, QStringLiteral("UPDATE Settings SET itemValue = %1 WHERE itemKey = %2")
-                              .arg(SQLString(pValue), SQLString(pKey)));
+  ExecuteSQL(
+      pConnection,
+      QStringLiteral("UPDATE Settings SET itemValue = %1 WHERE itemKey = %2").arg(SQLString(pValue), SQLString(pKey)));
 }
 
 void WriteSettingInt(TVantoConnection* pConnection, const QString& pKey, int pValue) {
@@ -247,9 +248,9 @@ void WriteSettingInt(TVantoConnection* pConnection, const QString& pKey, int pVa
 bool OpenOrCreateDatabase(const QString& pFilePath, const QString& pConnectionStringFormat,
                           const QString& pConnectionStringFormatWithPassword, const QString& pPassword) {
   TVantoConnection connection;
-  connection.SetConnectionString(pPassword.isEmpty()
-                                     ? FormatConnectionString(pConnectionStringFormat, pFilePath)
-                                     : FormatConnectionString(pConnectionStringFormatWithPassword, pFilePath, pPassword));
+  connection.SetConnectionString(
+      pPassword.isEmpty() ? FormatConnectionString(pConnectionStringFormat, pFilePath)
+                          : FormatConnectionString(pConnectionStringFormatWithPassword, pFilePath, pPassword));
   try {
     connection.Open();
     return true;

@@ -54,11 +54,11 @@ void CompactDatabase(const QString& pFilePath, const QString& pPassword);
 void CreateSettingsTable(TVantoConnection* pConnection);
 
 // SQL literals in SQLite's forms.
-QString SQLString(const QString& pText);         // O'Neil -> 'O''Neil'
-QString SQLDate(const QDateTime& pDateTime);     // the date part: '2011-03-01'; invalid means now
+QString SQLString(const QString& pText);      // O'Neil -> 'O''Neil'
+QString SQLDate(const QDateTime& pDateTime);  // the date part: '2011-03-01'; invalid means now
 QString SQLDate(const QDate& pDate);
-QString SQLFloat(double pValue);                 // shortest text, always with "."
-QString SQLBoolean(bool pValue);                 // "1" or "0"
+QString SQLFloat(double pValue);  // shortest text, always with "."
+QString SQLBoolean(bool pValue);  // "1" or "0"
 
 // The Settings table; it is created (with DbVersion 0) on first use.
 // Keys compare without case. A missing key reads as an empty text.

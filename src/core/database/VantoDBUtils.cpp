@@ -38,8 +38,7 @@ QString osErrorText(int error) { return QString::fromLocal8Bit(std::strerror(err
 // Creates a new empty file with mode 0600; fails when one exists.
 void createPrivateFile(const QString& path) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0)
-    throw EDatabaseError(QStringLiteral("Could not create the file '%1': %2").arg(path, osErrorText(errno)));
+  if (fd < 0) throw EDatabaseError(QStringLiteral("Could not create the file '%1': %2").arg(path, osErrorText(errno)));
   ::close(fd);
 }
 
@@ -163,8 +162,7 @@ QString TDbUtils::GetQuotedName(const QString& pName, const TVantoConnection* pC
       close = QStringLiteral("]");
     } else if (provider.startsWith(QLatin1String("MSDASQL"), Qt::CaseInsensitive)) {
       const QString conStr = pConnection->ConnectionString();
-      const QString driver =
-          TODBCUtils::GetDriverNameForDSN(TADOUtils::GetServerNameByConnectionString(conStr));
+      const QString driver = TODBCUtils::GetDriverNameForDSN(TADOUtils::GetServerNameByConnectionString(conStr));
       if (driver.contains(QLatin1String("MySQL"), Qt::CaseInsensitive) ||
           conStr.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)) {
         open = close = QStringLiteral("`");
@@ -222,7 +220,8 @@ TDatabaseFileKind TMDBUtils::GetFileKind(const QString& pFilePath) {
   QFile file(pFilePath);
   if (!file.open(QIODevice::ReadOnly)) return TDatabaseFileKind::Unreadable;
   const QByteArray head = file.read(32);
-  if (head.isEmpty()) return file.error() == QFileDevice::NoError ? TDatabaseFileKind::Empty : TDatabaseFileKind::Unreadable;
+  if (head.isEmpty())
+    return file.error() == QFileDevice::NoError ? TDatabaseFileKind::Empty : TDatabaseFileKind::Unreadable;
   if (head.startsWith(QByteArray("SQLite format 3\0", 16))) return TDatabaseFileKind::SQLite;
   const QByteArray signature = head.mid(4, 15);
   if (signature == "Standard Jet DB" || signature == "Standard ACE DB") return TDatabaseFileKind::Access;
@@ -232,10 +231,8 @@ TDatabaseFileKind TMDBUtils::GetFileKind(const QString& pFilePath) {
 void TMDBUtils::CheckIsSQLiteFile(const QString& pFilePath) {
   switch (GetFileKind(pFilePath)) {
     case TDatabaseFileKind::Empty:
-    case TDatabaseFileKind::SQLite:
-      return;
-    case TDatabaseFileKind::Missing:
-      throw EDatabaseError(QStringLiteral("Could not find file '%1'.").arg(pFilePath));
+    case TDatabaseFileKind::SQLite: return;
+    case TDatabaseFileKind::Missing: throw EDatabaseError(QStringLiteral("Could not find file '%1'.").arg(pFilePath));
     case TDatabaseFileKind::Unreadable:
       throw EDatabaseError(QStringLiteral("The database file '%1' cannot be read.").arg(pFilePath));
     case TDatabaseFileKind::Access:
@@ -243,8 +240,7 @@ void TMDBUtils::CheckIsSQLiteFile(const QString& pFilePath) {
                                           "database and neither opens, overwrites nor compacts an Access file. "
                                           "Please move the file away or choose another database file.")
                                .arg(pFilePath, platform::applicationTitle()));
-    case TDatabaseFileKind::Other:
-      break;
+    case TDatabaseFileKind::Other: break;
   }
   throw EDatabaseError(QStringLiteral("The file '%1' is not an SQLite database. It is neither opened, overwritten "
                                       "nor compacted. Please move the file away or choose another database file.")
@@ -296,13 +292,13 @@ bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPri
   CheckIsSQLiteFile(pAccessFile);
   TDatabaseFileLock lock;
   switch (lock.TryAcquire(pAccessFile, TDatabaseFileLock::Mode::Exclusive)) {
-    case TDatabaseFileLock::Result::Acquired:
-      break;
+    case TDatabaseFileLock::Result::Acquired: break;
     case TDatabaseFileLock::Result::Busy:
-      throw EDatabaseError(QStringLiteral("The database file '%1' is in use and is not compacted now.").arg(pAccessFile));
-    case TDatabaseFileLock::Result::Unavailable:
       throw EDatabaseError(
-          QStringLiteral("The database file '%1' cannot be locked for compacting (read-only folder?).").arg(pAccessFile));
+          QStringLiteral("The database file '%1' is in use and is not compacted now.").arg(pAccessFile));
+    case TDatabaseFileLock::Result::Unavailable:
+      throw EDatabaseError(QStringLiteral("The database file '%1' cannot be locked for compacting (read-only folder?).")
+                               .arg(pAccessFile));
   }
   const QFileDevice::Permissions mode = QFileInfo(pAccessFile).permissions();
   const QString tempPath = changeFileExt(pAccessFile, QStringLiteral(".$$$"));
@@ -331,7 +327,8 @@ bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPri
   if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(pAccessFile).constData()) != 0) {
     const int error = errno;
     QFile::remove(tempPath);
-    throw EDatabaseError(QStringLiteral("Could not replace '%1' by its compacted copy: %2").arg(pAccessFile, osErrorText(error)));
+    throw EDatabaseError(
+        QStringLiteral("Could not replace '%1' by its compacted copy: %2").arg(pAccessFile, osErrorText(error)));
   }
   syncPath(QFileInfo(pAccessFile).absolutePath(), true);
   reachedStep(CompactStep::Replaced);

@@ -37,12 +37,12 @@ class TADOUtils {
 
 // Where a database file stands, judged by its first bytes.
 enum class TDatabaseFileKind {
-  Missing,  // no file at the path
-  Empty,    // a file of 0 bytes: SQLite takes it as an empty database
-  SQLite,   // "SQLite format 3"
-  Access,   // a Jet or ACE (Access) file
+  Missing,     // no file at the path
+  Empty,       // a file of 0 bytes: SQLite takes it as an empty database
+  SQLite,      // "SQLite format 3"
+  Access,      // a Jet or ACE (Access) file
   Unreadable,  // exists but cannot be read
-  Other,    // anything else (also a folder): not ours to open
+  Other,       // anything else (also a folder): not ours to open
 };
 
 class TMDBUtils {

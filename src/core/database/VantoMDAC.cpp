@@ -32,8 +32,8 @@ bool TMDACUtils::CheckVersion(const QString& pInstalledVersion) {
   const TVersion required(kRequiredSQLiteVersion);
   if (!installed.Lesser(required)) return true;
   ShowMessageBox(platform::applicationTitle(), QString(),
-                 kTextNewerDriverRequired64656.arg(required.ToString(), installed.ToString()) +
-                     QStringLiteral("\r\n") + kTextInstallDriver64657,
+                 kTextNewerDriverRequired64656.arg(required.ToString(), installed.ToString()) + QStringLiteral("\r\n") +
+                     kTextInstallDriver64657,
                  84, 1, 0);
   return false;
 }

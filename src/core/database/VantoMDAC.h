@@ -8,8 +8,7 @@
 inline const QString kRequiredSQLiteVersion = QStringLiteral("3.27");
 inline const QString kTextNewerDriverRequired64656 = QStringLiteral(
     "A newer version (%1 or better) of the SQLite driver is required. The currently installed version is V%2.");
-inline const QString kTextInstallDriver64657 =
-    QStringLiteral("Please install the Debian package libqt6sql6-sqlite.");
+inline const QString kTextInstallDriver64657 = QStringLiteral("Please install the Debian package libqt6sql6-sqlite.");
 
 class TMDACUtils {
  public:

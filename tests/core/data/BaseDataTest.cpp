@@ -32,9 +32,7 @@ class TestAccount : public TBaseData {
     TBaseData::LoadFromDataSet(dataSet);
     iban = dataSet.FieldByName(QStringLiteral("accIBAN")).AsString();
   }
-  void GetFieldAssignments(QStringList& list) override {
-    list.append(QStringLiteral("accIBAN = ") + SQLString(iban));
-  }
+  void GetFieldAssignments(QStringList& list) override { list.append(QStringLiteral("accIBAN = ") + SQLString(iban)); }
 };
 
 // An order: no unique names, the name column written by its own assignment.

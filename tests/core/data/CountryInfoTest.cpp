@@ -42,9 +42,10 @@ TEST_F(CountryInfoTest, LookupsByCodeAndName) {
   const auto country = TCountryData::GetCountry(second.CountryCode);
   EXPECT_EQ(country->CountryName(), second.CountryName);
   EXPECT_EQ(country->Name(), second.CountryName);
-  EXPECT_EQ(country->GetDebugData(), QStringLiteral("-- Country Data -- ID: 2\r\nName: %1\r\nCountry: %1\r\nCode: %2\r\n"
-                                                    "Pattern: \r\n")
-                                         .arg(second.CountryName, second.CountryCode));
+  EXPECT_EQ(country->GetDebugData(),
+            QStringLiteral("-- Country Data -- ID: 2\r\nName: %1\r\nCountry: %1\r\nCode: %2\r\n"
+                           "Pattern: \r\n")
+                .arg(second.CountryName, second.CountryCode));
 }
 
 TEST_F(CountryInfoTest, CurrenciesAreListedOnceAndSorted) {

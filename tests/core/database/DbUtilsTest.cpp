@@ -112,15 +112,15 @@ TEST_F(DbUtilsTest, QueriesOverATable) {
 
 TEST_F(DbUtilsTest, FieldsConvertAndAmountsComeBackExact) {
   ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (amount REAL, day TEXT, n INTEGER, s TEXT)")));
-  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("INSERT INTO t VALUES (") + SQLFloat(Currency::fromRaw(1234567891).toDouble()) +
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("INSERT INTO t VALUES (") +
+                                 SQLFloat(Currency::fromRaw(1234567891).toDouble()) +
                                  QStringLiteral(", '2011-03-01T10:20:30', 7, 'abc')")));
   TVantoDataSet dataSet(db);
   dataSet.SetSQLText(QStringLiteral("SELECT * FROM t"));
   dataSet.Open();
   ASSERT_FALSE(dataSet.Eof());
   EXPECT_EQ(dataSet.FieldByName(QStringLiteral("AMOUNT")).AsCurrency(), Currency::fromRaw(1234567891));
-  EXPECT_EQ(dataSet.FieldByName(QStringLiteral("day")).AsDateTime(),
-            QDateTime(QDate(2011, 3, 1), QTime(10, 20, 30)));
+  EXPECT_EQ(dataSet.FieldByName(QStringLiteral("day")).AsDateTime(), QDateTime(QDate(2011, 3, 1), QTime(10, 20, 30)));
   EXPECT_EQ(dataSet.FieldByName(QStringLiteral("n")).AsInteger(), 7);
   EXPECT_TRUE(dataSet.FieldByName(QStringLiteral("n")).AsBoolean());
   EXPECT_THROW(dataSet.FieldByName(QStringLiteral("s")).AsInteger(), EVariantTypeCastError);
@@ -171,16 +171,15 @@ TEST(DatabaseFileTest, OpenOrCreateDatabaseCreatesTheFileAndItsFolder) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("a/b/eu.mdb"));
   const QString format = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=%s;");
-  EXPECT_TRUE(OpenOrCreateDatabase(file, format, format + QStringLiteral("Jet OLEDB:Database Password=\"%s\";"),
-                                   QString()));
+  EXPECT_TRUE(
+      OpenOrCreateDatabase(file, format, format + QStringLiteral("Jet OLEDB:Database Password=\"%s\";"), QString()));
   EXPECT_EQ(TMDBUtils::GetFileKind(file), TDatabaseFileKind::SQLite);
   EXPECT_TRUE(OpenOrCreateDatabase(file, format, QString(), QString()));
 }
 
 TEST(DatabaseFileTest, LocateProgramDatabase) {
   const QString format = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=%s;");
-  const QString expected =
-      platform::xdg::dataHome() + QStringLiteral("/Vanto Software/Zahlora/eu.mdb");
+  const QString expected = platform::xdg::dataHome() + QStringLiteral("/Vanto Software/Zahlora/eu.mdb");
   EXPECT_EQ(LocateProgramDatabase(QString(), QStringLiteral("eu.mdb"), format, QString(), QString(), QString()),
             expected);
   EXPECT_EQ(TMDBUtils::GetFileKind(expected), TDatabaseFileKind::SQLite);

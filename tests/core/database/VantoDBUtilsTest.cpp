@@ -31,7 +31,11 @@ TEST(VantoDBUtilsTest, GetQuotedNameChoosesQuotesAndReplacesCharacters) {
       {"[a]b]", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x", "[(a)b)]"},
       {"Accounts", nullptr, "\"Accounts\""},
       {"\"Accounts\"", nullptr, "\"Accounts\""},
-      {"a\tb\x1f" "c", nullptr, "\"a_b\x1f" "c\""},
+      {"a\tb\x1f"
+       "c",
+       nullptr,
+       "\"a_b\x1f"
+       "c\""},
       {"a!b\"c`d", nullptr, "\"a|b'c'd\""},
       {"Orders", "Provider=MSDASQL;DSN=shop;Driver=MySQL ODBC 8.0", "`Orders`"},
       {"Orders", "Provider=MSDASQL;DSN=shop", "\"Orders\""},
@@ -225,8 +229,8 @@ int compactAndDie(const QStringList& args) {
 ZAHLORA_TEST_CHILD("compact-and-die", compactAndDie);
 
 TEST(VantoDBUtilsTest, AKillDuringCompactionLeavesADatabaseWithAllRows) {
-  for (TMDBUtils::CompactStep step : {TMDBUtils::CompactStep::BackupWritten, TMDBUtils::CompactStep::CompactedCopyWritten,
-                                      TMDBUtils::CompactStep::Replaced}) {
+  for (TMDBUtils::CompactStep step : {TMDBUtils::CompactStep::BackupWritten,
+                                      TMDBUtils::CompactStep::CompactedCopyWritten, TMDBUtils::CompactStep::Replaced}) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("eu.mdb"));
     {
@@ -235,8 +239,7 @@ TEST(VantoDBUtilsTest, AKillDuringCompactionLeavesADatabaseWithAllRows) {
       for (int i = 0; i < 50; ++i) ExecuteSQL(connection.get(), QStringLiteral("INSERT INTO t VALUES (%1)").arg(i));
     }
     QProcess child;
-    testsupport::startChild(child, QStringLiteral("compact-and-die"),
-                            {file, QString::number(static_cast<int>(step))});
+    testsupport::startChild(child, QStringLiteral("compact-and-die"), {file, QString::number(static_cast<int>(step))});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitCode(), 77) << "step " << static_cast<int>(step);
 

@@ -382,12 +382,14 @@ int TVantoCommand::Execute() {
     query_ = std::make_unique<QSqlQuery>(connection_->Database());
     query_->setForwardOnly(true);
   }
-  const bool done = query_->exec(commandText_);
-  const QSqlError error = query_->lastError();
-  lastInsertId_ = done ? query_->lastInsertId() : QVariant();
-  const int rows = done ? query_->numRowsAffected() : 0;
+  if (!query_->exec(commandText_)) {
+    const QString message = errorText(query_->lastError());
+    query_->finish();
+    throw EDatabaseError(message);
+  }
+  lastInsertId_ = query_->lastInsertId();
+  const int rows = query_->numRowsAffected();
   query_->finish();
-  if (!done) throw EDatabaseError(errorText(error));
   return rows;
 }
 

@@ -9,13 +9,16 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
 namespace {
 
-// Whether the user may read and write the file. Interim: stands for the
-// general helpers' CheckFileAccess, which is not there yet.
-bool fileOpensForReadAndWrite(const QString& path) {
-  QFile file(path);
-  const bool ok = file.open(QIODevice::ReadWrite);
+// Whether the user may read and write the database file. Asked of the file
+// system instead of opening the file: closing any descriptor of an SQLite
+// file drops the locks that other connections of this process hold on it.
+bool userMayReadAndWrite(const QString& path) {
+  DebugLog(QStringLiteral("Check Privileges (66) for file: ") + path);
+  const bool ok = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
   DebugLog(QStringLiteral("Check Privileges: ") + (ok ? QStringLiteral("Success") : QStringLiteral("Failed")));
   return ok;
 }
@@ -52,7 +55,7 @@ QString TDatabaseOptions::BuildConnectionString() {
       return ExceptionMessage(e);
     }
   }
-  if (!fileOpensForReadAndWrite(path)) return kTextNoPrivileges64642.arg(path);
+  if (!userMayReadAndWrite(path)) return kTextNoPrivileges64642.arg(path);
   return password_.isEmpty() ? FormatConnectionString(kProgramDatabaseConnectionFormat, path)
                              : FormatConnectionString(kProgramDatabaseConnectionFormatWithPassword, path, password_);
 }

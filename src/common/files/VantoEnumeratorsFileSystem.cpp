@@ -1,4 +1,5 @@
 #include "common/files/VantoEnumeratorsFileSystem.h"
+#include "common/files/PathDelimiters.h"
 
 #include "common/files/VantoFileUtils.h"
 #include "common/files/VantoPathUtils.h"
@@ -19,13 +20,10 @@
 
 namespace {
 
-QString withTrailingSlash(const QString& p) { return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/'); }
+using pathtext::withTrailingSlash;
+using pathtext::withoutTrailingSlash;
 
-QString withoutTrailingSlash(const QString& p) {
-  QString s = p;
-  while (s.size() > 1 && s.endsWith(QLatin1Char('/'))) s.chop(1);
-  return s;
-}
+
 
 bool isExistingFolder(const QString& path) {
   struct stat st {};

@@ -1,10 +1,12 @@
 #include "common/files/VantoFileUtils.h"
+#include "common/files/PathDelimiters.h"
 
 #include "common/files/Hardlinks.h"
 #include "common/files/VantoEnumeratorsFileSystem.h"
 #include "common/files/VantoPathUtils.h"
 #include "common/support/Exceptions.h"
 #include "common/support/VantoStringUtils.h"
+#include "common/support/VantoUtils.h"
 #include "common/support/VantoUtilsFiles.h"
 #include "common/support/VantoVersion.h"
 #include "common/support/unitNTSecurity.h"
@@ -31,15 +33,12 @@ using namespace FileAccess;
 
 namespace {
 
+using pathtext::withTrailingSlash;
+using pathtext::withoutTrailingSlash;
+
 QByteArray nativePath(const QString& path) { return QFile::encodeName(TPath::GetUnicodeAPICallPath(path)); }
 
-QString withoutTrailingSlash(const QString& p) {
-  QString s = p;
-  while (s.size() > 1 && s.endsWith(QLatin1Char('/'))) s.chop(1);
-  return s;
-}
 
-QString withTrailingSlash(const QString& p) { return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/'); }
 
 QString parentOf(const QString& path) { return TPath::ExtractFilePath(withoutTrailingSlash(path)); }
 
@@ -817,7 +816,10 @@ int TDirectory::Delete(const QString& pFolderName, bool pForce) {
 }
 
 int TDirectory::DeleteEx(const QString& pFolderName, bool pForce, bool pDeleteEmptyFolders, int& pDeletedFoldersCount) {
-  const QString folder = withoutTrailingSlash(pFolderName);
+  // No name is no folder (never the current one or the root); a relative
+  // name is made absolute first, so that "." in "/" is known as a drive root.
+  if (pFolderName.isEmpty()) return ERROR_PATH_NOT_FOUND;
+  const QString folder = withoutTrailingSlash(TPath::Normalize(pFolderName));
   if (IsReparsePoint(folder)) {
     // A link goes itself; what it points to stays untouched.
     const int code = unlinkEntry(folder);
@@ -853,10 +855,12 @@ int TDirectory::DeleteEx(const QString& pFolderName, bool pForce, bool pDeleteEm
 
 namespace {
 
-// Emptying a whole drive needs the user's word.
+// Emptying a whole drive needs the user's word; only Yes goes on, so a
+// dialog closed without an answer deletes nothing.
 bool confirmDriveDelete(const QString& folder) {
-  Q_UNUSED(folder);
-  return false;
+  const QString instruction = QStringLiteral("You are trying to delete all content on drive \"%1\"!\r\n\r\nAre you sure you want to proceed?").arg(folder);
+  return ShowMessageBox(QStringLiteral("Confirm Delete Operation"), instruction, QString(), mbiWarning, cbYes | cbNo,
+                        nullptr) == mbrYes;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "common/shell/Nuvex.h"
+#include "common/files/PathDelimiters.h"
 
 #include "platform/MountTable.h"
 #include "platform/XdgFolders.h"
@@ -10,11 +11,15 @@
 #include <QFileSystemModel>
 #include <QFont>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace {
+
+using pathtext::withTrailingSlash;
+using pathtext::withoutTrailingSlash;
 
 struct KindInfo {
   const char* name;
@@ -38,15 +43,7 @@ constexpr KindInfo kKinds[kShellFolderCount] = {
     {"SF_PROGRAM_FILES_COMMONX86", 44}, {"SF_SYSTEMX86", 41}, {"SF_INVALID", -1},
 };
 
-QString withoutTrailingSlash(const QString& p) {
-  QString s = p;
-  while (s.size() > 1 && s.endsWith(QLatin1Char('/'))) s.chop(1);
-  return s;
-}
 
-QString withTrailingSlash(const QString& p) {
-  return p.isEmpty() || p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/');
-}
 
 // The folder of a kind before the fall-back of the x86 kinds.
 QString folderOf(TVantoShellFolder kind) {
@@ -216,10 +213,9 @@ int PosFrom(const QString& pSubStr, const QString& pText, int pStart) {
 
 bool SetEditAutoComplete(QLineEdit* pEdit, bool pFileSystem, bool pURLs) {
   if (pEdit == nullptr) return false;
-  if (QCompleter* old = pEdit->completer()) {
-    pEdit->setCompleter(nullptr);
-    old->deleteLater();
-  }
+  QPointer<QCompleter> old = pEdit->completer();
+  pEdit->setCompleter(nullptr);
+  if (old && old->parent() == pEdit) old->deleteLater();  // the edit may already have freed it
   if (pFileSystem) {
     auto* model = new QFileSystemModel(pEdit);
     model->setRootPath(QString());

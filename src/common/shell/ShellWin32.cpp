@@ -1,12 +1,11 @@
 #include "common/shell/ShellWin32.h"
 
 #include "common/files/VantoPathUtils.h"
+#include "common/support/VantoUtils.h"
 #include "platform/LastError.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QMainWindow>
-#include <QSettings>
+#include <QHash>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -78,26 +77,52 @@ bool globMatch(const QString& p, qsizetype pi, const QString& n, qsizetype ni) {
   return ni == n.size();
 }
 
+// The values of the group "Desktop Entry" of a desktop file, unescaped.
+QHash<QString, QString> desktopEntryValues(const QString& file) {
+  QHash<QString, QString> values;
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return values;
+  bool inGroup = false;
+  for (const QByteArray& raw : f.readAll().split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.startsWith(QLatin1Char('['))) {
+      inGroup = line == QLatin1String("[Desktop Entry]");
+      continue;
+    }
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (!inGroup || eq <= 0 || line.startsWith(QLatin1Char('#'))) continue;
+    QString value;
+    const QString text = line.mid(eq + 1).trimmed();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
+        const QChar c = text.at(++i);
+        value += c == QLatin1Char('n') ? QChar(u'\n') : c == QLatin1Char('s') ? QChar(u' ') : c == QLatin1Char('t') ? QChar(u'\t') : c;
+      } else {
+        value += text.at(i);
+      }
+    }
+    values.insert(line.left(eq).trimmed(), value);
+  }
+  return values;
+}
+
 QString desktopEntryTarget(const QString& file) {
-  QSettings entry(file, QSettings::IniFormat);
-  entry.beginGroup(QStringLiteral("Desktop Entry"));
-  const QString type = entry.value(QStringLiteral("Type")).toString();
+  const QHash<QString, QString> entry = desktopEntryValues(file);
+  const QString type = entry.value(QStringLiteral("Type"));
   if (type == QLatin1String("Link")) {
-    const QUrl url(entry.value(QStringLiteral("URL")).toString());
+    const QUrl url(entry.value(QStringLiteral("URL")));
     return url.isLocalFile() ? url.toLocalFile() : url.toString();
   }
   if (type == QLatin1String("Application")) {
-    QString exec = entry.value(QStringLiteral("Exec")).toString().trimmed();
-    if (exec.startsWith(QLatin1Char('"'))) {
-      QString program;
-      for (qsizetype i = 1; i < exec.size(); ++i) {
-        if (exec.at(i) == QLatin1Char('\\') && i + 1 < exec.size()) program += exec.at(++i);
-        else if (exec.at(i) == QLatin1Char('"')) break;
-        else program += exec.at(i);
-      }
-      return program;
+    const QString exec = entry.value(QStringLiteral("Exec")).trimmed();
+    if (!exec.startsWith(QLatin1Char('"'))) return exec.section(QLatin1Char(' '), 0, 0);
+    QString program;
+    for (qsizetype i = 1; i < exec.size(); ++i) {
+      if (exec.at(i) == QLatin1Char('\\') && i + 1 < exec.size()) program += exec.at(++i);
+      else if (exec.at(i) == QLatin1Char('"')) break;
+      else program += exec.at(i);
     }
-    return exec.section(QLatin1Char(' '), 0, 0);
+    return program;
   }
   return {};
 }
@@ -297,14 +322,4 @@ bool RevertWow64Redirection(bool pOldState) {
   return false;
 }
 
-QWidget* GetMainWindowHandle() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
-  QWidget* fallback = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* main = qobject_cast<QMainWindow*>(w)) {
-      if (main->isVisible()) return main;
-      if (fallback == nullptr) fallback = main;
-    }
-  }
-  return fallback;
-}
+QWidget* GetMainWindowHandle() { return TApplicationState::MainForm(); }

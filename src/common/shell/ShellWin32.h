@@ -71,5 +71,5 @@ bool MatchesFileMask(const QString& pName, const QString& pMask);
 bool DisableWow64Redirection();
 bool RevertWow64Redirection(bool pOldState);
 
-// The program's main window, else none.
+// The program's main window once it registered itself, else none.
 QWidget* GetMainWindowHandle();

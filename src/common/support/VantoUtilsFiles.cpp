@@ -1,9 +1,11 @@
 #include "common/support/VantoUtilsFiles.h"
+#include "common/files/PathDelimiters.h"
 
 #include "common/files/VantoFileUtils.h"
 #include "common/files/VantoPathUtils.h"
 #include "common/support/Exceptions.h"
 #include "common/support/VantoStringUtils.h"
+#include "common/support/VantoUtils.h"
 #include "platform/LastError.h"
 #include "platform/MountTable.h"
 #include "platform/ProgramInfo.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QMutex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +24,9 @@
 #include <vector>
 
 namespace {
+
+using pathtext::withTrailingSlash;
+using pathtext::withoutTrailingSlash;
 
 QString extensionOf(const QString& fileName) {
   QString name = fileName;
@@ -34,11 +40,6 @@ QString dotted(const QString& ext) {
   return ext.isEmpty() || ext.startsWith(QLatin1Char('.')) ? ext : QLatin1Char('.') + ext;
 }
 
-QString withoutTrailingSlash(const QString& p) {
-  QString s = p;
-  while (s.size() > 1 && s.endsWith(QLatin1Char('/'))) s.chop(1);
-  return s;
-}
 
 qint64 millisecondsSinceBoot() {
   timespec ts{};
@@ -200,6 +201,29 @@ QString GetSpecialFolderAppDir(TVantoShellFolder Kind, const QString& AppName, b
   if (!result.endsWith(QLatin1Char('/'))) result += QLatin1Char('/');
   if (Create && !TDirectory::Exists(result)) TDirectory::Force(result, QString());
   return result;
+}
+
+bool CheckFileAccess(const QString& FileName, quint32 Mode) {
+  DebugLog(QStringLiteral("Check Privileges (%1) for file: %2").arg(Mode).arg(FileName));
+  constexpr quint32 kCreate = 0xFF00;
+  int flags = O_CLOEXEC;
+  if ((Mode & kCreate) == kCreate) {
+    flags |= O_RDWR | O_CREAT;
+    const QString folder = TPath::ExtractFilePath(FileName);
+    if (!folder.isEmpty()) TDirectory::Force(folder, QString());
+  } else {
+    switch (Mode & 3) {
+      case 1: flags |= O_WRONLY; break;
+      case 2: flags |= O_RDWR; break;
+      default: flags |= O_RDONLY; break;
+    }
+  }
+  const int fd = FileName.isEmpty() ? -1 : ::open(QFile::encodeName(FileName).constData(), flags, 0666);
+  struct stat st {};
+  const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  if (fd >= 0) ::close(fd);
+  DebugLog(ok ? QStringLiteral("Check Privileges: Success") : QStringLiteral("Check Privileges: Failed"));
+  return ok;
 }
 
 TAccessControlList GetFileAcl(const QString& Path) {

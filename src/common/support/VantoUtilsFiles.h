@@ -40,6 +40,10 @@ QString GetApplicationDataDir(const QString& AppName, bool Common);
 // "<folder of Kind>/Vanto Software/<name>/"; AppName "APPLICATION.TITLE" stands
 // for the application title. Empty when the kind has no folder.
 QString GetSpecialFolderAppDir(TVantoShellFolder Kind, const QString& AppName, bool Create);
+// Whether the file opens with Mode (0 read, 1 write, 2 read and write, the
+// sharing bits 0x10..0x40 have no effect; 0xFF00 creates a missing file and
+// its folder, but never empties an existing one). Writes debug-log lines.
+bool CheckFileAccess(const QString& FileName, quint32 Mode);
 // The access list of a file or folder; raises EVantoOSError 1336 when it
 // cannot be read.
 TAccessControlList GetFileAcl(const QString& Path);

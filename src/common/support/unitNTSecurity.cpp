@@ -109,17 +109,27 @@ QList<quint32> keyOf(const TSid& sid) { return QList<quint32>{quint32(sid.Author
 // The POSIX list that grants what `entries` grant, for a file owned by
 // ownerUser and ownerGroup (the creator identifiers in an inherited list).
 QList<acl::Entry> toPosix(const QList<const TAccessControlElement*>& entries, const TSid& ownerUser,
-                          const TSid& ownerGroup) {
+                          const TSid& ownerGroup, const TSid& alsoOwnerUser = TSid(), const TSid& alsoOwnerGroup = TSid()) {
   QList<TSid> trustees{ownerUser, ownerGroup, TSid::Everyone()};
+  if (alsoOwnerUser.IsValid()) trustees.append(alsoOwnerUser);
+  if (alsoOwnerGroup.IsValid() && !trustees.contains(alsoOwnerGroup)) trustees.append(alsoOwnerGroup);
+  QList<TSid> mentioned;
   for (const TAccessControlElement* e : entries) {
     if (!trustees.contains(e->Sid)) trustees.append(e->Sid);
+    if (!mentioned.contains(e->Sid)) mentioned.append(e->Sid);
   }
   const auto rights = evaluate(entries, trustees);
-  QList<acl::Entry> out{{acl::UserObj, rights.at(keyOf(ownerUser)), 0},
-                        {acl::GroupObj, rights.at(keyOf(ownerGroup)), 0},
+  // A file created in the folder usually belongs to the folder's owner, so
+  // what the folder's owner inherits goes to the creator's entry as well.
+  quint16 userRights = rights.at(keyOf(ownerUser));
+  quint16 groupRights = rights.at(keyOf(ownerGroup));
+  if (alsoOwnerUser.IsValid()) userRights |= rights.at(keyOf(alsoOwnerUser));
+  if (alsoOwnerGroup.IsValid()) groupRights |= rights.at(keyOf(alsoOwnerGroup));
+  QList<acl::Entry> out{{acl::UserObj, userRights, 0},
+                        {acl::GroupObj, groupRights, 0},
                         {acl::Other, rights.at(keyOf(TSid::Everyone())), 0}};
   for (const TSid& t : trustees) {
-    if (t == ownerUser || t == ownerGroup || t.IsEveryone()) continue;
+    if (t == ownerUser || t == ownerGroup || t.IsEveryone() || !mentioned.contains(t)) continue;
     uid_t uid = 0;
     gid_t gid = 0;
     if (t.IsUser(&uid)) out.append({acl::User, rights.at(keyOf(t)), quint32(uid)});
@@ -146,7 +156,8 @@ void writeDacl(const QString& path, const TSecurityDescriptor& descriptor) {
     raise(code);
   if (folder) {
     QList<acl::Entry> inherited;
-    if (!inheritable.isEmpty()) inherited = toPosix(inheritable, creatorOwner(), creatorGroup());
+    if (!inheritable.isEmpty())
+      inherited = toPosix(inheritable, creatorOwner(), creatorGroup(), TSid::FromUid(st.st_uid), TSid::FromGid(st.st_gid));
     if (const int code = acl::writeDefault(path, inherited); code != platform::ERROR_SUCCESS) raise(code);
   }
 }

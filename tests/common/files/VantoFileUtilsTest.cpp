@@ -242,6 +242,14 @@ TEST_F(FileUtils, RecursiveDeleteRemovesLinksButNeverWhatTheyPointTo) {
   EXPECT_EQ(readFile(outside.filePath(QStringLiteral("precious/data.txt"))), "keep");
 
   EXPECT_EQ(TDirectory::Delete(path(QStringLiteral("missing")), false), ERROR_PATH_NOT_FOUND);
+
+  // An empty name deletes nothing, not even in the current folder.
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+  ASSERT_TRUE(writeFile(path(QStringLiteral("stays.txt"))));
+  EXPECT_EQ(TDirectory::Delete(QString(), true), ERROR_PATH_NOT_FOUND);
+  QDir::setCurrent(previous);
+  EXPECT_TRUE(exists(path(QStringLiteral("stays.txt"))));
 }
 
 // ---- Permission cases run in a child process without root's rights.

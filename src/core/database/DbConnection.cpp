@@ -3,27 +3,10 @@
 #include "common/files/VantoFileUtils.h"
 #include "common/files/VantoPathUtils.h"
 #include "common/support/VantoUtils.h"
+#include "common/support/VantoUtilsFiles.h"
 #include "core/database/DatabaseStructure.h"
 #include "core/database/DbUtils.h"
 #include "core/database/VantoDBUtils.h"
-
-#include <QFile>
-
-#include <unistd.h>
-
-namespace {
-
-// Whether the user may read and write the database file. Asked of the file
-// system instead of opening the file: closing any descriptor of an SQLite
-// file drops the locks that other connections of this process hold on it.
-bool userMayReadAndWrite(const QString& path) {
-  DebugLog(QStringLiteral("Check Privileges (66) for file: ") + path);
-  const bool ok = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
-  DebugLog(QStringLiteral("Check Privileges: ") + (ok ? QStringLiteral("Success") : QStringLiteral("Failed")));
-  return ok;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- TDatabaseOptions
 
@@ -55,7 +38,9 @@ QString TDatabaseOptions::BuildConnectionString() {
       return ExceptionMessage(e);
     }
   }
-  if (!userMayReadAndWrite(path)) return kTextNoPrivileges64642.arg(path);
+  // Read and write with sharing allowed. The primary connection is not open
+  // yet, so opening and closing the file here takes no lock away from it.
+  if (!CheckFileAccess(path, 66)) return kTextNoPrivileges64642.arg(path);
   return password_.isEmpty() ? FormatConnectionString(kProgramDatabaseConnectionFormat, path)
                              : FormatConnectionString(kProgramDatabaseConnectionFormatWithPassword, path, password_);
 }

@@ -1,0 +1,123 @@
+#pragma once
+// The base of every object that stands for one row of one table of the
+// program database (sender account, country, payment order). It knows the
+// table, the ID column and the name column; loads a row by ID or by name;
+// saves it as one UPDATE (inserting an empty row first when it has none);
+// deletes it; keeps the display name unique within the table; tracks a
+// modified flag with a change event; and asks the user to name, save or
+// delete the record.
+//
+// Descendants set the table and column names in their constructors and add
+// their own columns through GetFieldAssignments, one "column = literal" per line.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class TVantoConnection;
+class TVantoDataSet;
+
+inline const QString kTextSaveChangesNamed64644 = QStringLiteral("Save changes made to \"%1\"?");
+inline const QString kTextSaveChanges64645 = QStringLiteral("Save changes?");
+inline const QString kTextEnterNameCaption64646 = QStringLiteral("Please enter name");
+inline const QString kTextEnterNamePrompt64647 = QStringLiteral("Please enter a name");
+inline const QString kTextDeleteNamed64648 = QStringLiteral("Do you really want to delete \"%1\"?");
+inline const QString kTextDelete64649 = QStringLiteral("Do you really want to delete?");
+inline const QString kTextUnsaved64650 = QStringLiteral("unsaved");
+inline const QString kTextNameNotUnique = QStringLiteral("Name is not set to unique!");
+
+// The input box of PromptForName: the text entered, or nothing when it was
+// cancelled. The program asks with a QInputDialog; tests install their own.
+using TNameInputBox =
+    std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& proposed)>;
+// Installs `box`; an empty function returns to the QInputDialog.
+void SetNameInputBox(TNameInputBox box);
+
+class TBaseData {
+ public:
+  using TNotifyEvent = std::function<void(TBaseData& sender)>;
+
+  TBaseData();
+  virtual ~TBaseData() = default;
+  TBaseData(const TBaseData&) = delete;
+  TBaseData& operator=(const TBaseData&) = delete;
+
+  const QString& TableName() const { return tableName_; }
+  const QString& IDFieldName() const { return idFieldName_; }
+  const QString& NameFieldName() const { return nameFieldName_; }
+  const QString& DefaultName() const { return defaultName_; }
+  bool UniqueName() const { return uniqueName_; }
+
+  // -1 for an object without a row; 0 also counts as no row.
+  int ID() const { return id_; }
+  void SetID(int value) { id_ = value; }
+  bool HasID() const { return id_ != -1 && id_ != 0; }
+  const QString& Name() const { return name_; }
+  void SetName(const QString& value) { name_ = value; }
+
+  bool Modified() const { return modified_; }
+  virtual void SetModified(bool value);
+  // Stores the handler and fires it at once.
+  void SetOnChange(TNotifyEvent handler);
+
+  // The row's own name is replaced by "~Name~" so that it is not counted as
+  // taken while a unique name is chosen.
+  virtual void ClearStoredName();
+  // All names of the table, sorted without case.
+  virtual QStringList GetNameList();
+  virtual void Clear();
+  // ID and name from the current row; cleared when the row has no ID.
+  virtual void LoadFromDataSet(TVantoDataSet& pDataSet);
+  virtual void GetFieldAssignments(QStringList& pList);
+  virtual QString GetDebugData();
+
+  // A missing row leaves a cleared object (ID -1, not modified).
+  virtual void Load(int pId);
+  virtual void Save();
+  virtual void Delete();
+  // Loads the own row again, discarding unsaved changes.
+  virtual void Reload();
+  // Raises EVantoException on a class without unique names.
+  virtual void Load(const QString& pName);
+  virtual void New(bool pWeNeedName);
+  // An unsaved copy of row pId (an empty record for -1); with pWeNeedName it
+  // is saved under the name the user gives, or the former record comes back.
+  virtual void NewFrom(int pId, bool pWeNeedName);
+  // The values of row pId taken over into this record, unsaved.
+  virtual void CopyFrom(int pId, bool pWeNeedName);
+  // Name, or DefaultName when empty, made unique within the table ("Main" ->
+  // "Main_1"); becomes the Name. Writes "~Name~" into the own row first.
+  virtual QString GetUniqueName();
+  virtual bool PromptForName();
+  // True when there is nothing to save, or after Yes (saved) or No (reloaded).
+  virtual bool PromptForSave();
+  virtual bool PromptForDelete();
+  virtual void Rename();
+
+ protected:
+  TVantoConnection* Connection() const;
+  QString Quoted(const QString& name) const;
+
+  QString tableName_;
+  QString idFieldName_;
+  QString nameFieldName_;
+  QString defaultName_;
+  bool uniqueName_ = true;
+
+ private:
+  // Inserts the empty row of a record that has none yet.
+  void EnsureRow();
+  // Runs the statement built by `statement` on the own row (inserted first
+  // when missing), all in one transaction; on failure ID and name are put back.
+  void WriteRow(const std::function<QStringList()>& statement);
+  QString WhereOwnRow() const;
+  // Saves under the name the user gives, or loads pFormerId again.
+  void SaveNamedOrReturnTo(int pFormerId);
+
+  int id_ = -1;
+  QString name_;
+  bool modified_ = false;
+  TNotifyEvent onChange_;
+};

@@ -1,0 +1,38 @@
+#include "core/database/DatabaseFileLock.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+TDatabaseFileLock::Result TDatabaseFileLock::TryAcquire(const QString& databaseFile, Mode mode, int waitMs) {
+  Release();
+  const QByteArray path = QFile::encodeName(databaseFile + QStringLiteral("-lock"));
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return Result::Unavailable;
+  const int operation = (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  QElapsedTimer timer;
+  timer.start();
+  while (::flock(fd, operation) != 0) {
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || timer.elapsed() >= waitMs) {
+      ::close(fd);
+      return error == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
+    }
+    QThread::msleep(20);
+  }
+  fd_ = fd;
+  return Result::Acquired;
+}
+
+void TDatabaseFileLock::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing the descriptor releases the flock
+  fd_ = -1;
+}

@@ -1,0 +1,104 @@
+#include "core/database/DatabaseStructure.h"
+
+#include "core/data/CountryInfo.h"
+#include "core/database/DbUtils.h"
+
+#include <QSqlRecord>
+
+#include <vector>
+
+// Jet compared text without case: name lookups, Settings keys and IBAN
+// lookups rely on it, hence COLLATE NOCASE on every text column. Dates are ISO
+// text, amounts REAL (read back into Currency).
+const QString DatabaseSchema::kCreateAccounts = QStringLiteral(
+    "CREATE TABLE Accounts (accID INTEGER PRIMARY KEY AUTOINCREMENT, accName TEXT(255) COLLATE NOCASE, "
+    "accClientName1 TEXT(255) COLLATE NOCASE, accClientName2 TEXT(255) COLLATE NOCASE, "
+    "accAddress1 TEXT(255) COLLATE NOCASE, accAddress2 TEXT(255) COLLATE NOCASE, "
+    "accAccountNo TEXT(255) COLLATE NOCASE, accBankNo TEXT(255) COLLATE NOCASE, "
+    "accBankName TEXT(255) COLLATE NOCASE, accIBAN TEXT(255) COLLATE NOCASE, accBIC TEXT(255) COLLATE NOCASE, "
+    "accOnlineID TEXT(255) COLLATE NOCASE, accOnlineUserID TEXT(255) COLLATE NOCASE, accOnlineType INTEGER, "
+    "accCurrency TEXT(255) COLLATE NOCASE, accAllowCurrencyChange INTEGER, accCompanyID INTEGER, "
+    "accStateID INTEGER, accCentralBank INTEGER)");
+
+const QString DatabaseSchema::kCreateCountry = QStringLiteral(
+    "CREATE TABLE Country (ctyID INTEGER PRIMARY KEY AUTOINCREMENT, ctyName TEXT(255) COLLATE NOCASE, "
+    "ctyPattern TEXT(255) COLLATE NOCASE, ctyCode TEXT(10) COLLATE NOCASE, ctyCurrency TEXT(3) COLLATE NOCASE, "
+    "ctyCurrencyName TEXT(255) COLLATE NOCASE)");
+
+const QString DatabaseSchema::kCreateTransactions = QStringLiteral(
+    "CREATE TABLE Transactions (traID INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "traRecipientName1 TEXT(255) COLLATE NOCASE, traRecipientName2 TEXT(255) COLLATE NOCASE, "
+    "traAddress1 TEXT(255) COLLATE NOCASE, traAddress2 TEXT(255) COLLATE NOCASE, traCountryCode INTEGER, "
+    "traIBAN TEXT(255) COLLATE NOCASE, traBIC TEXT(255) COLLATE NOCASE, traAmount REAL, "
+    "traCurrency TEXT(3) COLLATE NOCASE, traPurpose1 TEXT(255) COLLATE NOCASE, "
+    "traPurpose2 TEXT(255) COLLATE NOCASE, traPurpose3 TEXT(255) COLLATE NOCASE, "
+    "traPurpose4 TEXT(255) COLLATE NOCASE, traTransactionDate TEXT, traCreationDate TEXT, traTemplate INTEGER, "
+    "traOpenProcess INTEGER, traOpenProcessDate TEXT, traAccountID INTEGER, traKind INTEGER, "
+    "traExtendedType TEXT(255) COLLATE NOCASE, traDirty INTEGER, "
+    "FOREIGN KEY (traAccountID) REFERENCES Accounts (accID), FOREIGN KEY (traCountryCode) REFERENCES Country (ctyID))");
+
+namespace {
+
+// Jet indexed the columns of a relationship by itself; SQLite needs them
+// spelt out (the orders of one account are listed and counted by it, and
+// deleting an account or a country checks its orders).
+const QString kIndexTransactionsAccount =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idxTransactionsAccount ON Transactions (traAccountID)");
+const QString kIndexTransactionsCountry =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idxTransactionsCountry ON Transactions (traCountryCode)");
+
+struct AddedColumn {
+  QString column;
+  QString alterStatement;
+};
+
+bool columnExists(TVantoConnection* connection, const QString& table, const QString& column) {
+  return connection->Database().record(table).indexOf(column) >= 0;
+}
+
+// Creates the table when missing (then it is current), else adds the columns
+// of its newer versions. A column that exists already counts as added.
+bool bringTableToVersion(TVantoConnection* connection, const QString& table, const QString& createStatement,
+                         int version, const std::vector<AddedColumn>& addedColumns) {
+  if (EnsureTable(connection, table, createStatement) == 1) WriteSettingInt(connection, table, version);
+  if (ReadSettingInt(connection, table, 0) >= version) return true;
+  for (const AddedColumn& added : addedColumns) {
+    if (columnExists(connection, table, added.column)) continue;
+    if (!ExecuteSQL(connection, added.alterStatement)) return false;
+  }
+  WriteSettingInt(connection, table, version);
+  return true;
+}
+
+}  // namespace
+
+bool EnsureDatabaseStructure(TVantoConnection* pConnection) {
+  if (ReadSettingInt(pConnection, QStringLiteral("DbVersion"), 0) >= DatabaseSchema::kDbVersion) return true;
+  return UpdateDatabaseStructure(pConnection);
+}
+
+bool UpdateDatabaseStructure(TVantoConnection* pConnection) {
+  using namespace DatabaseSchema;
+  if (!pConnection) throw EDatabaseError(QStringLiteral("The database connection is not open."));
+  TVantoTransaction transaction(*pConnection);
+  bool result = true;
+  result &= bringTableToVersion(
+      pConnection, QStringLiteral("Accounts"), kCreateAccounts, kAccountsVersion,
+      {{QStringLiteral("accCentralBank"), QStringLiteral("ALTER TABLE Accounts ADD COLUMN accCentralBank INTEGER")}});
+  result &= bringTableToVersion(
+      pConnection, QStringLiteral("Country"), kCreateCountry, kCountryVersion,
+      {{QStringLiteral("ctyCurrency"),
+        QStringLiteral("ALTER TABLE Country ADD COLUMN ctyCurrency TEXT(3) COLLATE NOCASE")},
+       {QStringLiteral("ctyCurrencyName"),
+        QStringLiteral("ALTER TABLE Country ADD COLUMN ctyCurrencyName TEXT(255) COLLATE NOCASE")}});
+  TCountryData::InsertCountriesToDB(pConnection);
+  result &= bringTableToVersion(
+      pConnection, QStringLiteral("Transactions"), kCreateTransactions, kTransactionsVersion,
+      {{QStringLiteral("traExtendedType"),
+        QStringLiteral("ALTER TABLE Transactions ADD COLUMN traExtendedType TEXT(255) COLLATE NOCASE")}});
+  ExecuteSQL(pConnection, kIndexTransactionsAccount);
+  ExecuteSQL(pConnection, kIndexTransactionsCountry);
+  if (result) WriteSettingInt(pConnection, QStringLiteral("DbVersion"), kDbVersion);
+  transaction.Commit();
+  return result;
+}

@@ -1,0 +1,352 @@
+#include "core/database/VantoDBUtils.h"
+
+#include "common/support/VantoUtils.h"
+#include "core/database/DbComponents.h"
+#include "core/database/DbUtils.h"
+#include "platform/ProgramInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSQLiteDriver = QStringLiteral("QSQLITE");
+
+// ---------------------------------------------------------------- files
+
+// "eu.mdb" -> "eu.bak": the extension of the file name replaced or added.
+QString changeFileExt(const QString& path, const QString& ext) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  return (dot > slash ? path.left(dot) : path) + ext;
+}
+
+QString osErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Creates a new empty file with mode 0600; fails when one exists.
+void createPrivateFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw EDatabaseError(QStringLiteral("Could not create the file '%1': %2").arg(path, osErrorText(errno)));
+  ::close(fd);
+}
+
+void removeIfExists(const QString& path) {
+  if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+    throw EDatabaseError(QStringLiteral("Could not delete the file '%1': %2").arg(path, osErrorText(errno)));
+}
+
+void syncPath(const QString& path, bool directory) {
+  const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) throw EDatabaseError(QStringLiteral("Could not open '%1': %2").arg(path, osErrorText(errno)));
+  const int rc = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder; the rename itself is still atomic.
+  if (rc != 0 && !(directory && (error == EINVAL || error == EROFS)))
+    throw EDatabaseError(QStringLiteral("Could not write '%1' to disk: %2").arg(path, osErrorText(error)));
+}
+
+// Copies a file through a temporary file renamed into place: an earlier copy
+// is replaced only by a complete one. The copy gets the original's mode.
+void copyFileAtomically(const QString& source, const QString& target) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly))
+    throw EDatabaseError(QStringLiteral("Could not read '%1': %2").arg(source, in.errorString()));
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly))
+    throw EDatabaseError(QStringLiteral("Could not write '%1': %2").arg(target, out.errorString()));
+  out.setPermissions(in.permissions());
+  QByteArray buffer;
+  while (!(buffer = in.read(1 << 20)).isEmpty()) {
+    if (out.write(buffer) != buffer.size()) break;
+  }
+  if (in.error() != QFileDevice::NoError || !out.commit())
+    throw EDatabaseError(QStringLiteral("Could not copy '%1' to '%2': %3").arg(source, target, out.errorString()));
+}
+
+// A plain SQLite connection of its own, for creating and compacting files
+// (which must not take the shared lock a TVantoConnection holds).
+class ScopedSQLite {
+ public:
+  explicit ScopedSQLite(const QString& file) {
+    static std::atomic<int> counter{0};
+    name_ = QStringLiteral("zahlora-file-%1").arg(++counter);
+    QSqlDatabase db = QSqlDatabase::addDatabase(kSQLiteDriver, name_);
+    db.setDatabaseName(file);
+    if (!db.open()) {
+      const QString message = db.lastError().text();
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(name_);
+      throw EDatabaseError(message);
+    }
+  }
+  ~ScopedSQLite() {
+    {
+      QSqlDatabase db = QSqlDatabase::database(name_, false);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+  }
+  ScopedSQLite(const ScopedSQLite&) = delete;
+  ScopedSQLite& operator=(const ScopedSQLite&) = delete;
+
+  void exec(const QString& statement) {
+    QSqlQuery query(QSqlDatabase::database(name_, false));
+    if (!query.exec(statement)) throw EDatabaseError(query.lastError().text());
+  }
+
+ private:
+  QString name_;
+};
+
+TMDBUtils::CompactStepHook& compactStepHook() {
+  static TMDBUtils::CompactStepHook hook;
+  return hook;
+}
+
+void reachedStep(TMDBUtils::CompactStep step) {
+  if (compactStepHook()) compactStepHook()(step);
+}
+
+// ---------------------------------------------------------------- ODBC ini files
+
+// The value of `key` in `section` of an odbc.ini file; names compare without case.
+QString iniValue(const QString& file, const QString& section, const QString& key) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+  bool inSection = false;
+  while (!f.atEnd()) {
+    const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
+    if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+      inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+      continue;
+    }
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (inSection && eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+      return line.mid(eq + 1).trimmed();
+  }
+  return QString();
+}
+
+QString driverInIniFile(const QString& file, const QString& dsn) {
+  QString driver = iniValue(file, QStringLiteral("ODBC Data Sources"), dsn);
+  if (driver.isEmpty()) driver = iniValue(file, dsn, QStringLiteral("Driver"));
+  return driver;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TDbUtils
+
+QString TDbUtils::GetQuotedName(const QString& pName, const TVantoConnection* pConnection, bool pAlwaysQuote,
+                                bool pReplaceCharacters) {
+  QString open = QStringLiteral("\"");
+  QString close = open;
+  if (pConnection) {
+    const QString provider = pConnection->Provider();
+    if (pConnection->HasFileProvider()) {
+      open = QStringLiteral("[");
+      close = QStringLiteral("]");
+    } else if (provider.startsWith(QLatin1String("MSDASQL"), Qt::CaseInsensitive)) {
+      const QString conStr = pConnection->ConnectionString();
+      const QString driver = TODBCUtils::GetDriverNameForDSN(TADOUtils::GetServerNameByConnectionString(conStr));
+      if (driver.contains(QLatin1String("MySQL"), Qt::CaseInsensitive) ||
+          conStr.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)) {
+        open = close = QStringLiteral("`");
+      }
+    }
+  }
+  // Already quoted: the first closing quote after the opening one ends the name.
+  if (pName.size() >= 2 && pName.startsWith(open) && pName.indexOf(close, 1) == pName.size() - 1) return pName;
+  QString result = pReplaceCharacters ? ReplaceInvalidSQLChars(pName) : pName;
+  if (pAlwaysQuote || pName.contains(QLatin1Char(' '))) result = open + result + close;
+  return result;
+}
+
+QString TDbUtils::ReplaceInvalidSQLChars(const QString& pName) {
+  QString result = pName;
+  for (QChar& c : result) {
+    switch (c.unicode()) {
+      case '.': c = QLatin1Char(','); break;
+      case '!': c = QLatin1Char('|'); break;
+      case '[': c = QLatin1Char('('); break;
+      case ']': c = QLatin1Char(')'); break;
+      case '"':
+      case '`': c = QLatin1Char('\''); break;
+      default:
+        if (c.unicode() < 31) c = QLatin1Char('_');
+    }
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- TADOUtils
+
+QString TADOUtils::GetServerNameByConnectionString(const QString& pConStr) {
+  return GetPartOfConnectionString(pConStr, QStringLiteral(";Data Source="));
+}
+
+QString TADOUtils::GetPartOfConnectionString(const QString& pConStr, const QString& pPartString) {
+  const qsizetype at = pConStr.indexOf(pPartString);
+  if (at < 0 || pPartString.isEmpty()) return QString();
+  const qsizetype start = at + pPartString.size();
+  if (start < pConStr.size() && pConStr[start] == QLatin1Char('"')) {
+    const qsizetype closing = pConStr.indexOf(QLatin1Char('"'), start + 1);
+    return closing < 0 ? pConStr.mid(start + 1) : pConStr.mid(start + 1, closing - start - 1);
+  }
+  const qsizetype semi = pConStr.indexOf(QLatin1Char(';'), start);
+  return semi < 0 ? pConStr.mid(start) : pConStr.mid(start, semi - start);
+}
+
+// ---------------------------------------------------------------- TMDBUtils
+
+TDatabaseFileKind TMDBUtils::GetFileKind(const QString& pFilePath) {
+  const QFileInfo info(pFilePath);
+  if (!info.exists()) return TDatabaseFileKind::Missing;
+  if (!info.isFile()) return TDatabaseFileKind::Other;
+  QFile file(pFilePath);
+  if (!file.open(QIODevice::ReadOnly)) return TDatabaseFileKind::Unreadable;
+  const QByteArray head = file.read(32);
+  if (head.isEmpty())
+    return file.error() == QFileDevice::NoError ? TDatabaseFileKind::Empty : TDatabaseFileKind::Unreadable;
+  if (head.startsWith(QByteArray("SQLite format 3\0", 16))) return TDatabaseFileKind::SQLite;
+  const QByteArray signature = head.mid(4, 15);
+  if (signature == "Standard Jet DB" || signature == "Standard ACE DB") return TDatabaseFileKind::Access;
+  return TDatabaseFileKind::Other;
+}
+
+void TMDBUtils::CheckIsSQLiteFile(const QString& pFilePath) {
+  switch (GetFileKind(pFilePath)) {
+    case TDatabaseFileKind::Empty:
+    case TDatabaseFileKind::SQLite: return;
+    case TDatabaseFileKind::Missing: throw EDatabaseError(QStringLiteral("Could not find file '%1'.").arg(pFilePath));
+    case TDatabaseFileKind::Unreadable:
+      throw EDatabaseError(QStringLiteral("The database file '%1' cannot be read.").arg(pFilePath));
+    case TDatabaseFileKind::Access:
+      throw EDatabaseError(QStringLiteral("The file '%1' is an Access database. %2 keeps its data in an SQLite "
+                                          "database and neither opens, overwrites nor compacts an Access file. "
+                                          "Please move the file away or choose another database file.")
+                               .arg(pFilePath, platform::applicationTitle()));
+    case TDatabaseFileKind::Other: break;
+  }
+  throw EDatabaseError(QStringLiteral("The file '%1' is not an SQLite database. It is neither opened, overwritten "
+                                      "nor compacted. Please move the file away or choose another database file.")
+                           .arg(pFilePath));
+}
+
+QString TMDBUtils::CreateMDBFile(const QString& pFilePath, bool pLatestVersion, bool pCatchEOleSysError,
+                                 const QString& pDatabasePassword) {
+  QString result = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + pFilePath;
+  QString localeText = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");
+  const int options = pLatestVersion ? 64 : 32;
+  if (!pDatabasePassword.isEmpty()) {
+    result += QStringLiteral(";Jet OLEDB:Database Password=\"") + pDatabasePassword + QLatin1Char('"');
+    localeText += QStringLiteral(";pwd=") + pDatabasePassword;
+  }
+  DebugLog(QStringLiteral("CreateMDBFile (DBConnection Result): ") + HidePasswords(result));
+  DebugLog(QStringLiteral("CreateMDBFile (MDBCreateOptions): ") + HidePasswords(localeText) + QStringLiteral(" V ") +
+           QStringLiteral("%1").arg(options, 2, 16, QLatin1Char('0')).toUpper());
+
+  if (GetFileKind(pFilePath) != TDatabaseFileKind::Missing) {
+    CheckIsSQLiteFile(pFilePath);  // a file that is not ours is refused, never replaced
+    DebugLog(QStringLiteral("CreateMDBFile (File %1 already exists --> exit): ").arg(pFilePath));
+    return result;
+  }
+  try {
+    DebugLog(QStringLiteral("CreateMDBFile (Create DbEngine)"));
+    if (!QSqlDatabase::isDriverAvailable(kSQLiteDriver))
+      throw EDatabaseError(QStringLiteral("The SQLite driver of Qt (QSQLITE) is not installed."));
+    DebugLog(QStringLiteral("CreateMDBFile (Create File)"));
+    createPrivateFile(pFilePath);
+    try {
+      // Writing the header turns the empty file into an SQLite database.
+      ScopedSQLite db(pFilePath);
+      db.exec(QStringLiteral("PRAGMA user_version = 0"));
+    } catch (...) {
+      QFile::remove(pFilePath);
+      throw;
+    }
+    DebugLog(QStringLiteral("Created new MDB-file."));
+  } catch (const EDatabaseError& e) {
+    if (!pCatchEOleSysError) throw;
+    DebugLog(e.Message());
+  }
+  return result;
+}
+
+bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPriorCompact,
+                               const QString& /*pDatabasePassword: SQLite files carry none*/) {
+  CheckIsSQLiteFile(pAccessFile);
+  TDatabaseFileLock lock;
+  switch (lock.TryAcquire(pAccessFile, TDatabaseFileLock::Mode::Exclusive)) {
+    case TDatabaseFileLock::Result::Acquired: break;
+    case TDatabaseFileLock::Result::Busy:
+      throw EDatabaseError(
+          QStringLiteral("The database file '%1' is in use and is not compacted now.").arg(pAccessFile));
+    case TDatabaseFileLock::Result::Unavailable:
+      throw EDatabaseError(QStringLiteral("The database file '%1' cannot be locked for compacting (read-only folder?).")
+                               .arg(pAccessFile));
+  }
+  const QFileDevice::Permissions mode = QFileInfo(pAccessFile).permissions();
+  const QString tempPath = changeFileExt(pAccessFile, QStringLiteral(".$$$"));
+  removeIfExists(tempPath);
+  {
+    // Opening the file rolls back what a crashed writer left in its journal,
+    // so the backup and the compacted copy both see a consistent database.
+    ScopedSQLite source(pAccessFile);
+    source.exec(QStringLiteral("PRAGMA schema_version"));
+    if (pCreateBackupPriorCompact) {
+      copyFileAtomically(pAccessFile, changeFileExt(pAccessFile, QStringLiteral(".bak")));
+      reachedStep(CompactStep::BackupWritten);
+    }
+    // VACUUM INTO fills an existing empty file: created private first.
+    createPrivateFile(tempPath);
+    try {
+      source.exec(QStringLiteral("VACUUM INTO ") + SQLString(tempPath));
+    } catch (...) {
+      QFile::remove(tempPath);
+      throw;
+    }
+  }
+  QFile::setPermissions(tempPath, mode);
+  syncPath(tempPath, false);
+  reachedStep(CompactStep::CompactedCopyWritten);
+  if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(pAccessFile).constData()) != 0) {
+    const int error = errno;
+    QFile::remove(tempPath);
+    throw EDatabaseError(
+        QStringLiteral("Could not replace '%1' by its compacted copy: %2").arg(pAccessFile, osErrorText(error)));
+  }
+  syncPath(QFileInfo(pAccessFile).absolutePath(), true);
+  reachedStep(CompactStep::Replaced);
+  return true;
+}
+
+void TMDBUtils::SetCompactStepHook(CompactStepHook hook) { compactStepHook() = std::move(hook); }
+
+// ---------------------------------------------------------------- TODBCUtils
+
+QString TODBCUtils::GetDriverNameForDSN(const QString& pDSN) {
+  if (pDSN.isEmpty()) return QString();
+  QString userFile = qEnvironmentVariable("ODBCINI");
+  if (userFile.isEmpty()) userFile = QDir::homePath() + QStringLiteral("/.odbc.ini");
+  QString driver = driverInIniFile(userFile, pDSN);
+  if (driver.isEmpty()) {
+    const QString systemDir = qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc"));
+    driver = driverInIniFile(systemDir + QStringLiteral("/odbc.ini"), pDSN);
+  }
+  return driver;
+}

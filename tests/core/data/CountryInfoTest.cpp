@@ -1,0 +1,74 @@
+#include "core/data/CountryInfo.h"
+
+#include "core/database/DatabaseTestSupport.h"
+#include "core/iban/IbanBicLib.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CountryInfoTest : public dbtest::PrimaryDatabaseTest {
+ protected:
+  void SetUp() override {
+    PrimaryDatabaseTest::SetUp();
+    db = openPrimary();
+  }
+  TVantoConnection* db = nullptr;
+};
+
+TEST_F(CountryInfoTest, TheTableHoldsTheLibrarysCountriesInItsOrder) {
+  const QStringList codes = SelectAsStrings(db, QStringLiteral("ctyCode"), QStringLiteral("Country"));
+  ASSERT_EQ(codes.size(), int(IbanBicCountries.size()));
+  for (size_t i = 0; i < IbanBicCountries.size(); ++i) {
+    EXPECT_EQ(codes[int(i)], IbanBicCountries[i].CountryCode);
+    EXPECT_EQ(TCountryData::GetCountryIdByCode(IbanBicCountries[i].CountryCode), int(i) + 1);
+  }
+  TCountryData::InsertCountriesToDB();
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Country")), 45);
+}
+
+TEST_F(CountryInfoTest, LookupsByCodeAndName) {
+  const TIbanBicData& second = IbanBicCountries[1];
+  EXPECT_EQ(TCountryData::GetCountryIdByCode(second.CountryCode.toLower()), 2);
+  EXPECT_EQ(TCountryData::GetCountryIdByCode(QStringLiteral("XX")), 1);
+  EXPECT_EQ(TCountryData::GetCountryIdByName(second.CountryName.toUpper()), 2);
+  EXPECT_EQ(TCountryData::GetCountryIdByName(QStringLiteral("Atlantis")), 0);
+  EXPECT_EQ(TCountryData::GetCountryIdByName(QStringLiteral("O'Land")), 0);
+
+  const auto unknown = TCountryData::GetCountry(QStringLiteral("XX"));
+  EXPECT_EQ(unknown->ID(), 1);
+  EXPECT_EQ(unknown->Code(), IbanBicCountries[0].CountryCode);
+
+  const auto country = TCountryData::GetCountry(second.CountryCode);
+  EXPECT_EQ(country->CountryName(), second.CountryName);
+  EXPECT_EQ(country->Name(), second.CountryName);
+  EXPECT_EQ(country->GetDebugData(),
+            QStringLiteral("-- Country Data -- ID: 2\r\nName: %1\r\nCountry: %1\r\nCode: %2\r\n"
+                           "Pattern: \r\n")
+                .arg(second.CountryName, second.CountryCode));
+}
+
+TEST_F(CountryInfoTest, CurrenciesAreListedOnceAndSorted) {
+  const QStringList currencies = TCountryData::GetAvailableCurrenciesAsCSV().split(QLatin1Char(','));
+  EXPECT_EQ(currencies.count(QStringLiteral("EUR")), 1);
+  QStringList sorted = currencies;
+  sorted.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(currencies, sorted);
+  EXPECT_EQ(currencies.size(), QueryInteger(db, QStringLiteral("SELECT count(distinct ctyCurrency) FROM Country"), 0));
+}
+
+TEST_F(CountryInfoTest, SavingACountryWritesItsRealColumns) {
+  TCountryData country;
+  country.Load(2);
+  country.SetPattern(QStringLiteral("^[A-Z]{2}$"));
+  country.Save();
+  TCountryData reloaded;
+  reloaded.Load(2);
+  EXPECT_EQ(reloaded.Pattern(), QStringLiteral("^[A-Z]{2}$"));
+  EXPECT_EQ(reloaded.CountryName(), IbanBicCountries[1].CountryName);
+  reloaded.Clear();
+  EXPECT_TRUE(reloaded.CountryName().isEmpty());
+  EXPECT_TRUE(reloaded.Code().isEmpty());
+}
+
+}  // namespace

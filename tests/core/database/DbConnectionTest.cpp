@@ -1,0 +1,224 @@
+#include "core/database/DbConnection.h"
+
+#include "core/database/DatabaseStructure.h"
+#include "core/database/DatabaseTestSupport.h"
+#include "core/database/VantoMDAC.h"
+#include "platform/Prompter.h"
+#include "platform/XdgFolders.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using dbtest::openFile;
+using dbtest::PrimaryDatabaseTest;
+
+namespace {
+
+QString setting(TVantoConnection* db, const char* key) { return ReadSetting(db, QString::fromLatin1(key), QString()); }
+
+// A database as an older release left it: DbVersion 0 and no table versions,
+// tables without the columns added later.
+void writeOldDatabase(const QString& file, bool withCentralBank) {
+  auto db = openFile(file);
+  QString accounts = DatabaseSchema::kCreateAccounts;
+  if (!withCentralBank) accounts.replace(QStringLiteral(", accCentralBank INTEGER"), QString());
+  ASSERT_TRUE(ExecuteSQL(db.get(), accounts));
+  ASSERT_TRUE(ExecuteSQL(db.get(), QStringLiteral("CREATE TABLE Country (ctyID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                  "ctyName TEXT COLLATE NOCASE, ctyPattern TEXT, ctyCode TEXT)")));
+  ASSERT_TRUE(ExecuteSQL(db.get(), QStringLiteral("INSERT INTO Accounts (accName) VALUES ('Main')")));
+  CreateSettingsTable(db.get());
+}
+
+TEST_F(PrimaryDatabaseTest, AFreshRunCreatesTheDatabaseAndASecondOpenChangesNothing) {
+  const QString expected = platform::xdg::dataHome() + QStringLiteral("/Vanto Software/Zahlora/eu.mdb");
+  QFile::remove(expected);
+  TVantoConnection* db = GetPrimaryDatabase().GetConnection();
+  EXPECT_EQ(options->GetExpandedFilePath(), expected);
+  EXPECT_EQ(options->FilePath(), QStringLiteral("%SF_APPDATA%/Vanto Software/Zahlora/eu.mdb"));
+  EXPECT_EQ(dbtest::fileMode(expected), 0600);
+  for (const char* table : {"Accounts", "Country", "Transactions", "Settings"})
+    EXPECT_TRUE(TableExists(db, QString::fromLatin1(table))) << table;
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Country")), 45);
+  EXPECT_EQ(setting(db, "Accounts"), QStringLiteral("12"));
+  EXPECT_EQ(setting(db, "Country"), QStringLiteral("11"));
+  EXPECT_EQ(setting(db, "Transactions"), QStringLiteral("12"));
+  EXPECT_EQ(setting(db, "DbVersion"), QStringLiteral("12"));
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Settings")), 4);
+  // Foreign keys are enforced: an order of an account that does not exist is refused.
+  EXPECT_FALSE(ExecuteSQL(db, QStringLiteral("INSERT INTO Transactions (traAccountID) VALUES (99)")));
+
+  FreePrimaryDatabase();
+  db = GetPrimaryDatabase().GetConnection();
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Country")), 45);
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Settings")), 4);
+  EXPECT_EQ(options->GetExpandedFilePath(), expected);
+  EXPECT_TRUE(QFile::exists(QFileInfo(expected).absolutePath() + QStringLiteral("/eu.bak")));
+  FreePrimaryDatabase();
+  QFile::remove(expected);
+}
+
+TEST_F(PrimaryDatabaseTest, AMissingFileAtTheGivenPathIsCreatedThere) {
+  TVantoConnection* db = openPrimary(QStringLiteral("sub/folder/eu.mdb"));
+  EXPECT_TRUE(QFile::exists(path(QStringLiteral("sub/folder/eu.mdb"))));
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Country")), 45);
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("sub/folder/eu.bak"))));  // created, not compacted
+}
+
+TEST_F(PrimaryDatabaseTest, AConnectionStringIsUsedUnchangedAndTheSchemaIsStillChecked) {
+  const QString file = path(QStringLiteral("other.db"));
+  TMDBUtils::CreateMDBFile(file, true, false, QString());
+  options->SetConnectionString(dbtest::jetConnectionString(file));
+  TVantoConnection* db = GetPrimaryDatabase().GetConnection();
+  EXPECT_EQ(db->ConnectionString(), dbtest::jetConnectionString(file));
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Country")), 45);
+  EXPECT_TRUE(options->FilePath().isEmpty());
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("other.bak"))));
+}
+
+TEST_F(PrimaryDatabaseTest, AnOlderDatabaseGetsItsNewColumnsAndAnExistingColumnCountsAsAdded) {
+  for (bool withCentralBank : {false, true}) {
+    const QString name = withCentralBank ? QStringLiteral("with.mdb") : QStringLiteral("without.mdb");
+    writeOldDatabase(path(name), withCentralBank);
+    TVantoConnection* db = openPrimary(name);
+    EXPECT_EQ(setting(db, "DbVersion"), QStringLiteral("12"));
+    EXPECT_EQ(setting(db, "Accounts"), QStringLiteral("12"));
+    EXPECT_EQ(setting(db, "Country"), QStringLiteral("11"));
+    EXPECT_EQ(QueryInteger(db, QStringLiteral("SELECT count(accCentralBank) FROM Accounts"), -1), 0);
+    EXPECT_EQ(GetRecordCount(db, QStringLiteral("Country"), QStringLiteral("ctyCurrency = 'EUR'")) > 10, true);
+    EXPECT_EQ(GetRecordCount(db, QStringLiteral("Accounts")), 1);
+    FreePrimaryDatabase();
+  }
+}
+
+TEST_F(PrimaryDatabaseTest, ACurrentDatabaseIsNeitherAlteredNorGivenCountries) {
+  TVantoConnection* db = openPrimary();
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Country WHERE ctyCode = 'DE'")));
+  FreePrimaryDatabase();
+  db = GetPrimaryDatabase().GetConnection();
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Country")), 44);
+}
+
+TEST_F(PrimaryDatabaseTest, AFailedColumnUpgradeFailsTheOpenAndRunsAgainNextTime) {
+  const QString file = path(QStringLiteral("eu.mdb"));
+  writeOldDatabase(file, false);
+  {
+    // A view named like the new column's table makes the ALTER fail.
+    auto db = openFile(file);
+    ASSERT_TRUE(ExecuteSQL(db.get(), QStringLiteral("ALTER TABLE Accounts RENAME TO AccountsOld")));
+    ASSERT_TRUE(ExecuteSQL(db.get(), QStringLiteral("CREATE VIEW Accounts AS SELECT * FROM AccountsOld")));
+  }
+  options->SetFilePath(file);
+  try {
+    GetPrimaryDatabase();
+    ADD_FAILURE() << "opened";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The connection to the Database could not be established.")));
+    EXPECT_TRUE(e.Message().contains(kTextStructureError64643));
+  }
+  // The object stays, with its connection object, and later calls do not open again.
+  EXPECT_TRUE(GetPrimaryDatabase().IsOpen());
+  FreePrimaryDatabase();
+  auto db = openFile(file);
+  EXPECT_EQ(setting(db.get(), "DbVersion"), QStringLiteral("0"));
+}
+
+TEST_F(PrimaryDatabaseTest, AnAccessFileIsRefusedWithAClearMessageAndNoPasswordIsShown) {
+  const QString file = path(QStringLiteral("eu.mdb"));
+  dbtest::writeAccessFile(file);
+  const QByteArray before = dbtest::readAll(file);
+  options->SetFilePath(file);
+  try {
+    GetPrimaryDatabase();
+    ADD_FAILURE() << "opened";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("is an Access database"))) << e.Message().toStdString();
+  }
+  EXPECT_EQ(dbtest::readAll(file), before);
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("eu.bak"))));
+  FreePrimaryDatabase();
+
+  options->SetConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file +
+                               QStringLiteral(";Jet OLEDB:Database Password=\"Geheim42\";"));
+  try {
+    GetPrimaryDatabase();
+    ADD_FAILURE() << "opened";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral(" conn: \r\n")));
+    EXPECT_FALSE(e.Message().contains(QStringLiteral("Geheim42")));
+  }
+}
+
+TEST_F(PrimaryDatabaseTest, ChangingThePathReopensAndKeepsAFileThatIsThere) {
+  TVantoConnection* db = openPrimary(QStringLiteral("first.mdb"));
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("INSERT INTO Accounts (accName) VALUES ('First')")));
+  {
+    auto other = openFile(path(QStringLiteral("second.mdb")));
+    ASSERT_TRUE(ExecuteSQL(other.get(), DatabaseSchema::kCreateAccounts));
+    ASSERT_TRUE(ExecuteSQL(other.get(), QStringLiteral("INSERT INTO Accounts (accName) VALUES ('Second')")));
+  }
+  int closes = 0;
+  int opens = 0;
+  GetPrimaryDatabase().OnBeforeClose = [&](TDatabase&) { ++closes; };
+  GetPrimaryDatabase().OnAfterOpen = [&](TDatabase&) { ++opens; };
+  options->SetExpandedFilePath(path(QStringLiteral("second.mdb")));
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(opens, 1);
+  db = GetPrimaryDatabase().GetConnection();
+  EXPECT_EQ(QueryString(db, QStringLiteral("SELECT accName FROM Accounts"), QString()), QStringLiteral("Second"));
+
+  // A new place without a file gets a copy of the current one.
+  options->SetExpandedFilePath(path(QStringLiteral("third.mdb")));
+  db = GetPrimaryDatabase().GetConnection();
+  EXPECT_EQ(QueryString(db, QStringLiteral("SELECT accName FROM Accounts"), QString()), QStringLiteral("Second"));
+}
+
+TEST_F(PrimaryDatabaseTest, ConnectionAndNewRecord) {
+  TDatabase unopened;
+  try {
+    unopened.GetConnection();
+    ADD_FAILURE() << "no exception";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("The database must be opened before it is used"));
+  }
+  EXPECT_FALSE(unopened.IsOpen());
+
+  openPrimary();
+  TPrimaryDatabase& primary = GetPrimaryDatabase();
+  EXPECT_EQ(primary.NewRecord(QStringLiteral("accID"), QStringLiteral("accName"), QStringLiteral("Accounts")), 1);
+  EXPECT_EQ(primary.NewRecord(QStringLiteral("accID"), QStringLiteral("accName"), QStringLiteral("Accounts")), 2);
+  EXPECT_THROW(primary.NewRecord(QStringLiteral("accID"), QStringLiteral("nope"), QStringLiteral("Accounts")),
+               EDatabaseError);
+
+  int stateChanges = 0;
+  primary.OnStateChanged = [&](TDatabase&) { ++stateChanges; };
+  primary.CloseDatabase();
+  EXPECT_FALSE(primary.IsOpen());
+  EXPECT_EQ(stateChanges, 1);
+  primary.CloseDatabase();
+  EXPECT_EQ(stateChanges, 1);
+}
+
+TEST(MDACUtilsTest, TheSQLiteDriverMustBePresentAndRecentEnough) {
+  EXPECT_FALSE(TMDACUtils::GetMDACVersion().isEmpty());
+  struct Case {
+    const char* installed;
+    bool passes;
+  } const cases[] = {{"3.26.0", false}, {"", false}, {"3.27", true}, {"3.40.1", true}, {"4.0", true}};
+  for (const Case& c : cases) {
+    platform::ScriptedPrompter prompter([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+    if (!c.passes) {
+      prompter.expect(QStringLiteral("libqt6sql6-sqlite"), platform::PromptButton::Ok);
+    }
+    EXPECT_EQ(TMDACUtils::CheckVersion(QString::fromLatin1(c.installed)), c.passes) << c.installed;
+    if (!c.passes) {
+      ASSERT_EQ(prompter.asked().size(), 1);
+      const QString text = prompter.asked().first().describe();
+      EXPECT_TRUE(text.contains(QStringLiteral("(3.27 or better)"))) << text.toStdString();
+      EXPECT_EQ(prompter.asked().first().icon, platform::PromptIcon::Warning);
+    }
+  }
+  EXPECT_TRUE(TMDACUtils::CheckMDACVersion());
+}
+
+}  // namespace

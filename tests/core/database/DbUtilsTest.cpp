@@ -1,0 +1,221 @@
+#include "core/database/DbUtils.h"
+
+#include "core/database/DatabaseTestSupport.h"
+#include "platform/Clock.h"
+#include "platform/XdgFolders.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using dbtest::jetConnectionString;
+using dbtest::openFile;
+
+namespace {
+
+class DbUtilsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    connection = openFile(dir.filePath(QStringLiteral("test.mdb")));
+    db = connection.get();
+  }
+  QTemporaryDir dir;
+  std::unique_ptr<TVantoConnection> connection;
+  TVantoConnection* db = nullptr;
+};
+
+TEST(SqlLiteralsTest, WriteSQLiteForms) {
+  EXPECT_EQ(SQLString(QStringLiteral("O'Neil")), QStringLiteral("'O''Neil'"));
+  EXPECT_EQ(SQLString(QString()), QStringLiteral("''"));
+  EXPECT_EQ(SQLDate(QDate(2011, 3, 1)), QStringLiteral("'2011-03-01'"));
+  EXPECT_EQ(SQLDate(QDateTime(QDate(2011, 3, 1), QTime(23, 59))), QStringLiteral("'2011-03-01'"));
+  {
+    platform::ScopedFixedClock clock(QDateTime(QDate(2024, 12, 24), QTime(10, 0)));
+    EXPECT_EQ(SQLDate(QDateTime()), QStringLiteral("'2024-12-24'"));
+    EXPECT_EQ(SQLDate(QDate()), QStringLiteral("'2024-12-24'"));
+  }
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(SQLFloat(1.5), QStringLiteral("1.5"));
+  EXPECT_EQ(SQLFloat(-1234567.8901), QStringLiteral("-1234567.8901"));
+  EXPECT_EQ(SQLFloat(100), QStringLiteral("100"));
+  QLocale::setDefault(before);
+  EXPECT_EQ(SQLBoolean(true), QStringLiteral("1"));
+  EXPECT_EQ(SQLBoolean(false), QStringLiteral("0"));
+}
+
+TEST_F(DbUtilsTest, SettingsTableIsCreatedOnFirstReadAndKeysIgnoreCase) {
+  EXPECT_FALSE(TableExists(db, QStringLiteral("Settings")));
+  EXPECT_EQ(ReadSetting(db, QStringLiteral("Accounts"), QStringLiteral("x")), QString());
+  EXPECT_TRUE(TableExists(db, QStringLiteral("Settings")));
+  EXPECT_EQ(ReadSetting(db, QStringLiteral("dbversion"), QString()), QStringLiteral("0"));
+  EXPECT_EQ(ReadSettingInt(db, QStringLiteral("Accounts"), 7), 7);
+
+  WriteSetting(db, QStringLiteral("Accounts"), QStringLiteral("11"));
+  WriteSettingInt(db, QStringLiteral("ACCOUNTS"), 12);
+  WriteSetting(db, QStringLiteral("Note"), QStringLiteral("it's a:b"));
+  EXPECT_EQ(ReadSettingInt(db, QStringLiteral("accounts"), 0), 12);
+  EXPECT_EQ(ReadSetting(db, QStringLiteral("NOTE"), QString()), QStringLiteral("it's a:b"));
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Settings")), 3);
+  WriteSetting(db, QStringLiteral("Accounts"), QStringLiteral("twelve"));
+  EXPECT_EQ(ReadSettingInt(db, QStringLiteral("Accounts"), 5), 5);
+}
+
+TEST_F(DbUtilsTest, StatementRunnersReportFailuresAsFalseOrZero) {
+  EXPECT_FALSE(ExecuteSQL(nullptr, QStringLiteral("SELECT 1")));
+  EXPECT_FALSE(ExecuteSQL(db, QString()));
+  EXPECT_FALSE(ExecuteSQL(db, QStringLiteral("SELEKT nonsense")));
+  EXPECT_FALSE(TableExists(db, QString()));
+  EXPECT_FALSE(TableExists(db, QStringLiteral("Orders")));
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Orders")), 0);
+  EXPECT_EQ(GetMaxValue(db, QStringLiteral("Orders"), QStringLiteral("id")), 0);
+  EXPECT_EQ(GetRecordCount(nullptr, QStringLiteral("Orders")), 0);
+  EXPECT_THROW(QueryString(db, QStringLiteral("SELECT x FROM Orders"), QString()), EDatabaseError);
+  EXPECT_THROW(GetFieldValue(db, QStringLiteral("Orders"), QStringLiteral("x")), EDatabaseError);
+}
+
+TEST_F(DbUtilsTest, QueriesOverATable) {
+  const QString create = QStringLiteral("CREATE TABLE [Order List] (id INTEGER PRIMARY KEY, a TEXT, b TEXT)");
+  EXPECT_EQ(EnsureTable(db, QStringLiteral("Order List"), create), 1);
+  EXPECT_EQ(EnsureTable(db, QStringLiteral("Order List"), create), 0);
+  for (const char* values : {"(1, 'a', 'b')", "(2, 'c', NULL)", "(5, 'x:y', '12')"})
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("INSERT INTO [Order List] VALUES ") + QString::fromLatin1(values)));
+
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Order List")), 3);
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Order List"), QStringLiteral("b IS NULL")), 1);
+  EXPECT_EQ(GetMaxValue(db, QStringLiteral("Order List"), QStringLiteral("id")), 5);
+  EXPECT_EQ(GetMaxValue(db, QStringLiteral("Order List"), QStringLiteral("id"), QStringLiteral("id < 5")), 2);
+  EXPECT_EQ(SelectAsStrings(db, QStringLiteral("a, b"), QStringLiteral("Order List")),
+            (QStringList{QStringLiteral("ab"), QStringLiteral("c"), QStringLiteral("x:y12")}));
+  EXPECT_EQ(SelectAsStrings(db, QStringLiteral("a"), QStringLiteral("Order List"), QStringLiteral("id > 1")),
+            (QStringList{QStringLiteral("c"), QStringLiteral("x:y")}));
+  EXPECT_EQ(GetFieldValue(db, QStringLiteral("Order List"), QStringLiteral("a"), QStringLiteral("id = 2")).toString(),
+            QStringLiteral("c"));
+  EXPECT_TRUE(GetFieldValue(db, QStringLiteral("Order List"), QStringLiteral("a"), QStringLiteral("id = 9")).isNull());
+
+  // QueryInteger keeps its default for a text that is no number; no row reads as 0 and "".
+  EXPECT_EQ(QueryInteger(db, QStringLiteral("SELECT b FROM [Order List] WHERE id = 5"), -1), 12);
+  EXPECT_EQ(QueryInteger(db, QStringLiteral("SELECT a FROM [Order List] WHERE id = 1"), -1), -1);
+  EXPECT_EQ(QueryInteger(db, QStringLiteral("SELECT a FROM [Order List] WHERE id = 9"), -1), 0);
+  EXPECT_EQ(QueryString(db, QStringLiteral("SELECT a FROM [Order List] WHERE id = 9"), QStringLiteral("d")), QString());
+
+  try {
+    EnsureTable(db, QStringLiteral("Bad"), QStringLiteral("CREATE TABLE Bad ("));
+    ADD_FAILURE() << "no exception";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(),
+              QStringLiteral("Database Error! Cannot create Bad-Table. Statement: CREATE TABLE Bad ( failed."));
+  }
+}
+
+TEST_F(DbUtilsTest, FieldsConvertAndAmountsComeBackExact) {
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (amount REAL, day TEXT, n INTEGER, s TEXT)")));
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("INSERT INTO t VALUES (") +
+                                 SQLFloat(Currency::fromRaw(1234567891).toDouble()) +
+                                 QStringLiteral(", '2011-03-01T10:20:30', 7, 'abc')")));
+  TVantoDataSet dataSet(db);
+  dataSet.SetSQLText(QStringLiteral("SELECT * FROM t"));
+  dataSet.Open();
+  ASSERT_FALSE(dataSet.Eof());
+  EXPECT_EQ(dataSet.FieldByName(QStringLiteral("AMOUNT")).AsCurrency(), Currency::fromRaw(1234567891));
+  EXPECT_EQ(dataSet.FieldByName(QStringLiteral("day")).AsDateTime(), QDateTime(QDate(2011, 3, 1), QTime(10, 20, 30)));
+  EXPECT_EQ(dataSet.FieldByName(QStringLiteral("n")).AsInteger(), 7);
+  EXPECT_TRUE(dataSet.FieldByName(QStringLiteral("n")).AsBoolean());
+  EXPECT_THROW(dataSet.FieldByName(QStringLiteral("s")).AsInteger(), EVariantTypeCastError);
+  EXPECT_THROW(dataSet.FieldByName(QStringLiteral("missing")), EDatabaseError);
+  dataSet.Next();
+  EXPECT_TRUE(dataSet.Eof());
+  EXPECT_EQ(VariantToIntDef(QVariant(), 3), 3);
+  EXPECT_EQ(VariantToIntDef(QVariant(QStringLiteral("x")), 3), 3);
+  EXPECT_EQ(VariantToIntDef(QVariant(QStringLiteral("42")), 3), 42);
+  EXPECT_EQ(VariantToStrDef(QVariant(), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+TEST_F(DbUtilsTest, TransactionsNestAndRollBackWhenLeftUncommitted) {
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (x INTEGER)")));
+  {
+    TVantoTransaction outer(*db);
+    ExecuteSQL(db, QStringLiteral("INSERT INTO t VALUES (1)"));
+    {
+      TVantoTransaction inner(*db);
+      ExecuteSQL(db, QStringLiteral("INSERT INTO t VALUES (2)"));
+    }  // rolled back: only the inner row goes
+    outer.Commit();
+  }
+  EXPECT_EQ(SelectAsStrings(db, QStringLiteral("x"), QStringLiteral("t")), QStringList{QStringLiteral("1")});
+  try {
+    TVantoTransaction transaction(*db);
+    ExecuteSQL(db, QStringLiteral("INSERT INTO t VALUES (3)"));
+    throw EDatabaseError(QStringLiteral("failed on the way"));
+  } catch (const EDatabaseError&) {
+  }
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("t")), 1);
+  EXPECT_EQ(db->TransactionLevel(), 0);
+}
+
+TEST_F(DbUtilsTest, ClosingAConnectionFinishesItsDataSets) {
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (x INTEGER)")));
+  TVantoDataSet dataSet(db);
+  dataSet.SetSQLText(QStringLiteral("SELECT * FROM t"));
+  dataSet.Open();
+  db->Close();
+  EXPECT_FALSE(dataSet.Active());
+  EXPECT_THROW(dataSet.Open(), EDatabaseError);
+  db->Open();
+  EXPECT_NO_THROW(dataSet.Open());
+}
+
+TEST(DatabaseFileTest, OpenOrCreateDatabaseCreatesTheFileAndItsFolder) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("a/b/eu.mdb"));
+  const QString format = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=%s;");
+  EXPECT_TRUE(
+      OpenOrCreateDatabase(file, format, format + QStringLiteral("Jet OLEDB:Database Password=\"%s\";"), QString()));
+  EXPECT_EQ(TMDBUtils::GetFileKind(file), TDatabaseFileKind::SQLite);
+  EXPECT_TRUE(OpenOrCreateDatabase(file, format, QString(), QString()));
+}
+
+TEST(DatabaseFileTest, LocateProgramDatabase) {
+  const QString format = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=%s;");
+  const QString expected = platform::xdg::dataHome() + QStringLiteral("/Vanto Software/Zahlora/eu.mdb");
+  EXPECT_EQ(LocateProgramDatabase(QString(), QStringLiteral("eu.mdb"), format, QString(), QString(), QString()),
+            expected);
+  EXPECT_EQ(TMDBUtils::GetFileKind(expected), TDatabaseFileKind::SQLite);
+
+  QTemporaryDir dir;
+  const QString given = dir.filePath(QStringLiteral("mine.mdb"));
+  EXPECT_EQ(LocateProgramDatabase(given, QStringLiteral("eu.mdb"), format, QString(), QString(), QString()), given);
+  EXPECT_TRUE(QFile::exists(given));
+
+  // An Access file at the given path is refused with its own clear message.
+  const QString access = dir.filePath(QStringLiteral("old.mdb"));
+  dbtest::writeAccessFile(access);
+  try {
+    LocateProgramDatabase(access, QStringLiteral("eu.mdb"), format, QString(), QString(), QString());
+    ADD_FAILURE() << "no exception";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("is an Access database"))) << e.Message().toStdString();
+  }
+  QFile::remove(expected);
+}
+
+TEST(DatabaseFileTest, FormatConnectionString) {
+  EXPECT_EQ(FormatConnectionString(QStringLiteral("a=%s;b=\"%s\";c=100%%"), QStringLiteral("/x"), QStringLiteral("p")),
+            QStringLiteral("a=/x;b=\"p\";c=100%"));
+}
+
+TEST(DatabaseConnectionTest, OdbcFailuresAreErrorsWithoutThePassword) {
+  TVantoConnection connection(QStringLiteral("Provider=MSDASQL;DSN=nowhere-zahlora;UID=me;PWD=topsecret"));
+  try {
+    connection.Open();
+    ADD_FAILURE() << "opened";
+  } catch (const EDatabaseError& e) {
+    EXPECT_FALSE(e.Message().contains(QStringLiteral("topsecret")));
+  }
+  TVantoConnection unknown(QStringLiteral("Provider=SQLOLEDB;Data Source=server"));
+  EXPECT_THROW(unknown.Open(), EDatabaseError);
+}
+
+}  // namespace

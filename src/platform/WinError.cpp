@@ -91,6 +91,11 @@ QString GetSystemErrorText(int code) {
     case ERROR_PRIVILEGE_NOT_HELD: return QStringLiteral("A required privilege is not held by the client.");
     case ERROR_CANT_ACCESS_FILE: return QStringLiteral("The file cannot be accessed by the system.");
     case ERROR_CANT_RESOLVE_FILENAME: return QStringLiteral("The name of the file cannot be resolved by the system.");
+    case ERROR_OPERATION_ABORTED: return QStringLiteral("The I/O operation has been aborted because of either a thread exit or an application request.");
+    case ERROR_NONE_MAPPED: return QStringLiteral("No mapping between account names and security IDs was done.");
+    case ERROR_INVALID_ACL: return QStringLiteral("The access control list (ACL) structure is invalid.");
+    case ERROR_INVALID_SID: return QStringLiteral("The security ID structure is invalid.");
+    case ERROR_SUCCESS_REBOOT_REQUIRED: return QStringLiteral("The requested operation is successful. Changes will not be effective until the system is rebooted.");
     case ERROR_NOT_A_REPARSE_POINT: return QStringLiteral("The file or directory is not a reparse point.");
     default: return QStringLiteral("Unknown error (%1).").arg(code);
   }

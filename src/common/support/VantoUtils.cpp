@@ -3,6 +3,7 @@
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoStringUtils.h"
 #include "common/support/VantoVersion.h"
+#include "common/support/unitNTSecurity.h"
 #include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
 #include "platform/XdgFolders.h"
@@ -141,6 +142,13 @@ bool InitializeVantoUtils() {
     DebugMode = true;
   }
   (void)DebugLogFileName();
+  if (FindCmdLineSwitch(QStringLiteral("INSTALLCERTIFICATE"))) {
+    // The installation reports its own outcome in the debug log; the program
+    // ends whatever it was, before any window is set up.
+    AddCertificateFile(QStringLiteral("Vanto-Software.cer"), true);
+    TApplicationState::SetShowMainForm(false);
+    return false;
+  }
   return true;
 }
 

@@ -1,0 +1,490 @@
+#include "core/paymentfiles/VantoDTA.h"
+
+#include "common/support/VantoStringUtils.h"
+#include "common/support/VantoUtils.h"
+#include "core/paymentfiles/CoverSheet.h"
+#include "core/paymentfiles/FixedWidthRecord.h"
+#include "platform/Clock.h"
+#include "platform/PrintService.h"
+#include "platform/Registry.h"
+#include "platform/WinError.h"
+#include "platform/Windows1252.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStorageInfo>
+
+#include <cerrno>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kMsgAlreadyStarted = u"Die Methode Start() wurde bereits aufgerufen."_s;
+const QString kMsgNotStarted = u"Die Methode Start() wurde noch nicht aufgerufen oder Finish() wurde bereits aufgerufen."_s;
+const QString kMsgStartFirst = u"Es muss zunächst die Methode Start() aufgerufen werden."_s;
+const QString kMsgExecutionDate = u"Das Ausführungsdatum darf das aktuelle Datum um höchstens 15 Tage überschreiten."_s;
+const QString kMsgBankCode = u"Die Bankleitzahl muss genau 8 Zeichen besitzen."_s;
+const QString kMsgAccountNo = u"Die Kontonummer muss zwischen 10 und 9999999999 liegen."_s;
+const QString kMsgRecipient = u"Der Buchungsempfänger muss angegeben werden."_s;
+const QString kMsgAmount = u"Der Betrag muss zwischen € 1 und € 999999999.99 liegen."_s;
+const QString kMsgPurposes = u"Es sind nicht mehr als 14 Verwendungszwecke erlaubt."_s;
+const QString kMsgTooManyLines = u"Es können höchstens %1 Verwendungszwecke in die Datei geschrieben werden."_s;
+const QString kMsgSumsFull =
+    u"Die Datei kann keine weiteren Zahlungen aufnehmen, weil ihre Kontrollsummen sonst ihre Felder überschreiten."_s;
+
+constexpr int kMaxExecutionDaysAhead = 15;
+constexpr qint64 kMaxBankCode = 99999999;
+constexpr qint64 kMaxAccountNo = 9999999999;
+constexpr int kDtausLineWidth = 27;
+constexpr int kDtausValidatedLines = 14;
+constexpr std::int64_t kDtausAmountLimitCents = 100000000000;  // 1,000,000,000.00: 11 digits of cents
+constexpr std::int64_t kMaxRecordsInE = 9999999;                // 7 digits
+constexpr std::int64_t kMaxSumOfAccounts = 99999999999999999;   // 17 digits
+constexpr std::int64_t kMaxSumOfCents = 9999999999999;          // 13 digits
+
+// Output byte for each Windows-1252 byte of an upper-cased text, -1 to drop it.
+using CharTable = std::array<std::int16_t, 256>;
+
+CharTable makeDtausTable(bool din66003) {
+  CharTable t;
+  t.fill(-1);
+  for (unsigned char c : QByteArrayView(" $%&*+,-./")) t[c] = c;
+  for (int c = '0'; c <= '9'; ++c) t[c] = static_cast<std::int16_t>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<std::int16_t>(c);
+  // Umlauts: DIN 66003 for files named DTAUS0..., code page 437 otherwise.
+  const std::int16_t ae = din66003 ? '[' : 0x8E;
+  const std::int16_t oe = din66003 ? '\\' : 0x99;
+  const std::int16_t ue = din66003 ? ']' : 0x9A;
+  const std::int16_t ss = din66003 ? '~' : 0xE1;
+  t[0xC4] = t[0xE4] = ae;
+  t[0xD6] = t[0xF6] = oe;
+  t[0xDC] = t[0xFC] = ue;
+  t[0xDF] = ss;
+  // The umlaut codes themselves may stand in a text too (but not "[").
+  for (std::int16_t code : {oe, ue, ss}) t[code] = code;
+  if (!din66003) t[ae] = ae;
+  return t;
+}
+
+const CharTable& dtausTable(const QString& fileName) {
+  static const CharTable din = makeDtausTable(true);
+  static const CharTable cp437 = makeDtausTable(false);
+  return fileName.startsWith(u"DTAUS0"_s) ? din : cp437;
+}
+
+bool isBlankOrControl(QChar c) { return c.unicode() <= 0x20; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TVantoBaseDTA
+
+TVantoBaseDTA::TVantoBaseDTA(QObject* AOwner) : QObject(AOwner) {}
+
+TVantoBaseDTA::~TVantoBaseDTA() = default;
+
+void TVantoBaseDTA::setPath(const QString& v) {
+  if (v.isEmpty()) return;
+  Path_ = v.endsWith(u'/') ? v : v + u'/';
+}
+
+QString TVantoBaseDTA::Version() const {
+  return QString::fromLatin1(metaObject()->className()) + u" V4.1.2"_s;
+}
+
+bool TVantoBaseDTA::Start() {
+  if (State_ != TDTAState::Idle) {
+    ShowError(kMsgAlreadyStarted);
+    return false;
+  }
+  State_ = TDTAState::Started;
+  StartDay_ = platform::Clock::current().today();
+  UnwritableReason_.clear();
+  Ausfuehrungsdatum_ = CorrectedExecutionDate(Ausfuehrungsdatum_, true);
+  ValidateBLZ(AuftraggeberBLZ_);
+  ValidateKontoDE(AuftraggeberKontoNr_);
+  RequireBankCode(AuftraggeberBLZ_);
+  RequireAccountNo(AuftraggeberKontoNr_);
+  RecordCount_ = 0;
+  Buffer_.clear();
+  return true;
+}
+
+bool TVantoBaseDTA::Finish() {
+  if (!CheckFinishState()) return false;
+  WriteFileAndStop();
+  return true;
+}
+
+bool TVantoBaseDTA::CheckFinishState() {
+  if (State_ != TDTAState::Idle) return true;
+  ShowError(kMsgNotStarted);
+  return false;
+}
+
+void TVantoBaseDTA::WriteFileAndStop() {
+  if (!UnwritableReason_.isEmpty()) {
+    // A payment could not be written: a file without it must not reach the bank.
+    State_ = TDTAState::Idle;
+    throw Exception(UnwritableReason_);
+  }
+  if (!FileName_.isEmpty()) {
+    const QString target = Path_ + FileName_;
+    QSaveFile file(target);
+    errno = 0;
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) ok = file.write(Buffer_) == Buffer_.size();
+    if (ok) ok = file.commit();
+    if (!ok) {
+      const int code = errno != 0 ? platform::winErrorFromErrnoForPath(errno, target, platform::ErrnoContext::CreateFile)
+                                  : int(platform::ERROR_WRITE_FAULT);
+      // The writer stays in its state, so the caller may try again.
+      throw EFCreateError(u"Die Datei \"%1\" kann nicht erstellt werden. %2"_s.arg(target, file.errorString()), code);
+    }
+  }
+  State_ = TDTAState::Idle;
+}
+
+void TVantoBaseDTA::PrintCoverSheets(const platform::PrintLayout& layout) const {
+  QString error;
+  if (!platform::PrintService::print(layout, int(AnzahlBegleitzettel_), u"Diskettenbegleitzettel"_s, error)) {
+    throw EPrinter(error);
+  }
+}
+
+bool TVantoBaseDTA::ValidateBLZ(qint64 aBLZ) {
+  if (!ValidateData_ || (aBLZ >= 10000000 && aBLZ <= kMaxBankCode)) return true;
+  ShowError(kMsgBankCode);
+  return false;
+}
+
+bool TVantoBaseDTA::ValidateKontoDE(qint64 aKonto) {
+  if (!ValidateData_ || (aKonto >= 10 && aKonto <= kMaxAccountNo)) return true;
+  ShowError(kMsgAccountNo);
+  return false;
+}
+
+QString TVantoBaseDTA::GetVolumeLabel(const QString& path) {
+  QFileInfo folder(path.isEmpty() ? QDir::currentPath() : path);
+  while (!folder.exists() && !folder.isRoot()) folder = QFileInfo(folder.absolutePath());
+  const QStorageInfo storage(folder.absoluteFilePath());
+  return storage.isValid() ? storage.name() : QString();
+}
+
+void TVantoBaseDTA::ShowError(const QString& message) {
+  if (ShowWarnings_) {
+    ShowMessageBox(u"Fehler"_s, QString(), message, mbiWarning, cbOK);
+    return;
+  }
+  throw Exception(message);
+}
+
+void TVantoBaseDTA::ShowWarning(const QString& message) {
+  if (ShowWarnings_) ShowMessageBox(u"Warnung"_s, QString(), message, mbiWarning, cbOK);
+}
+
+QDate TVantoBaseDTA::CorrectedExecutionDate(const QDate& date, bool keepNull) {
+  if (keepNull && date.isNull()) return date;
+  const QDate today = Today();
+  if (!date.isNull() && date >= today && date <= today.addDays(kMaxExecutionDaysAhead)) return date;
+  ShowWarning(kMsgExecutionDate);
+  return today;
+}
+
+QDate TVantoBaseDTA::Today() const {
+  return State_ == TDTAState::Idle ? platform::Clock::current().today() : StartDay_;
+}
+
+void TVantoBaseDTA::RefuseUnwritable(const QString& message) {
+  UnwritableReason_ = message;
+  throw Exception(message);
+}
+
+void TVantoBaseDTA::RequireBankCode(qint64 blz) {
+  if (blz < 0 || blz > kMaxBankCode) {
+    RefuseUnwritable(
+        u"Die Bankleitzahl %1 kann nicht in die Datei geschrieben werden: sie muss aus 8 Ziffern bestehen."_s.arg(blz));
+  }
+}
+
+void TVantoBaseDTA::RequireAccountNo(qint64 konto) {
+  if (konto < 0 || konto > kMaxAccountNo) {
+    RefuseUnwritable(
+        u"Die Kontonummer %1 kann nicht in die Datei geschrieben werden: sie darf höchstens 10 Ziffern haben."_s.arg(
+            konto));
+  }
+}
+
+std::int64_t TVantoBaseDTA::RequireCents(Currency amount, CentRounding rounding, std::int64_t limitCents) {
+  const std::int64_t cents = amount.cents(rounding);
+  if (amount.isNegative() || cents >= limitCents) {
+    RefuseUnwritable(u"Der Betrag %1 kann nicht in die Datei geschrieben werden: er muss zwischen 0,00 und %2 liegen."_s
+                         .arg(amount.format(QLocale(QLocale::German), 2, false),
+                              Currency::fromCents(limitCents - 1).format(QLocale(QLocale::German), 2, false)));
+  }
+  return cents;
+}
+
+void TVantoBaseDTA::SplitSingleLongLine(QStringList& lines, int width) {
+  if (lines.size() != 1 || lines.front().size() <= width) return;
+  const QString line = lines.front();
+  lines.clear();
+  for (qsizetype pos = 0; pos < line.size(); pos += width) lines << line.mid(pos, width);
+  QString& first = lines.front();
+  qsizetype lead = 0;
+  while (lead < first.size() && isBlankOrControl(first[lead])) ++lead;
+  first.remove(0, lead);
+  QString& last = lines.back();
+  qsizetype end = last.size();
+  while (end > 0 && isBlankOrControl(last[end - 1])) --end;
+  last.truncate(end);
+}
+
+QStringList TVantoBaseDTA::ReportFileLines() const {
+  if (FileName_.isEmpty()) return {};
+  return {u"Dateiname: "_s + FileName_, u"Disketten-Nr: "_s + GetVolumeLabel(Path_)};
+}
+
+QString TVantoBaseDTA::ShortDate(const QDate& date) {
+  return QLocale().toString(date, QLocale::ShortFormat);
+}
+
+QString TVantoBaseDTA::FormatAmount(std::int64_t cents) {
+  return Currency::fromCents(cents).format(QLocale(), 2, false);
+}
+
+// ---------------------------------------------------------------------------
+// TVantoDTA
+
+TVantoDTA::TVantoDTA(QObject* AOwner) : TVantoBaseDTA(AOwner) {
+  setFileName(u"DTAUS0.TXT"_s);
+  CreationDate_ = platform::Clock::current().today();
+}
+
+void TVantoDTA::setLastschriften(bool v) {
+  Lastschriften_ = v;
+  if (!v) Abbuchungsauftrag_ = false;
+}
+
+void TVantoDTA::setAbbuchungsauftrag(bool v) {
+  Abbuchungsauftrag_ = v;
+  if (v) Lastschriften_ = true;
+}
+
+void TVantoDTA::SetTextschluessel(const QString& key) {
+  const QString trimmed = key.trimmed();
+  if (trimmed.size() == 5) {
+    Textschluessel_ = trimmed;
+  } else {
+    Textschluessel_.clear();
+  }
+}
+
+bool TVantoDTA::Start() {
+  if (!TVantoBaseDTA::Start()) return false;
+  ValidateName(AuftraggeberName());
+  AccountSum_ = 0;
+  BankCodeSum_ = 0;
+  AmountSumCents_ = 0;
+  CreationDate_ = Today();
+  WriteARecord();
+  return true;
+}
+
+void TVantoDTA::Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency Betrag, QStringList& Vwz) {
+  if (State() == TDTAState::Idle) {
+    ShowError(kMsgStartFirst);
+    return;
+  }
+  setState(TDTAState::Booking);
+  ValidateBLZ(BLZ);
+  ValidateKontoDE(Konto);
+  ValidateName(Name);
+  ValidateBetrag(Betrag);
+  RequireBankCode(BLZ);
+  RequireAccountNo(Konto);
+  const std::int64_t cents = RequireCents(Betrag, CentRounding::HalfAwayFromZero, kDtausAmountLimitCents);
+
+  for (qsizetype i = Vwz.size() - 1; i >= 0; --i) {
+    if (TString::Trim(Vwz[i]).isEmpty()) Vwz.removeAt(i);
+  }
+  SplitSingleLongLine(Vwz, kDtausLineWidth);
+  ValidateVwz(Vwz);
+  if (Vwz.size() > kMaxPurposeLines) RefuseUnwritable(kMsgTooManyLines.arg(kMaxPurposeLines));
+  if (RecordCount() + 1 > kMaxRecordsInE || AccountSum_ + Konto > kMaxSumOfAccounts ||
+      BankCodeSum_ + BLZ > kMaxSumOfAccounts || AmountSumCents_ + cents > kMaxSumOfCents) {
+    RefuseUnwritable(kMsgSumsFull);
+  }
+
+  if (Vwz.isEmpty()) Vwz << QString();
+  QList<QByteArray> lines;
+  lines.reserve(Vwz.size());
+  for (QString& line : Vwz) {
+    lines << RemoveInvalidChars(line);
+    line = platform::Windows1252::decode(lines.back());
+  }
+
+  IncrementRecordCount();
+  AccountSum_ += Konto;
+  BankCodeSum_ += BLZ;
+  AmountSumCents_ += cents;
+  WriteCRecord(RemoveInvalidChars(Name), Konto, BLZ, cents, lines);
+}
+
+bool TVantoDTA::Finish() {
+  if (!CheckFinishState()) return false;
+  WriteERecord();
+  WriteFileAndStop();
+  if (AnzahlBegleitzettel() > 0) PrintBegleitzettel();
+  return true;
+}
+
+QByteArray TVantoDTA::RemoveInvalidChars(const QString& str) const {
+  const CharTable& table = dtausTable(FileName());
+  QByteArray result;
+  result.reserve(str.size());
+  for (const QChar ch : str) {
+    char16_t c = ch.unicode();
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
+    const int byte = c < 0x80 ? int(c) : platform::Windows1252::byteFor(c);
+    if (byte < 0) continue;
+    const std::int16_t out = table[byte];
+    if (out >= 0) result.append(static_cast<char>(out));
+  }
+  return result;
+}
+
+bool TVantoDTA::ValidateName(const QString& aName) {
+  if (!ValidateData() || !aName.isEmpty()) return true;
+  ShowError(kMsgRecipient);
+  return false;
+}
+
+bool TVantoDTA::ValidateBetrag(Currency aBetrag) {
+  if (!ValidateData() || (aBetrag >= Currency::fromUnits(1) && aBetrag < Currency::fromUnits(1000000000))) return true;
+  ShowError(kMsgAmount);
+  return false;
+}
+
+bool TVantoDTA::ValidateVwz(const QStringList& lines) {
+  if (!ValidateData() || lines.size() <= kDtausValidatedLines) return true;
+  ShowError(kMsgPurposes);
+  return false;
+}
+
+QByteArray TVantoDTA::TextKeyField() const {
+  if (Textschluessel_.size() == 5) return platform::Windows1252::encode(Textschluessel_);
+  if (!Lastschriften_) return "51000";
+  return Abbuchungsauftrag_ ? "04000" : "05000";
+}
+
+QString TVantoDTA::NextDiskNumber() const {
+  using platform::Registry;
+  const QString key = QString::fromLatin1(kDiskNumberKey);
+  const QString name = QString::fromLatin1(kDiskNumberValue);
+  bool ok = false;
+  const qint64 stored = Registry::readString(platform::RegRoot::CurrentUser, key, name).value_or(QString()).toLongLong(&ok);
+  const qint64 current = ok ? stored : 0;
+  const qint64 next = (current >= 0 && current < 9999) ? current + 1 : 0;
+  Registry::createKey(platform::RegRoot::CurrentUser, key);
+  Registry::setValue(platform::RegRoot::CurrentUser, key, name, platform::RegValue::string(QString::number(next)));
+  // The disk number also went into the volume label of the target drive; a
+  // mounted Linux file system offers no label to set, so only the file and the
+  // registry carry it.
+  return QString::number(next).rightJustified(4, u'0');
+}
+
+void TVantoDTA::WriteARecord() {
+  const bool debit = Textschluessel_.isEmpty() ? Lastschriften_
+                                                : (Textschluessel_ == u"04000"_s || Textschluessel_ == u"05000"_s);
+  FixedWidthRecord r(Buffer());
+  r.literal("0128A").literal(debit ? "LK" : "GK");
+  r.number(AuftraggeberBLZ(), 8, ' ').literal("00000000");
+  r.text(RemoveInvalidChars(AuftraggeberName()), 27);
+  r.dateDDMMYY(CreationDate_);
+  if (Zentralbank()) {
+    r.literal(NextDiskNumber().toLatin1());
+  } else {
+    r.blanks(4);
+  }
+  r.number(AuftraggeberKontoNr(), 10).literal("0000000000").blanks(15);
+  if (Ausfuehrungsdatum().isNull()) {
+    r.blanks(8);
+  } else {
+    r.dateDDMMYYYY(Ausfuehrungsdatum());
+  }
+  r.blanks(24).literal("1");
+}
+
+void TVantoDTA::WriteCRecord(const QByteArray& name, qint64 konto, qint64 blz, std::int64_t cents,
+                             const QList<QByteArray>& lines) {
+  const int extensions = int(lines.size()) - 1;
+  FixedWidthRecord r(Buffer());
+  // Part 1
+  r.number(187 + 29 * extensions, 4).literal("C").literal("00000000");
+  r.number(blz, 8).number(konto, 10).literal("0000000000000");
+  r.text(TextKeyField(), 5).blanks(1).literal("00000000000");
+  r.number(AuftraggeberBLZ(), 8).number(AuftraggeberKontoNr(), 10).number(cents, 11).blanks(3);
+  r.text(name, 27).blanks(8);
+  // Part 2
+  r.text(RemoveInvalidChars(AuftraggeberName()), 27).text(lines.front(), kDtausLineWidth).literal("1").blanks(2);
+  r.number(extensions, 2);
+  qsizetype next = 1;
+  const auto extension = [&] {
+    if (next < lines.size()) {
+      r.literal("02").text(lines[next++], kDtausLineWidth);
+    } else {
+      r.blanks(29);
+    }
+  };
+  extension();
+  extension();
+  r.blanks(11);
+  // Parts 3 to 6: four extensions each while lines remain
+  while (next < lines.size()) {
+    for (int slot = 0; slot < 4; ++slot) extension();
+    r.blanks(12);
+  }
+}
+
+void TVantoDTA::WriteERecord() {
+  FixedWidthRecord r(Buffer());
+  r.literal("0128E").blanks(5).number(RecordCount(), 7).literal("0000000000000");
+  r.number(AccountSum_, 17).number(BankCodeSum_, 17).number(AmountSumCents_, 13).blanks(51);
+}
+
+QString TVantoDTA::GetReport() const {
+  QStringList lines = ReportFileLines();
+  lines << u"Datum: "_s + ShortDate(platform::Clock::current().today())
+        << u"Anzahl Datensätze C: "_s + QString::number(RecordCount())
+        << u"Summe Datensätze C (EUR): "_s + FormatAmount(AmountSumCents_)
+        << u"Summe Kontonummern: "_s + QString::number(AccountSum_).rightJustified(17, u'0')
+        << u"Summe Bankleitzahlen: "_s + QString::number(BankCodeSum_).rightJustified(17, u'0')
+        << u"Bankleitzahl Absenderbank: "_s + QString::number(AuftraggeberBLZ())
+        << u"Kontonummer Absender: "_s + QString::number(AuftraggeberKontoNr())
+        << u"Absender: "_s + AuftraggeberName();
+  return lines.join(u"\r\n"_s);
+}
+
+void TVantoDTA::PrintBegleitzettel() const {
+  TCoverSheet sheet;
+  const QString kind = Lastschriften_ ? u"für Lastschriften"_s : u"für Gutschriften (Überweisungen)"_s;
+
+  sheet.Text(300, -200, u"Diskettenbegleitzettel vom "_s + ShortDate(platform::Clock::current().today()));
+  sheet.Text(300, -260, FileName().isEmpty() ? u"Datei "_s + kind : u"Datei "_s + FileName() + u" "_s + kind);
+  sheet.Line(250, 1600, -400);
+  if (!FileName().isEmpty()) sheet.Row(-440, u"Disketten-Nr:"_s, GetVolumeLabel(Path()));
+  sheet.Row(-500, u"Anzahl Datensätze C:"_s, QString::number(RecordCount()));
+  sheet.Row(-560, u"Summe Datensätze C:"_s, FormatAmount(AmountSumCents_));
+  sheet.Row(-640, u"Summe Kontonummern:"_s, QString::number(AccountSum_).rightJustified(17, u'0'));
+  sheet.Row(-700, u"Summe Bankleitzahlen:"_s, QString::number(BankCodeSum_).rightJustified(17, u'0'));
+  sheet.Row(-800, u"Bankleitzahl Absenderbank:"_s, QString::number(AuftraggeberBLZ()));
+  sheet.Row(-860, u"Kontonummer Absender:"_s, QString::number(AuftraggeberKontoNr()));
+  sheet.Row(-920, u"Absender:"_s, AuftraggeberName());
+  sheet.Line(500, 1100, -1200);
+  sheet.Text(700, -1210, u"Unterschrift"_s, 24);
+  PrintCoverSheets(sheet.Page());
+}

@@ -1,0 +1,236 @@
+#pragma once
+// The payment-file writers: TVantoBaseDTA, the base of both writers, and
+// TVantoDTA, which writes a German domestic payment file (DTAUS: one A record,
+// one C record per payment, one E record with control sums; fixed-width
+// single-byte text in 128-byte parts without line breaks).
+//
+// Use: set the ordering party, Start, Buchung once per payment, Finish. Finish
+// writes the file (to a temporary file renamed into place) and prints the cover
+// sheets ("Diskettenbegleitzettel"); GetReport describes what was written.
+//
+// A bad value or a call in the wrong state raises an Exception with a German
+// message, or with ShowWarnings shows a message box after which the writer
+// goes on. A value that cannot be written into its field at all (a negative
+// amount, an account number of more than 10 digits...) always raises, whatever
+// ValidateData and ShowWarnings say, and the file is then not written.
+
+#include "common/support/Currency.h"
+#include "common/support/Exceptions.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+struct PrintLayout;
+}
+
+// The cover sheets could not be printed.
+ZAHLORA_EXCEPTION_CLASS(EPrinter, Exception);
+
+// The payment file could not be created or written.
+class EFCreateError : public EOSError {
+ public:
+  using EOSError::EOSError;
+  const char* ClassName() const override { return "EFCreateError"; }
+};
+
+class TVantoBaseDTA : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString AuftraggeberName READ AuftraggeberName WRITE setAuftraggeberName)
+  Q_PROPERTY(qint64 AuftraggeberBLZ READ AuftraggeberBLZ WRITE setAuftraggeberBLZ)
+  Q_PROPERTY(qint64 AuftraggeberKontoNr READ AuftraggeberKontoNr WRITE setAuftraggeberKontoNr)
+  Q_PROPERTY(QDate Ausfuehrungsdatum READ Ausfuehrungsdatum WRITE setAusfuehrungsdatum)
+  Q_PROPERTY(quint32 AnzahlBegleitzettel READ AnzahlBegleitzettel WRITE setAnzahlBegleitzettel)
+  Q_PROPERTY(QString Path READ Path WRITE setPath)
+  Q_PROPERTY(bool ShowWarnings READ ShowWarnings WRITE setShowWarnings)
+  Q_PROPERTY(QString Version READ Version WRITE setVersion)
+  Q_PROPERTY(bool ValidateData READ ValidateData WRITE setValidateData)
+
+ public:
+  enum class TDTAState { Idle, Started, Booking };
+
+  explicit TVantoBaseDTA(QObject* AOwner = nullptr);
+  ~TVantoBaseDTA() override;
+
+  const QString& AuftraggeberName() const { return AuftraggeberName_; }
+  void setAuftraggeberName(const QString& v) { AuftraggeberName_ = v; }
+  qint64 AuftraggeberBLZ() const { return AuftraggeberBLZ_; }
+  void setAuftraggeberBLZ(qint64 v) { AuftraggeberBLZ_ = v; }
+  qint64 AuftraggeberKontoNr() const { return AuftraggeberKontoNr_; }
+  void setAuftraggeberKontoNr(qint64 v) { AuftraggeberKontoNr_ = v; }
+  // A null date: none.
+  QDate Ausfuehrungsdatum() const { return Ausfuehrungsdatum_; }
+  void setAusfuehrungsdatum(const QDate& v) { Ausfuehrungsdatum_ = v; }
+  // Copies of the cover sheet that Finish prints; 0 prints none.
+  quint32 AnzahlBegleitzettel() const { return AnzahlBegleitzettel_; }
+  void setAnzahlBegleitzettel(quint32 v) { AnzahlBegleitzettel_ = v; }
+  // The target folder, kept with a trailing "/"; an empty value changes nothing.
+  const QString& Path() const { return Path_; }
+  void setPath(const QString& v);
+  bool ShowWarnings() const { return ShowWarnings_; }
+  void setShowWarnings(bool v) { ShowWarnings_ = v; }
+  // The class name and the writer's format version; cannot be changed.
+  QString Version() const;
+  void setVersion(const QString&) {}
+  // Off: every validation passes without looking at its argument.
+  bool ValidateData() const { return ValidateData_; }
+  void setValidateData(bool v) { ValidateData_ = v; }
+
+  // The target file's name within Path; empty: Finish writes no file.
+  const QString& FileName() const { return FileName_; }
+  void setFileName(const QString& v) { FileName_ = v; }
+
+  TDTAState State() const { return State_; }
+  // Payment records written since Start.
+  int RecordCount() const { return RecordCount_; }
+
+  // The base part of starting and finishing a file; the writers run them
+  // first. False when the call came in the wrong state (and ShowWarnings let
+  // the writer go on).
+  bool Start();
+  bool Finish();
+
+  bool ValidateBLZ(qint64 aBLZ);
+  bool ValidateKontoDE(qint64 aKonto);
+
+  // The bytes written since the last Start (they stay after Finish).
+  const QByteArray& GetDataString() const { return Buffer_; }
+  // The label of the file system that holds `path` (its nearest existing folder).
+  static QString GetVolumeLabel(const QString& path);
+
+  // An error: a message box with ShowWarnings, else an Exception.
+  void ShowError(const QString& message);
+  // A warning: a message box with ShowWarnings, else nothing.
+  void ShowWarning(const QString& message);
+
+ protected:
+  // Part of Finish: false after a state error.
+  bool CheckFinishState();
+  // Part of Finish: writes the buffer to Path + FileName and returns to idle.
+  void WriteFileAndStop();
+  // Prints AnzahlBegleitzettel copies of the page; raises EPrinter.
+  void PrintCoverSheets(const platform::PrintLayout& layout) const;
+
+  // Corrects `date` to today when it lies before today or more than 15 days
+  // ahead, with the warning; a null date is left alone when `keepNull`.
+  QDate CorrectedExecutionDate(const QDate& date, bool keepNull);
+
+  // Refuses a value that cannot be written: raises and marks the file as not
+  // to be written.
+  [[noreturn]] void RefuseUnwritable(const QString& message);
+  void RequireBankCode(qint64 blz);
+  void RequireAccountNo(qint64 konto);
+  // The amount in whole cents, refused when negative or not below `limitCents`.
+  std::int64_t RequireCents(Currency amount, CentRounding rounding, std::int64_t limitCents);
+
+  // Drops the leading blanks and control characters of the first piece and the
+  // trailing ones of the last piece when the only line is cut into pieces.
+  static void SplitSingleLongLine(QStringList& lines, int width);
+
+  // The report's first lines: the file's name and the label of its drive.
+  QStringList ReportFileLines() const;
+  static QString ShortDate(const QDate& date);
+  static QString FormatAmount(std::int64_t cents);
+
+  void setState(TDTAState state) { State_ = state; }
+  // The file's bytes, for appending records.
+  QByteArray& Buffer() { return Buffer_; }
+  // Today as of Start: one file has one date, however long it takes to write.
+  QDate Today() const;
+  void IncrementRecordCount() { ++RecordCount_; }
+
+ private:
+  QString AuftraggeberName_;
+  qint64 AuftraggeberBLZ_ = 0;
+  qint64 AuftraggeberKontoNr_ = 0;
+  QDate Ausfuehrungsdatum_;
+  quint32 AnzahlBegleitzettel_ = 0;
+  QString Path_;
+  bool ShowWarnings_ = false;
+  bool ValidateData_ = true;
+  QString FileName_;
+
+  TDTAState State_ = TDTAState::Idle;
+  int RecordCount_ = 0;
+  QByteArray Buffer_;
+  QDate StartDay_;
+  QString UnwritableReason_;  // set when a value could not be written
+};
+
+class TVantoDTA : public TVantoBaseDTA {
+  Q_OBJECT
+  Q_PROPERTY(bool Lastschriften READ Lastschriften WRITE setLastschriften)
+  Q_PROPERTY(bool Abbuchungsauftrag READ Abbuchungsauftrag WRITE setAbbuchungsauftrag)
+  Q_PROPERTY(bool Zentralbank READ Zentralbank WRITE setZentralbank)
+
+ public:
+  // The registry key and value of the disk number of central-bank files.
+  static constexpr const char* kDiskNumberKey = "Software\\Vanto Software\\TVantoDTA";
+  static constexpr const char* kDiskNumberValue = "Nummer";
+  // Purpose lines the C record can carry (one in part 2, two extensions there,
+  // four extensions in each of parts 3 to 6).
+  static constexpr int kMaxPurposeLines = 19;
+
+  explicit TVantoDTA(QObject* AOwner = nullptr);
+
+  // Debits ("LK") instead of credits; off also clears Abbuchungsauftrag.
+  bool Lastschriften() const { return Lastschriften_; }
+  void setLastschriften(bool v);
+  // Debits of the kind "Abbuchungsauftrag" (text key 04); on also sets Lastschriften.
+  bool Abbuchungsauftrag() const { return Abbuchungsauftrag_; }
+  void setAbbuchungsauftrag(bool v);
+  // Numbers the file as a disk for the central bank (registry counter).
+  bool Zentralbank() const { return Zentralbank_; }
+  void setZentralbank(bool v) { Zentralbank_ = v; }
+
+  // Stored (trimmed) when it has 5 characters without the blanks around it,
+  // else cleared. Applies to the C records written after it and to the A
+  // record of the next Start.
+  void SetTextschluessel(const QString& key);
+  const QString& Textschluessel() const { return Textschluessel_; }
+
+  bool Start();
+  // One C record. Vwz is changed in place: blank lines removed, a single long
+  // line cut into lines of 27, every line cleaned.
+  void Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency Betrag, QStringList& Vwz);
+  bool Finish();
+
+  // Upper-cases a..z, drops what the file may not hold and writes umlauts in
+  // the code the file name asks for: DIN 66003 ("[", "\", "]", "~") for files
+  // named DTAUS0..., code page 437 for any other name. Windows-1252 bytes.
+  QByteArray RemoveInvalidChars(const QString& str) const;
+
+  bool ValidateName(const QString& aName);
+  bool ValidateBetrag(Currency aBetrag);
+  bool ValidateVwz(const QStringList& lines);
+
+  QString GetReport() const;
+  void PrintBegleitzettel() const;
+
+  std::int64_t AccountSum() const { return AccountSum_; }
+  std::int64_t BankCodeSum() const { return BankCodeSum_; }
+  std::int64_t AmountSumCents() const { return AmountSumCents_; }
+
+ private:
+  void WriteARecord();
+  void WriteCRecord(const QByteArray& name, qint64 konto, qint64 blz, std::int64_t cents,
+                    const QList<QByteArray>& lines);
+  void WriteERecord();
+  QByteArray TextKeyField() const;
+  QString NextDiskNumber() const;
+
+  bool Lastschriften_ = false;
+  bool Abbuchungsauftrag_ = false;
+  bool Zentralbank_ = false;
+  QString Textschluessel_;
+  QDate CreationDate_;
+  std::int64_t AccountSum_ = 0;
+  std::int64_t BankCodeSum_ = 0;
+  std::int64_t AmountSumCents_ = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// Prints simple one-page layouts (texts and lines) on the selected printer.
+// Layouts work in tenths of a millimetre from the top left corner of the
+// printable area with y negative downwards, the way the program's page
+// layouts give their coordinates; a text is placed by its top left corner.
+
+#include <QString>
+
+#include <vector>
+
+namespace platform {
+
+struct PrintLayout {
+  struct Text {
+    int x = 0;
+    int y = 0;  // 0 at the top, negative below
+    QString text;
+    int fontHeight = 0;  // character height in tenths of a millimetre
+  };
+  struct Line {
+    int x1 = 0;
+    int y1 = 0;
+    int x2 = 0;
+    int y2 = 0;
+  };
+
+  QString fontFamily;
+  int penWidth = 1;  // tenths of a millimetre
+  std::vector<Line> lines;
+  std::vector<Text> texts;
+};
+
+class PrintService {
+ public:
+  // The printer that jobs go to, by its CUPS name; empty selects the default
+  // printer. The selection holds for the whole process.
+  static void selectPrinter(const QString& printerName);
+  static QString selectedPrinter();
+  // Jobs go to this PDF file instead of a printer while it is not empty (tests).
+  static void setPdfOutput(const QString& pdfFile);
+
+  // Prints `copies` copies of the page as one job. False with `error` set when
+  // there is no printer or the printer refuses the job.
+  static bool print(const PrintLayout& layout, int copies, const QString& jobName, QString& error);
+};
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#include "platform/PrintService.h"
+
+#include <QFile>
+#include <QPointF>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Qt::Literals::StringLiterals;
+using platform::PrintLayout;
+using platform::PrintService;
+
+namespace {
+
+constexpr double kPointsPerTenthMm = 72.0 / 254.0;
+
+QString pdfText(const QString& pdf, bool bbox) {
+  QProcess p;
+  p.start(u"pdftotext"_s, bbox ? QStringList{u"-bbox"_s, pdf, u"-"_s} : QStringList{u"-layout"_s, pdf, u"-"_s});
+  p.waitForFinished();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Top left corner of each word, in points, from pdftotext's bounding boxes.
+std::map<QString, QPointF> wordPositions(const QString& pdf) {
+  std::map<QString, QPointF> words;
+  static const QRegularExpression re(uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"_s);
+  for (const auto& m : re.globalMatch(pdfText(pdf, true))) {
+    words.emplace(m.captured(3), QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+  }
+  return words;
+}
+
+class PrintServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PrintService::setPdfOutput(pdf()); }
+  void TearDown() override {
+    PrintService::setPdfOutput(QString());
+    PrintService::selectPrinter(QString());
+  }
+  QString pdf() const { return dir_.filePath(u"out.pdf"_s); }
+
+  static PrintLayout layout() {
+    PrintLayout l;
+    l.fontFamily = u"Times New Roman"_s;
+    l.penWidth = 2;
+    l.texts = {{300, -200, u"Alpha Äquator"_s, 48}, {900, -700, u"Beta"_s, 48}, {300, -1210, u"Gamma"_s, 24}};
+    l.lines = {{250, -400, 1600, -400}};
+    return l;
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(PrintServiceTest, PlacesTextsInTenthsOfAMillimetreWithYDownwards) {
+  QString error;
+  ASSERT_TRUE(PrintService::print(layout(), 1, u"Test"_s, error)) << error.toStdString();
+  EXPECT_TRUE(error.isEmpty());
+
+  const auto words = wordPositions(pdf());
+  ASSERT_TRUE(words.count(u"Alpha"_s) && words.count(u"Beta"_s) && words.count(u"Gamma"_s)) << pdfText(pdf(), true).toStdString();
+  EXPECT_TRUE(words.count(u"Äquator"_s));
+  const QPointF alpha = words.at(u"Alpha"_s);
+  const QPointF beta = words.at(u"Beta"_s);
+  const QPointF gamma = words.at(u"Gamma"_s);
+  // 60 mm to the right and 50 mm further down; the word boxes start at the
+  // glyphs, so allow for the side bearing and the gap above the capitals.
+  EXPECT_NEAR(beta.x() - alpha.x(), 600 * kPointsPerTenthMm, 1.5);
+  EXPECT_NEAR(beta.y() - alpha.y(), 500 * kPointsPerTenthMm, 1.5);
+  EXPECT_NEAR(gamma.x(), alpha.x(), 1.5);
+  EXPECT_GT(gamma.y(), beta.y());
+  // Near the top left corner of the page: 20 mm down and 30 mm in, plus the margins.
+  EXPECT_GT(alpha.y(), 200 * kPointsPerTenthMm - 1);
+  EXPECT_LT(alpha.y(), 200 * kPointsPerTenthMm + 60);
+}
+
+TEST_F(PrintServiceTest, PrintsTheAskedNumberOfCopies) {
+  QString error;
+  ASSERT_TRUE(PrintService::print(layout(), 3, u"Test"_s, error));
+  const QString text = pdfText(pdf(), false);
+  // A PDF cannot ask a printer for copies, so it carries the page three times.
+  EXPECT_EQ(text.count(u"Beta"_s), 3) << text.toStdString();
+}
+
+TEST_F(PrintServiceTest, AnUnknownPrinterIsAnError) {
+  PrintService::setPdfOutput(QString());
+  PrintService::selectPrinter(u"zahlora-no-such-printer"_s);
+  EXPECT_EQ(PrintService::selectedPrinter(), u"zahlora-no-such-printer"_s);
+  QString error;
+  EXPECT_FALSE(PrintService::print(layout(), 1, u"Test"_s, error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(PrintServiceTest, AnUnwritablePdfIsAnError) {
+  PrintService::setPdfOutput(u"/nonexistent-folder/out.pdf"_s);
+  QString error;
+  EXPECT_FALSE(PrintService::print(layout(), 1, u"Test"_s, error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "platform/CrashReporter.h"
 
 #include "platform/Clock.h"
+#include "platform/MailHandOver.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Prompter.h"
 #include "platform/XdgFolders.h"
@@ -473,11 +474,6 @@ void TCrashReporter::setNotifyHook(NotifyHook hook) {
   hook_ = std::move(hook);
 }
 
-void TCrashReporter::setMailSender(MailSender sender) {
-  std::lock_guard lock(mutex_);
-  mailSender_ = std::move(sender);
-}
-
 QString TCrashReporter::logFilePath() const {
   std::lock_guard lock(mutex_);
   const QString name = applicationTitle() + QStringLiteral(".elf");
@@ -518,7 +514,6 @@ void TCrashReporter::resetForTest() {
   std::lock_guard lock(mutex_);
   options_ = TEurekaModuleOptions::Defaults();
   hook_ = nullptr;
-  mailSender_ = nullptr;
   lastReport_.clear();
   countById_.clear();
 }
@@ -663,8 +658,13 @@ void TCrashReporter::showDialog(const TEurekaExceptionRecord& record, const QStr
     case edtNone: break;
   }
   if (!send) return;
-  const bool handedOver = mailSender_ && mailSender_(o.EMailSubject, o.EMailAddresses, logFilePath());
-  if (!handedOver) {
+  MailMessage mail;
+  mail.subject = o.EMailSubject;
+  mail.to = o.EMailAddresses.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  mail.attachments = {logFilePath()};
+  const int result = MailHandOver::current().send(mail);
+  // Cancelled by the user in the mail program: nothing to complain about.
+  if (result != MAIL_SUCCESS && result != MAIL_USER_ABORT) {
     Prompt failure;
     failure.title = o.Text(mtErrorMsgCaption);
     failure.content = o.Text(mtSend_FailureMsg);

@@ -256,15 +256,7 @@ void copyInto(char* target, size_t size, const QString& text) {
   target[n] = '\0';
 }
 
-void writeRaw(int fd, const char* text) {
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    const ssize_t n = ::write(fd, text, left);
-    if (n <= 0) return;
-    text += n;
-    left -= static_cast<size_t>(n);
-  }
-}
+void writeRaw(int fd, const char* text) { callstack::writeSignalSafe(fd, text); }
 
 void writeNumber(int fd, unsigned long value, int width) {
   char digits[24];

@@ -196,6 +196,14 @@ TEST_F(CrashReportTest, AfterTurningOffOnlyTheEventLogHearsOfIt) {
   EXPECT_TRUE(readLog().contains(QStringLiteral("during shut-down")));
 }
 
+TEST_F(CrashReportTest, AWorkerThreadsExceptionIsReportedWithoutADialog) {
+  ScriptedPrompter prompter(failTest());  // no dialog away from the user-interface thread
+  std::thread(guarded([] { throwFromSlot(QStringLiteral("im Hintergrund")); })).join();
+  ASSERT_EQ(eventLog.entries().size(), 1);
+  EXPECT_TRUE(eventLog.entries()[0].text.endsWith(QStringLiteral("Exception Message : im Hintergrund")));
+  EXPECT_TRUE(TCrashReporter::instance().lastReport().contains(QStringLiteral("|throwFromSlot")));
+}
+
 TEST_F(CrashReportTest, GuardedSlotsReturnADefaultAfterAnException) {
   ScriptedPrompter prompter(failTest());
   TEurekaUtils::TurnOffEurekaLog();

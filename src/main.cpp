@@ -1,19 +1,46 @@
 #include "app/VersionCaption.h"
+#include "common/support/ADSISearch.h"
+#include "common/support/Exceptions.h"
+#include "common/support/VantoEurekaLog.h"
+#include "common/support/VantoUtils.h"
 #include "platform/ProgramInfo.h"
 
-#include <QApplication>
 #include <QMainWindow>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  TCrashReportingApplication app(argc, argv);
   QApplication::setApplicationName(platform::applicationTitle());
   QApplication::setOrganizationName(platform::programVersionInfo().companyName);
   QApplication::setApplicationVersion(platform::programVersionInfo().fileVersion);
+
+  // Start-up in the order the units depend on each other: the library check,
+  // the crash reporter (before the debug switches are read), the utilities.
+  try {
+    InitializeADSISearch();
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    FinalizeADSISearch();
+    return 1;
+  }
+  InitializeVantoEurekaLog();
+  if (!InitializeVantoUtils()) {
+    FinalizeADSISearch();
+    return 0;
+  }
 
   QMainWindow window;
   window.setObjectName(QStringLiteral("Zahlora2MainForm"));
   window.setWindowTitle(VersionCaption());
   window.resize(900, 600);
-  window.show();
-  return QApplication::exec();
+  TApplicationState::SetMainForm(&window);
+  if (IsNoGuiMode()) {
+    HideApplication();
+  } else {
+    window.show();
+  }
+  const int result = QApplication::exec();
+  FinalizeADSISearch();
+  return result;
 }

@@ -177,23 +177,13 @@ namespace {
 // ---------------------------------------------------------------------------
 // Signal-safe text output
 
-void writeText(int fd, const char* text) {
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    const ssize_t n = ::write(fd, text, left);
-    if (n <= 0) return;
-    text += n;
-    left -= static_cast<size_t>(n);
-  }
-}
-
 void writeHex(int fd, Address value) {
   char buffer[2 + 16 + 1];
   buffer[0] = '0';
   buffer[1] = 'x';
   for (int i = 0; i < 16; ++i) buffer[2 + i] = "0123456789abcdef"[(value >> (60 - 4 * i)) & 0xF];
   buffer[18] = '\0';
-  writeText(fd, buffer);
+  writeSignalSafe(fd, buffer);
 }
 
 const char* baseName(const char* path) {
@@ -322,6 +312,16 @@ void setLastThrown(const ThrownException& exception) {
 
 void clearLastThrown() { tThrown.valid = false; }
 
+void writeSignalSafe(int fd, const char* text) {
+  size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t n = ::write(fd, text, left);
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
 void prepareForSignalHandlers() {
   (void)executable();
   void* frames[2];
@@ -355,19 +355,19 @@ void writeStackSignalSafe(int fd, int skip) {
         symbolStart = reinterpret_cast<Address>(info.dli_saddr);
       }
     }
-    writeText(fd, "  ");
+    writeSignalSafe(fd, "  ");
     writeHex(fd, address);
-    writeText(fd, " ");
-    writeText(fd, module);
-    writeText(fd, "+");
+    writeSignalSafe(fd, " ");
+    writeSignalSafe(fd, module);
+    writeSignalSafe(fd, "+");
     writeHex(fd, address - moduleBase);
     if (symbol) {
-      writeText(fd, " ");
-      writeText(fd, symbol);
-      writeText(fd, "+");
+      writeSignalSafe(fd, " ");
+      writeSignalSafe(fd, symbol);
+      writeSignalSafe(fd, "+");
       writeHex(fd, address - symbolStart);
     }
-    writeText(fd, "\r\n");
+    writeSignalSafe(fd, "\r\n");
   }
 }
 

@@ -64,6 +64,8 @@ void clearLastThrown();
 // Loads the symbol table and the unwinder so that the two calls below work
 // inside a signal handler. Call once, outside any handler.
 void prepareForSignalHandlers();
+// Writes a zero-terminated text in full (retrying short writes).
+void writeSignalSafe(int fd, const char* text);
 // Writes one line per frame of the current thread's stack: address, module
 // and raw symbol name with offset.
 void writeStackSignalSafe(int fd, int skip);

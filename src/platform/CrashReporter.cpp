@@ -1,6 +1,7 @@
 #include "platform/CrashReporter.h"
 
 #include "platform/Clock.h"
+#include "platform/MailHandOver.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Prompter.h"
 #include "platform/XdgFolders.h"
@@ -255,15 +256,7 @@ void copyInto(char* target, size_t size, const QString& text) {
   target[n] = '\0';
 }
 
-void writeRaw(int fd, const char* text) {
-  size_t left = std::strlen(text);
-  while (left > 0) {
-    const ssize_t n = ::write(fd, text, left);
-    if (n <= 0) return;
-    text += n;
-    left -= static_cast<size_t>(n);
-  }
-}
+void writeRaw(int fd, const char* text) { callstack::writeSignalSafe(fd, text); }
 
 void writeNumber(int fd, unsigned long value, int width) {
   char digits[24];
@@ -473,11 +466,6 @@ void TCrashReporter::setNotifyHook(NotifyHook hook) {
   hook_ = std::move(hook);
 }
 
-void TCrashReporter::setMailSender(MailSender sender) {
-  std::lock_guard lock(mutex_);
-  mailSender_ = std::move(sender);
-}
-
 QString TCrashReporter::logFilePath() const {
   std::lock_guard lock(mutex_);
   const QString name = applicationTitle() + QStringLiteral(".elf");
@@ -518,7 +506,6 @@ void TCrashReporter::resetForTest() {
   std::lock_guard lock(mutex_);
   options_ = TEurekaModuleOptions::Defaults();
   hook_ = nullptr;
-  mailSender_ = nullptr;
   lastReport_.clear();
   countById_.clear();
 }
@@ -663,8 +650,13 @@ void TCrashReporter::showDialog(const TEurekaExceptionRecord& record, const QStr
     case edtNone: break;
   }
   if (!send) return;
-  const bool handedOver = mailSender_ && mailSender_(o.EMailSubject, o.EMailAddresses, logFilePath());
-  if (!handedOver) {
+  MailMessage mail;
+  mail.subject = o.EMailSubject;
+  mail.to = o.EMailAddresses.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  mail.attachments = {logFilePath()};
+  const int result = MailHandOver::current().send(mail);
+  // Cancelled by the user in the mail program: nothing to complain about.
+  if (result != MAIL_SUCCESS && result != MAIL_USER_ABORT) {
     Prompt failure;
     failure.title = o.Text(mtErrorMsgCaption);
     failure.content = o.Text(mtSend_FailureMsg);

@@ -3,7 +3,8 @@
 // by the event loop or a guard, std::terminate, a fatal signal), builds a
 // text report with the call stack of the exception's throw point, appends it
 // to its log file, shows the error dialog its options ask for (through the
-// Prompter) and hands the log to the user's mail program when the user agrees.
+// Prompter) and hands the log to the user's mail program (MailHandOver) when
+// the user agrees.
 //
 // The option sets, dialog types and text slots keep the names the program's
 // crash-report set-up uses. Fatal signals write their report with
@@ -184,8 +185,6 @@ struct TEurekaExceptionRecord {
 class TCrashReporter {
  public:
   using NotifyHook = std::function<void(TEurekaExceptionRecord&)>;
-  // Hands `attachment` to the user's mail program; true when it took it.
-  using MailSender = std::function<bool(const QString& subject, const QString& recipients, const QString& attachment)>;
 
   static TCrashReporter& instance();
 
@@ -198,7 +197,6 @@ class TCrashReporter {
   TEurekaModuleOptions& options() { return options_; }
 
   void setNotifyHook(NotifyHook hook);
-  void setMailSender(MailSender sender);
 
   // Reports `exception` (default: the one being handled). Never throws.
   void handleException(std::exception_ptr exception = std::current_exception(), bool fatal = false) noexcept;
@@ -226,7 +224,6 @@ class TCrashReporter {
   int depth_ = 0;  // reports in progress on the user-interface thread
   TEurekaModuleOptions options_;
   NotifyHook hook_;
-  MailSender mailSender_;
   mutable std::recursive_mutex mutex_;
   QString lastReport_;
   QHash<QString, int> countById_;

@@ -1,6 +1,9 @@
 #include "common/support/VantoEurekaLog.h"
 
+#include "common/files/VantoFileUtils.h"
+#include "common/files/VantoPathUtils.h"
 #include "common/support/Exceptions.h"
+#include "common/support/VantoStringUtils.h"
 #include "common/support/VantoUtils.h"
 #include "common/support/VantoVersion.h"
 #include "platform/Clock.h"
@@ -260,8 +263,12 @@ void HandleCrashReportException(TEurekaExceptionRecord& ExcRecord) {
     ExcRecord.CurrentModuleOptions->ExceptionDialogType = edtNone;
     return;
   }
-  const QDateTime built = QFileInfo(runningExecutablePath()).lastModified();
-  if (built.addDays(kMailingDays) < QDateTime(Clock::current().today(), QTime(0, 0))) {
+  QDateTime built;
+  try {
+    built = TFile::CompilationDate(runningExecutablePath());
+  } catch (const Exception&) {
+  }
+  if (built.isValid() && built.addDays(kMailingDays) < QDateTime(Clock::current().today(), QTime(0, 0))) {
     ExcRecord.CurrentModuleOptions->EMailSendMode = esmNoSend;
   }
   WriteEventLog(TEurekaUtils::LastErrorLogMessage(-1), EVENTLOG_ERROR_TYPE, 0, applicationTitle(), false);
@@ -341,18 +348,16 @@ QString TEurekaUtils::LastErrorLogMessage(int pCallstackSize) {
 }
 
 void TEurekaUtils::DeleteLogFile() {
+  // Results are dropped: a log that is not there is as good as deleted.
   const QString name = applicationTitle() + QStringLiteral(".elf");
   const QString output = currentOptions().OutputPath;
   if (!output.isEmpty()) {
-    QFile::remove(output.endsWith(QStringLiteral(".elf"), Qt::CaseInsensitive) ? output : QDir(output).filePath(name));
+    TFile::Delete(TString::EndsText(output, QStringLiteral(".elf")) ? output : TPath::Combine(output, name), true);
     return;
   }
-  QFile::remove(QDir(QFileInfo(runningExecutablePath()).path()).filePath(name));
-  const QString reportLog = TCrashReporter::instance().logFilePath();
-  QFile::remove(reportLog);
-  QDir folder = QFileInfo(reportLog).dir();
-  const QString leaf = folder.dirName();
-  if (folder.cdUp()) folder.rmdir(leaf);
+  TFile::Delete(TPath::Combine(TPath::ExtractFilePath(runningExecutablePath()), name), true);
+  int deletedFolders = 0;
+  TFile::DeleteEx(TCrashReporter::instance().logFilePath(), true, true, deletedFolders);
 }
 
 bool TEurekaUtils::IsEurekaLogAvailable() { return TCrashReporter::instance().active(); }

@@ -1,8 +1,10 @@
 #include "common/support/VantoUtils.h"
 
+#include "common/support/Exceptions.h"
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoStringUtils.h"
 #include "common/support/VantoVersion.h"
+#include "common/support/unitNTSecurity.h"
 #include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
 #include "platform/XdgFolders.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <ctime>
@@ -141,6 +144,13 @@ bool InitializeVantoUtils() {
     DebugMode = true;
   }
   (void)DebugLogFileName();
+  if (FindCmdLineSwitch(QStringLiteral("INSTALLCERTIFICATE"))) {
+    // The installation reports its own outcome in the debug log; the program
+    // ends whatever it was, before any window is set up.
+    AddCertificateFile(QStringLiteral("Vanto-Software.cer"), true);
+    TApplicationState::SetShowMainForm(false);
+    return false;
+  }
   return true;
 }
 
@@ -431,4 +441,91 @@ double ParseFloat(const QString& Text, QChar DecimalSeparator, double Default) {
   bool ok = false;
   const double value = c.toDouble(&ok);
   return ok ? value : Default;
+}
+
+// ---------------------------------------------------------------------------
+// TPatterns
+
+void TPatterns::SetAutoWildcard(bool Value) {
+  autoWildcard_ = Value;
+  changed();
+}
+
+void TPatterns::SetEmptyPatternsMatchAll(bool Value) {
+  emptyPatternsMatchAll_ = Value;
+  changed();
+}
+
+int TPatterns::Add(const QString& S) {
+  if (S.isEmpty()) return -1;
+  patterns_.append(S);
+  changed();
+  return Count() - 1;
+}
+
+void TPatterns::Insert(int Index, const QString& S) {
+  if (S.isEmpty()) return;
+  patterns_.insert(Index, S);
+  changed();
+}
+
+void TPatterns::Delete(int Index) {
+  patterns_.removeAt(Index);
+  changed();
+}
+
+void TPatterns::Clear() {
+  patterns_.clear();
+  changed();
+}
+
+void TPatterns::Assign(const TPatterns& Source) {
+  autoWildcard_ = Source.autoWildcard_;
+  emptyPatternsMatchAll_ = Source.emptyPatternsMatchAll_;
+  patterns_ = Source.patterns_;
+  changed();
+}
+
+void TPatterns::changed() {
+  prepared_.clear();
+  matchesAll_ = (patterns_.size() == 1 && patterns_[0] == QLatin1String("*")) ||
+                (patterns_.isEmpty() && emptyPatternsMatchAll_);
+  matchesNone_ = patterns_.isEmpty() && !emptyPatternsMatchAll_;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+TVantoFileStream::TVantoFileStream(const QString& FileName, quint32 Mode) : QFile(FileName) {
+  const QString folder = QFileInfo(FileName).absolutePath();
+  QDir().mkpath(folder);
+  QIODevice::OpenMode mode;
+  if (Mode == fmCreate) {
+    mode = QIODevice::ReadWrite | QIODevice::Truncate;
+  } else {
+    switch (Mode & 0x3) {
+      case fmOpenWrite: mode = QIODevice::WriteOnly | QIODevice::ExistingOnly; break;
+      case fmOpenReadWrite: mode = QIODevice::ReadWrite | QIODevice::ExistingOnly; break;
+      default: mode = QIODevice::ReadOnly; break;
+    }
+  }
+  if (!open(mode)) {
+    const int code = platform::winErrorFromErrnoForPath(errno, FileName);
+    throw EOSError(QStringLiteral("%1 \"%2\". %3")
+                       .arg(Mode == fmCreate ? QStringLiteral("Cannot create file") : QStringLiteral("Cannot open file"),
+                            FileName, platform::GetSystemErrorText(code)),
+                   code);
+  }
+}
+
+bool CheckFileAccess(const QString& FileName, quint32 Mode) {
+  DebugLog(QStringLiteral("Check Privileges (%1) for file: %2").arg(Mode).arg(FileName));
+  try {
+    TVantoFileStream stream(FileName, Mode);
+  } catch (...) {
+    DebugLog(QStringLiteral("Check Privileges: Failed"));
+    return false;
+  }
+  DebugLog(QStringLiteral("Check Privileges: Success"));
+  return true;
 }

@@ -5,9 +5,12 @@
 
 #include "platform/EventLog.h"
 #include "platform/Prompter.h"
+#include "platform/Registry.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include <atomic>
@@ -212,3 +215,155 @@ QString FloatToTextWithDot(double X);
 // Text (trimmed) as a number with the given decimal separator and an
 // optional exponent; Default when it is no such number.
 double ParseFloat(const QString& Text, QChar DecimalSeparator, double Default);
+
+// A list of wildcard patterns. How a pattern matches is left to the user of
+// the list; the list keeps its derived flags: it matches everything with the
+// single pattern "*" or, when EmptyPatternsMatchAll, with no pattern at all,
+// and nothing with no pattern otherwise. Empty patterns are not added.
+class TPatterns {
+ public:
+  bool AutoWildcard() const { return autoWildcard_; }
+  void SetAutoWildcard(bool Value);
+  bool EmptyPatternsMatchAll() const { return emptyPatternsMatchAll_; }
+  void SetEmptyPatternsMatchAll(bool Value);
+  bool MatchesAll() const { return matchesAll_; }
+  bool MatchesNone() const { return matchesNone_; }
+
+  const QStringList& Strings() const { return patterns_; }
+  int Count() const { return static_cast<int>(patterns_.size()); }
+  // -1 when S is empty (nothing added), else its index.
+  int Add(const QString& S);
+  void Insert(int Index, const QString& S);
+  void Delete(int Index);
+  void Clear();
+  // Copies both properties, then the patterns.
+  void Assign(const TPatterns& Source);
+
+  // Prepared forms of the patterns, cleared by every change.
+  QStringList& PreparedCache() { return prepared_; }
+
+ private:
+  void changed();
+
+  QStringList patterns_;
+  QStringList prepared_;
+  bool autoWildcard_ = true;
+  bool emptyPatternsMatchAll_ = false;
+  bool matchesAll_ = false;
+  bool matchesNone_ = true;
+};
+
+// ---------------------------------------------------------------------------
+// Files
+
+// File modes of TVantoFileStream.
+enum TFileStreamMode : quint32 {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
+  fmCreate = 0xFFFF,
+};
+
+// A file opened for reading, writing or both (fmCreate: created or emptied),
+// after the folder of FileName was created with all missing parents. Sharing
+// modes have no meaning on Linux. Raises EOSError when the file cannot be
+// opened or created.
+class TVantoFileStream : public QFile {
+ public:
+  TVantoFileStream(const QString& FileName, quint32 Mode);
+};
+
+// Whether FileName can be opened with Mode; writes debug-log lines about it.
+bool CheckFileAccess(const QString& FileName, quint32 Mode);
+
+// ---------------------------------------------------------------------------
+// Registry
+
+// Operations of RegistryOperation.
+enum TRegKeyOperation : int {
+  rkoKeyExists = 0,
+  rkoReadInteger = 1,
+  rkoReadString = 2,
+  rkoWriteInteger = 3,
+  rkoWriteString = 4,
+  rkoDeleteValue = 5,
+  rkoDeleteKey = 6,
+  rkoDeleteKeyIfEmpty = 7,
+};
+
+// Carries out one registry operation on the value or subkey Name of a key:
+// with ValueName the key is Path and Name is ValueName, else Path splits at
+// its last "\". Reads give Default for a missing value or key; writes and
+// deletes create the key first and do nothing when it cannot be created.
+// Another computer's registry cannot be reached: with Computer set, the key
+// counts as not opened. Raises EUnknownTypeException for an unknown
+// operation, EVantoException for a value of the wrong type or one that
+// cannot be written.
+void RegistryOperation(const QString& Path, platform::RegRoot RootKey, int Operation, const QVariant& Default,
+                       QVariant* Result = nullptr, const QString& ValueName = QString(),
+                       const QString& Computer = QString());
+// Path: the key path, "\" and the value name.
+void RegWriteString(const QString& Path, const QString& Value, platform::RegRoot RootKey);
+// Path: the parent key path, "\" and the key to delete (with everything below it).
+void RegEraseKey(const QString& Path, platform::RegRoot RootKey);
+// As RegEraseKey, only when the key has neither subkeys nor values.
+void RegEraseKeyIfEmpty(const QString& Path, platform::RegRoot RootKey);
+
+// Registry access in the manner of an ini file: a current key, and sections
+// that are its subkeys. Every helper works on a subkey of the current key and
+// leaves the current key as it was.
+class TVantoRegIniFile {
+ public:
+  // Opens FileName (a key path below RootKey; empty: the root) as the current key, creating it.
+  explicit TVantoRegIniFile(platform::RegRoot RootKey = platform::RegRoot::CurrentUser,
+                            const QString& FileName = QString());
+
+  platform::RegRoot RootKey() const { return rootKey_; }
+  // The current key; empty for the root.
+  const QString& CurrentPath() const { return currentPath_; }
+  // Makes Key (below the current key; from the root when it starts with "\")
+  // the current key; false when it does not exist and may not be created.
+  bool OpenKey(const QString& Key, bool CanCreate);
+  void CloseKey() { currentPath_.clear(); }
+
+  // The string value Ident of the subkey Section (empty: the current key), or
+  // Default. WriteString creates Section when needed; a key that cannot be
+  // created writes nothing, a value that cannot be written raises EVantoException.
+  QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
+  void WriteString(const QString& Section, const QString& Ident, const QString& Value);
+  QString ReadWideString(const QString& Section, const QString& Ident, const QString& Default) const;
+  void WriteWideString(const QString& Section, const QString& Ident, const QString& Value);
+
+  // A float is an 8-byte binary value. A value of another kind raises
+  // EVantoException; a missing value or key gives Default.
+  double ReadFloat(const QString& Key, const QString& Name, double Default) const;
+  void WriteFloat(const QString& Key, const QString& Name, double Value);
+  // False when Key cannot be opened; else Strings holds the names of its values.
+  bool ReadValueNames(const QString& Key, QStringList& Strings) const;
+
+ private:
+  QString subKey(const QString& Key) const;
+  void setValue(const QString& Key, const QString& Name, const platform::RegValue& Value);
+
+  platform::RegRoot rootKey_;
+  QString currentPath_;
+};
+
+// ---------------------------------------------------------------------------
+// Starting programs and documents
+
+// Starts File: a program directly (Parameters split as a shell would, in
+// Directory when given), a document, folder or address with the desktop's
+// opener (xdg-open). Verb empty or "open"; other verbs are not possible here
+// and give false. Hidden has no meaning for a program that opens its own
+// windows. With Wait the call returns when the program ended, keeping the
+// user interface responsive meanwhile. True when the start succeeded.
+bool ExecuteFile(const QString& File, const QString& Verb = QString(), const QString& Directory = QString(),
+                 bool Hidden = false, const QString& Parameters = QString(), bool Wait = false);
+bool RunHiddenAndWait(const QString& File, const QString& Parameters);
+// Hands Text to the debug output (Qt's debug messages).
+void OutputDebugText(const QString& Text);

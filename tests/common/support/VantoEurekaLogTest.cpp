@@ -2,6 +2,7 @@
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
 #include "platform/Clock.h"
+#include "platform/MailHandOver.h"
 #include "platform/ProgramInfo.h"
 #include "support/ChildProcess.h"
 
@@ -54,10 +55,6 @@ class CrashReportTest : public ::testing::Test {
     DebugMode = false;
     TCrashReporter::instance().resetForTest();
     InitializeVantoEurekaLog();
-    TCrashReporter::instance().setMailSender([this](const QString& subject, const QString&, const QString& file) {
-      mailed << subject << file;
-      return mailWorks;
-    });
     QFile::remove(TCrashReporter::instance().logFilePath());
   }
   void TearDown() override {
@@ -66,9 +63,15 @@ class CrashReportTest : public ::testing::Test {
     TApplicationState::SetShowMainForm(true);
   }
 
+  QStringList mailed() const {
+    QStringList m;
+    for (const MailMessage& message : mail.sent) m << message.subject << message.attachments;
+    return m;
+  }
+
   RecordingEventLog eventLog;
-  QStringList mailed;
-  bool mailWorks = true;
+  FakeMailHandOver mail;
+  ScopedMailHandOver useFakeMail{mail};
 };
 
 }  // namespace
@@ -120,7 +123,7 @@ TEST_F(CrashReportTest, AnExceptionInASlotIsReportedAndTheProgramGoesOn) {
   ASSERT_GE(stack, 0);
   EXPECT_GT(report.indexOf(QStringLiteral("|throwFromSlot"), stack), stack) << report.toStdString();
   EXPECT_TRUE(readLog().contains(report));
-  EXPECT_TRUE(mailed.isEmpty());
+  EXPECT_TRUE(mailed().isEmpty());
 
   ASSERT_EQ(eventLog.entries().size(), 1);
   EXPECT_EQ(eventLog.entries()[0].eventType, EVENTLOG_ERROR_TYPE);
@@ -133,9 +136,9 @@ TEST_F(CrashReportTest, SendingHandsTheLogToTheMailProgram) {
   ScriptedPrompter prompter(failTest());
   prompter.expect(kProblem, PromptReply::custom(0));
   runSlotFromEventLoop([] { throwFromSlot(QStringLiteral("one")); });
-  EXPECT_EQ(mailed, (QStringList{QStringLiteral("Zahlora Error Log V2.0.0.0"), TCrashReporter::instance().logFilePath()}));
+  EXPECT_EQ(mailed(), (QStringList{QStringLiteral("Zahlora Error Log V2.0.0.0"), TCrashReporter::instance().logFilePath()}));
 
-  mailWorks = false;
+  mail.setResult(MAIL_E_LOGIN_FAILURE);  // no mail program
   prompter.expect(kProblem, PromptReply::custom(0)).expect(QStringLiteral("Sorry, sending the message didn't work."),
                                                            PromptButton::Ok);
   runSlotFromEventLoop([] { throwFromSlot(QStringLiteral("two")); });
@@ -158,7 +161,7 @@ TEST_F(CrashReportTest, BuildsOlderThan180DaysOfferNoSending) {
     runSlotFromEventLoop([] { throwFromSlot(QStringLiteral("too old")); });
     EXPECT_EQ(prompter.asked().last().customButtons, QStringList{QStringLiteral("&OK")});
   }
-  EXPECT_TRUE(mailed.isEmpty());
+  EXPECT_TRUE(mailed().isEmpty());
   // The global options are untouched: only that exception's copy changed.
   EXPECT_EQ(TCrashReporter::instance().options().EMailSendMode, esmEmailClient);
 }
@@ -191,6 +194,14 @@ TEST_F(CrashReportTest, AfterTurningOffOnlyTheEventLogHearsOfIt) {
   runSlotFromEventLoop([] { throwFromSlot(QStringLiteral("during shut-down")); });
   EXPECT_EQ(eventLog.entries().size(), 1);
   EXPECT_TRUE(readLog().contains(QStringLiteral("during shut-down")));
+}
+
+TEST_F(CrashReportTest, AWorkerThreadsExceptionIsReportedWithoutADialog) {
+  ScriptedPrompter prompter(failTest());  // no dialog away from the user-interface thread
+  std::thread(guarded([] { throwFromSlot(QStringLiteral("im Hintergrund")); })).join();
+  ASSERT_EQ(eventLog.entries().size(), 1);
+  EXPECT_TRUE(eventLog.entries()[0].text.endsWith(QStringLiteral("Exception Message : im Hintergrund")));
+  EXPECT_TRUE(TCrashReporter::instance().lastReport().contains(QStringLiteral("|throwFromSlot")));
 }
 
 TEST_F(CrashReportTest, GuardedSlotsReturnADefaultAfterAnException) {

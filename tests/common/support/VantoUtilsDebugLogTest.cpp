@@ -111,3 +111,12 @@ TEST_F(DebugLogTest, TheDebugSwitchesTurnDebugModeOn) {
     EXPECT_EQ(DebugMode.load(), c.on) << c.args.join(QLatin1Char(' ')).toStdString();
   }
 }
+
+TEST_F(DebugLogTest, TheCertificateSwitchEndsTheProgramAtOnce) {
+  SetCommandLineArguments(QStringList{QStringLiteral("-installcertificate")});
+  EXPECT_FALSE(InitializeVantoUtils());
+  EXPECT_FALSE(TApplicationState::ShowMainForm());
+  TApplicationState::SetShowMainForm(true);
+  SetCommandLineArguments(QStringList{QStringLiteral("/INSTALLCERTIFICATES")});
+  EXPECT_TRUE(InitializeVantoUtils());
+}

@@ -135,6 +135,24 @@ TEST_F(MessagesTest, TheEventLogSourceIsTheFirstOneSeen) {
   EXPECT_FALSE(WriteEventLog(QStringLiteral("lost"), 1, 0));
 }
 
+namespace {
+__attribute__((noinline)) bool reportWithStack() {
+  return WriteEventLog(QStringLiteral("Settings unreadable"), 1, 0, QString(), true);
+}
+}  // namespace
+
+TEST_F(MessagesTest, AnEventCanCarryTheCallersStack) {
+  ASSERT_TRUE(reportWithStack());
+  const QString text = eventLog.entries().value(0).text;
+  ASSERT_TRUE(text.startsWith(QStringLiteral("Settings unreadable\r\n\r\nCall Stack: \r\n"))) << text.toStdString();
+  // One line per call, from the caller of WriteEventLog outwards.
+  const QStringList calls = text.split(QStringLiteral("\r\n")).mid(3);
+  ASSERT_GE(calls.size(), 2);
+  EXPECT_TRUE(calls[0].startsWith(QStringLiteral("(anonymous namespace)::reportWithStack [test_common+0x")))
+      << calls[0].toStdString();
+  EXPECT_TRUE(calls[1].contains(QStringLiteral("AnEventCanCarryTheCallersStack")));
+}
+
 TEST_F(MessagesTest, HideApplicationHidesTheMainWindowForGood) {
   ScriptedPrompter prompter(failTest());
   QWidget mainWindow;

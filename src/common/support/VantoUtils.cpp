@@ -518,14 +518,3 @@ TVantoFileStream::TVantoFileStream(const QString& FileName, quint32 Mode) : QFil
   }
 }
 
-bool CheckFileAccess(const QString& FileName, quint32 Mode) {
-  DebugLog(QStringLiteral("Check Privileges (%1) for file: %2").arg(Mode).arg(FileName));
-  try {
-    TVantoFileStream stream(FileName, Mode);
-  } catch (...) {
-    DebugLog(QStringLiteral("Check Privileges: Failed"));
-    return false;
-  }
-  DebugLog(QStringLiteral("Check Privileges: Success"));
-  return true;
-}

@@ -3,6 +3,7 @@
 // event log; names and small text operations; registry operations; starting
 // programs and documents. The file and path helpers are in VantoUtilsFiles.h.
 
+#include "common/support/VantoUtilsFiles.h"
 #include "platform/EventLog.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
@@ -276,9 +277,6 @@ class TVantoFileStream : public QFile {
  public:
   TVantoFileStream(const QString& FileName, quint32 Mode);
 };
-
-// Whether FileName can be opened with Mode; writes debug-log lines about it.
-bool CheckFileAccess(const QString& FileName, quint32 Mode);
 
 // ---------------------------------------------------------------------------
 // Registry

@@ -423,13 +423,13 @@ void TVantoDTA::WriteCRecord(const QByteArray& name, qint64 konto, qint64 blz, s
                              const QList<QByteArray>& lines) {
   const int extensions = int(lines.size()) - 1;
   FixedWidthRecord r(Buffer());
-  // Part 1
+  // First 128 bytes
   r.number(187 + 29 * extensions, 4).literal("C").literal("00000000");
   r.number(blz, 8).number(konto, 10).literal("0000000000000");
   r.text(TextKeyField(), 5).blanks(1).literal("00000000000");
   r.number(AuftraggeberBLZ(), 8).number(AuftraggeberKontoNr(), 10).number(cents, 11).blanks(3);
   r.text(name, 27).blanks(8);
-  // Part 2
+  // Second 128 bytes
   r.text(RemoveInvalidChars(AuftraggeberName()), 27).text(lines.front(), kDtausLineWidth).literal("1").blanks(2);
   r.number(extensions, 2);
   qsizetype next = 1;
@@ -443,7 +443,7 @@ void TVantoDTA::WriteCRecord(const QByteArray& name, qint64 konto, qint64 blz, s
   extension();
   extension();
   r.blanks(11);
-  // Parts 3 to 6: four extensions each while lines remain
+  // Up to four more 128-byte parts of four extensions each, while lines remain
   while (next < lines.size()) {
     for (int slot = 0; slot < 4; ++slot) extension();
     r.blanks(12);

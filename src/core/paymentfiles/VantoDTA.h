@@ -173,8 +173,8 @@ class TVantoDTA : public TVantoBaseDTA {
   // The registry key and value of the disk number of central-bank files.
   static constexpr const char* kDiskNumberKey = "Software\\Vanto Software\\TVantoDTA";
   static constexpr const char* kDiskNumberValue = "Nummer";
-  // Purpose lines the C record can carry (one in part 2, two extensions there,
-  // four extensions in each of parts 3 to 6).
+  // Purpose lines the C record can carry (one and two extensions in its second
+  // 128 bytes, four extensions in each of up to four further 128-byte parts).
   static constexpr int kMaxPurposeLines = 19;
 
   explicit TVantoDTA(QObject* AOwner = nullptr);

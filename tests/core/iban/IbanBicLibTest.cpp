@@ -67,6 +67,16 @@ TEST(IbanBicLibTest, IsIBANValid) {
       {QString(), false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsIBANValid(c.iban), c.valid) << c.iban.toStdString();
+
+  // Any one digit changed, check digits included, makes the example invalid.
+  for (qsizetype i = 2; i < kExample.size(); ++i) {
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+      if (kExample[i] == QChar(digit)) continue;
+      QString changed = kExample;
+      changed[i] = QChar(digit);
+      EXPECT_FALSE(IsIBANValid(changed)) << changed.toStdString();
+    }
+  }
 }
 
 TEST(IbanBicLibTest, GenerateIBAN) {

@@ -93,6 +93,8 @@ TEST_F(GoldenFilesTest, DtausForTheCentralBankWithItsDiskNumber) {
   ASSERT_TRUE(dta.Start());
   QStringList lines{u"Überweisung an die Bundesbank"_s};
   dta.Buchung(u"Empfänger Zentralbank"_s, 5000, 50000000, amount("250000.00"), lines);
+  QStringList one{u"Zinsen 1. Quartal 2024"_s};  // one line that fits: no extension
+  dta.Buchung(u"Landeszentralbank Köln"_s, 370050, 37000000, amount("1.01"), one);
   ASSERT_TRUE(dta.Finish());
   compareWithGolden(u"ZENTRALB.TXT"_s, u"ZENTRALB.TXT"_s);
   EXPECT_EQ(platform::Registry::readString(platform::RegRoot::CurrentUser, key, u"Nummer"_s), u"42"_s);

@@ -463,7 +463,9 @@ TEST_F(VantoDTATest, AFileThatCannotBeWrittenRaisesAndTheWriterMayTryAgain) {
     dta.Finish();
     FAIL();
   } catch (const EFCreateError& e) {
-    EXPECT_TRUE(e.Message().contains(u"missing/folder/DTAUS0.TXT"_s)) << e.Message().toStdString();
+    const QString target = dta.Path() + dta.FileName();
+    EXPECT_TRUE(e.Message().startsWith(u"Die Datei \"%1\" kann nicht erstellt werden."_s.arg(target)))
+        << e.Message().toStdString();
     EXPECT_NE(e.ErrorCode(), 0);
   }
   EXPECT_EQ(dta.State(), TVantoBaseDTA::TDTAState::Started);

@@ -15,7 +15,11 @@
 
 class FixedWidthRecord {
  public:
-  explicit FixedWidthRecord(QByteArray& out) : bytes_(out), start_(out.size()) {}
+  explicit FixedWidthRecord(QByteArray& out) : bytes_(out), start_(out.size()) {
+    // Room for the longest record, growing the file's bytes in place: growing
+    // them by appending copies them into new memory every time.
+    if (out.capacity() - out.size() < kLongestRecord) out.reserve(2 * out.size() + kLongestRecord);
+  }
 
   FixedWidthRecord& literal(QByteArrayView text) {
     bytes_.append(text);
@@ -56,6 +60,8 @@ class FixedWidthRecord {
   qsizetype size() const { return bytes_.size() - start_; }
 
  private:
+  static constexpr qsizetype kLongestRecord = 768;
+
   QByteArray& bytes_;
   qsizetype start_;
 };

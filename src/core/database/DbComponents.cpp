@@ -147,6 +147,8 @@ TVantoConnection::~TVantoConnection() {
   } catch (...) {
     // A destructor reports nothing: the connection is gone either way.
   }
+  std::lock_guard lock(clientsLock_);
+  for (TVantoConnectionClient* client : clients_) client->ConnectionFreed();
 }
 
 void TVantoConnection::SetConnectionString(const QString& value) {

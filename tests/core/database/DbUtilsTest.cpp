@@ -159,7 +159,7 @@ TEST_F(DbUtilsTest, TransactionsNestAndRollBackWhenLeftUncommitted) {
   EXPECT_EQ(db->TransactionLevel(), 0);
 }
 
-TEST_F(DbUtilsTest, ClosingAConnectionFinishesItsDataSets) {
+TEST_F(DbUtilsTest, ClosingAConnectionFinishesItsDataSetsAndFreeingItDetachesThem) {
   ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (x INTEGER)")));
   TVantoDataSet dataSet(db);
   dataSet.SetSQLText(QStringLiteral("SELECT * FROM t"));
@@ -169,6 +169,14 @@ TEST_F(DbUtilsTest, ClosingAConnectionFinishesItsDataSets) {
   EXPECT_THROW(dataSet.Open(), EDatabaseError);
   db->Open();
   EXPECT_NO_THROW(dataSet.Open());
+
+  // A data set and a command that outlive their connection are left without one.
+  TVantoCommand command(db);
+  connection.reset();
+  EXPECT_EQ(dataSet.Connection(), nullptr);
+  EXPECT_EQ(command.Connection(), nullptr);
+  EXPECT_THROW(dataSet.Open(), EDatabaseError);
+  EXPECT_THROW(command.Execute(), EDatabaseError);
 }
 
 TEST(DatabaseFileTest, OpenOrCreateDatabaseCreatesTheFileAndItsFolder) {

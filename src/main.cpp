@@ -3,6 +3,7 @@
 #include "common/support/Exceptions.h"
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
+#include "core/database/DbConnection.h"
 #include "platform/ProgramInfo.h"
 
 #include <QMainWindow>
@@ -16,7 +17,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(platform::programVersionInfo().fileVersion);
 
   // Start-up in the order the units depend on each other: the library check,
-  // the crash reporter (before the debug switches are read), the utilities.
+  // the crash reporter (before the debug switches are read), the utilities,
+  // the database driver check.
   try {
     InitializeADSISearch();
   } catch (const Exception& e) {
@@ -29,6 +31,7 @@ int main(int argc, char* argv[]) {
     FinalizeADSISearch();
     return 0;
   }
+  InitializeDbConnection();
 
   QMainWindow window;
   window.setObjectName(QStringLiteral("Zahlora2MainForm"));
@@ -41,6 +44,7 @@ int main(int argc, char* argv[]) {
     window.show();
   }
   const int result = QApplication::exec();
+  FinalizeDbConnection();
   FinalizeADSISearch();
   return result;
 }

@@ -3,6 +3,7 @@
 #include "core/database/VantoDBUtils.h"
 
 #include <QSqlDriver>
+#include <QHash>
 #include <QSqlError>
 
 #include <atomic>
@@ -43,6 +44,18 @@ bool isNumber(const QVariant& v) {
     case QMetaType::Bool: return true;
     default: return false;
   }
+}
+
+// Local midnight of a date. Every conversion to local time makes the C
+// library look at the zone file again (a file-system call per value), which
+// made long lists of orders slow; the midnights of the dates met are kept.
+QDateTime localStartOfDay(QDate date) {
+  if (!date.isValid()) return QDateTime();
+  thread_local QHash<QDate, QDateTime> known;
+  const auto it = known.constFind(date);
+  if (it != known.constEnd()) return *it;
+  if (known.size() >= 4096) known.clear();
+  return *known.insert(date, date.startOfDay());
 }
 
 // A connection-string key whose value is a password.
@@ -116,9 +129,9 @@ bool TField::AsBoolean() const {
 QDateTime TField::AsDateTime() const {
   if (value_.isNull()) return QDateTime();
   if (value_.typeId() == QMetaType::QDateTime) return value_.toDateTime();
-  if (value_.typeId() == QMetaType::QDate) return value_.toDate().startOfDay();
+  if (value_.typeId() == QMetaType::QDate) return localStartOfDay(value_.toDate());
   const QString s = value_.toString().trimmed();
-  if (s.size() == 10) return QDate::fromString(s, Qt::ISODate).startOfDay();
+  if (s.size() == 10) return localStartOfDay(QDate::fromString(s, Qt::ISODate));
   QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
   if (!dt.isValid()) dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   return dt;
@@ -134,6 +147,8 @@ TVantoConnection::~TVantoConnection() {
   } catch (...) {
     // A destructor reports nothing: the connection is gone either way.
   }
+  std::lock_guard lock(clientsLock_);
+  for (TVantoConnectionClient* client : clients_) client->ConnectionFreed();
 }
 
 void TVantoConnection::SetConnectionString(const QString& value) {

@@ -58,11 +58,13 @@ class TField {
 class TVantoConnection;
 
 // What a connection knows of the data sets and commands working on it: when
-// the connection closes, their open statements are finished first.
+// the connection closes, their open statements are finished first; when it is
+// freed, they are left without a connection.
 class TVantoConnectionClient {
  public:
   virtual ~TVantoConnectionClient() = default;
   virtual void ConnectionClosing() = 0;
+  virtual void ConnectionFreed() = 0;
 };
 
 class TVantoConnection {
@@ -169,6 +171,7 @@ class TVantoDataSet : public TVantoConnectionClient {
   std::optional<TField> FindField(const QString& name) const;
 
   void ConnectionClosing() override { Close(); }
+  void ConnectionFreed() override { connection_ = nullptr; }
 
  private:
   QSqlQuery& run();
@@ -199,6 +202,7 @@ class TVantoCommand : public TVantoConnectionClient {
   const QVariant& LastInsertId() const { return lastInsertId_; }
 
   void ConnectionClosing() override { query_.reset(); }
+  void ConnectionFreed() override { connection_ = nullptr; }
 
  private:
   TVantoConnection* connection_ = nullptr;

@@ -7,6 +7,7 @@
 #include "core/database/DatabaseStructure.h"
 #include "core/database/DbUtils.h"
 #include "core/database/VantoDBUtils.h"
+#include "core/database/VantoMDAC.h"
 
 // ---------------------------------------------------------------- TDatabaseOptions
 
@@ -157,6 +158,10 @@ TPrimaryDatabase& GetPrimaryDatabase() {
 }
 
 void FreePrimaryDatabase() { primaryDatabase().reset(); }
+
+void InitializeDbConnection() { TMDACUtils::CheckMDACVersion(); }
+
+void FinalizeDbConnection() { FreePrimaryDatabase(); }
 
 TDatabaseOptions& PrimaryDatabaseOptions() {
   if (registeredOptions()) return *registeredOptions();

@@ -126,6 +126,11 @@ class TPrimaryDatabase : public TDatabase {
 TPrimaryDatabase& GetPrimaryDatabase();
 // Closes and frees the primary database (program end; tests start over with it).
 void FreePrimaryDatabase();
+// Program start: checks the database driver (a warning when it is missing or
+// too old; start-up goes on either way). Program end: frees the primary
+// database, closing it with its events.
+void InitializeDbConnection();
+void FinalizeDbConnection();
 // The options the primary database opens with: the Database group of the
 // program settings once they hand it over here; until then a group of its own.
 TDatabaseOptions& PrimaryDatabaseOptions();

@@ -121,6 +121,10 @@ TEST_F(DbUtilsTest, FieldsConvertAndAmountsComeBackExact) {
   ASSERT_FALSE(dataSet.Eof());
   EXPECT_EQ(dataSet.FieldByName(QStringLiteral("AMOUNT")).AsCurrency(), Currency::fromRaw(1234567891));
   EXPECT_EQ(dataSet.FieldByName(QStringLiteral("day")).AsDateTime(), QDateTime(QDate(2011, 3, 1), QTime(10, 20, 30)));
+  for (int twice = 0; twice < 2; ++twice)  // the second time from the known midnights
+    EXPECT_EQ(TField(QStringLiteral("d"), QStringLiteral("2011-03-01")).AsDateTime(),
+              QDateTime(QDate(2011, 3, 1), QTime(0, 0)));
+  EXPECT_FALSE(TField(QStringLiteral("d"), QStringLiteral("2011-13-01")).AsDateTime().isValid());
   EXPECT_EQ(dataSet.FieldByName(QStringLiteral("n")).AsInteger(), 7);
   EXPECT_TRUE(dataSet.FieldByName(QStringLiteral("n")).AsBoolean());
   EXPECT_THROW(dataSet.FieldByName(QStringLiteral("s")).AsInteger(), EVariantTypeCastError);
@@ -155,7 +159,7 @@ TEST_F(DbUtilsTest, TransactionsNestAndRollBackWhenLeftUncommitted) {
   EXPECT_EQ(db->TransactionLevel(), 0);
 }
 
-TEST_F(DbUtilsTest, ClosingAConnectionFinishesItsDataSets) {
+TEST_F(DbUtilsTest, ClosingAConnectionFinishesItsDataSetsAndFreeingItDetachesThem) {
   ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (x INTEGER)")));
   TVantoDataSet dataSet(db);
   dataSet.SetSQLText(QStringLiteral("SELECT * FROM t"));
@@ -165,6 +169,14 @@ TEST_F(DbUtilsTest, ClosingAConnectionFinishesItsDataSets) {
   EXPECT_THROW(dataSet.Open(), EDatabaseError);
   db->Open();
   EXPECT_NO_THROW(dataSet.Open());
+
+  // A data set and a command that outlive their connection are left without one.
+  TVantoCommand command(db);
+  connection.reset();
+  EXPECT_EQ(dataSet.Connection(), nullptr);
+  EXPECT_EQ(command.Connection(), nullptr);
+  EXPECT_THROW(dataSet.Open(), EDatabaseError);
+  EXPECT_THROW(command.Execute(), EDatabaseError);
 }
 
 TEST(DatabaseFileTest, OpenOrCreateDatabaseCreatesTheFileAndItsFolder) {

@@ -263,6 +263,9 @@ void HandleCrashReportException(TEurekaExceptionRecord& ExcRecord) {
     ExcRecord.CurrentModuleOptions->ExceptionDialogType = edtNone;
     return;
   }
+  // Taken first: a failure to read the program file's time (a program
+  // replaced while it runs) would itself become the last exception.
+  const QString message = TEurekaUtils::LastErrorLogMessage(-1);
   QDateTime built;
   try {
     built = TFile::CompilationDate(runningExecutablePath());
@@ -271,7 +274,7 @@ void HandleCrashReportException(TEurekaExceptionRecord& ExcRecord) {
   if (built.isValid() && built.addDays(kMailingDays) < QDateTime(Clock::current().today(), QTime(0, 0))) {
     ExcRecord.CurrentModuleOptions->EMailSendMode = esmNoSend;
   }
-  WriteEventLog(TEurekaUtils::LastErrorLogMessage(-1), EVENTLOG_ERROR_TYPE, 0, applicationTitle(), false);
+  WriteEventLog(message, EVENTLOG_ERROR_TYPE, 0, applicationTitle(), false);
 }
 
 // ---------------------------------------------------------------------------

@@ -359,8 +359,14 @@ void TEurekaUtils::DeleteLogFile() {
     return;
   }
   TFile::Delete(TPath::Combine(TPath::ExtractFilePath(runningExecutablePath()), name), true);
-  int deletedFolders = 0;
-  TFile::DeleteEx(TCrashReporter::instance().logFilePath(), true, true, deletedFolders);
+  // The default log lies in "<state home>/Vanto Software/<title>/": those two
+  // folders go when the delete leaves them empty, the state home never does.
+  const QString log = TCrashReporter::instance().logFilePath();
+  if (TFile::Delete(log, true) != 0) return;
+  const QString titleFolder = TPath::ExtractFilePath(log);
+  if (TDirectory::DeleteIfEmpty(titleFolder, false) > 0) {
+    TDirectory::DeleteIfEmpty(TPath::ExtractFilePath(titleFolder), false);
+  }
 }
 
 bool TEurekaUtils::IsEurekaLogAvailable() { return TCrashReporter::instance().active(); }

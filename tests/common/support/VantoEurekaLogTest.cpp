@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/MailHandOver.h"
 #include "platform/ProgramInfo.h"
+#include "platform/XdgFolders.h"
 #include "support/ChildProcess.h"
 
 #include <QCoreApplication>
@@ -325,8 +326,10 @@ TEST_F(CrashReportTest, DeleteLogFileFollowsTheOutputPath) {
   ASSERT_TRUE(touch(log));
   TEurekaUtils::DeleteLogFile();
   EXPECT_FALSE(QFileInfo::exists(log));
-  EXPECT_FALSE(QFileInfo::exists(QFileInfo(log).path()));  // its folder, left empty, went too
-  TEurekaUtils::DeleteLogFile();                            // nothing there: nothing happens
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(log).path()));  // its folders, left empty, went too
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(QFileInfo(log).path()).path()));
+  EXPECT_TRUE(QFileInfo::exists(xdg::stateHome()));  // but not the user's state folder
+  TEurekaUtils::DeleteLogFile();                      // nothing there: nothing happens
 }
 
 // --- Crashes that end the process ------------------------------------------

@@ -257,9 +257,18 @@ void HandleCrashReportException(TEurekaExceptionRecord& ExcRecord) {
   }
   const QWidget* mainForm = TApplicationState::MainForm();
   if (outOfMemory && mainForm && mainForm->isVisible()) {
-    ShowMessageBox(applicationTitle(), QString(),
-                   QStringLiteral("The application run out of memory. Please restart %1.").arg(applicationTitle()),
-                   mbiError, cbOK);
+    const auto tellTheUser = [] {
+      ShowMessageBox(applicationTitle(), QString(),
+                     QStringLiteral("The application run out of memory. Please restart %1.").arg(applicationTitle()),
+                     mbiError, cbOK);
+    };
+    // A message box belongs to the user-interface thread: a worker thread's
+    // report leaves it to that thread's event loop.
+    if (onUserInterfaceThread()) {
+      tellTheUser();
+    } else {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), tellTheUser, Qt::QueuedConnection);
+    }
     ExcRecord.CurrentModuleOptions->ExceptionDialogType = edtNone;
     return;
   }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -185,6 +186,30 @@ TEST_F(CrashReportTest, OutOfMemoryWithAVisibleMainWindowGetsOnlyAMessage) {
   runSlotFromEventLoop([] { throw std::bad_alloc(); });
   ASSERT_EQ(eventLog.entries().size(), 1);
   EXPECT_TRUE(eventLog.entries()[0].text.startsWith(QStringLiteral("Exception Class : std::bad_alloc\r\n")));
+}
+
+TEST_F(CrashReportTest, AWorkerThreadsOutOfMemoryIsToldOnTheUserInterfaceThread) {
+  // Records where each question was asked: a message box on another thread
+  // would end the program.
+  struct ThreadCheckingPrompter : Prompter {
+    QList<bool> onUserInterfaceThread;
+    QStringList texts;
+    PromptReply ask(const Prompt& prompt) override {
+      onUserInterfaceThread << (QThread::currentThread() == QCoreApplication::instance()->thread());
+      texts << prompt.content;
+      return PromptReply::standard(PromptButton::Ok);
+    }
+  } prompter;
+  Prompter* const previous = Prompter::install(&prompter);
+  QWidget mainWindow;
+  mainWindow.show();
+  TApplicationState::SetMainForm(&mainWindow);
+  std::thread(guarded([] { throw std::bad_alloc(); })).join();
+  QCoreApplication::processEvents();
+  Prompter::install(previous);
+  EXPECT_EQ(prompter.texts, QStringList{QStringLiteral("The application run out of memory. Please restart Zahlora.")});
+  EXPECT_EQ(prompter.onUserInterfaceThread, QList<bool>{true});
+  EXPECT_TRUE(eventLog.entries().isEmpty());
 }
 
 TEST_F(CrashReportTest, AfterTurningOffOnlyTheEventLogHearsOfIt) {

@@ -374,12 +374,12 @@ void installFatalSignalHandlers() {
   std::abort();
 }
 
+}  // namespace
+
 bool onUserInterfaceThread() {
   const QCoreApplication* app = QCoreApplication::instance();
   return qobject_cast<const QApplication*>(app) && QThread::currentThread() == app->thread();
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 

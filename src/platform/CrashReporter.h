@@ -182,6 +182,10 @@ struct TEurekaExceptionRecord {
   bool Fatal = false;  // the process ends after the report
 };
 
+// Whether the calling thread is the one that may show windows: the thread of
+// the running QApplication.
+bool onUserInterfaceThread();
+
 class TCrashReporter {
  public:
   using NotifyHook = std::function<void(TEurekaExceptionRecord&)>;

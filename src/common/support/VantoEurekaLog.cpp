@@ -257,12 +257,24 @@ void HandleCrashReportException(TEurekaExceptionRecord& ExcRecord) {
   }
   const QWidget* mainForm = TApplicationState::MainForm();
   if (outOfMemory && mainForm && mainForm->isVisible()) {
-    ShowMessageBox(applicationTitle(), QString(),
-                   QStringLiteral("The application run out of memory. Please restart %1.").arg(applicationTitle()),
-                   mbiError, cbOK);
+    const auto tellTheUser = [] {
+      ShowMessageBox(applicationTitle(), QString(),
+                     QStringLiteral("The application run out of memory. Please restart %1.").arg(applicationTitle()),
+                     mbiError, cbOK);
+    };
+    // A message box belongs to the user-interface thread: a worker thread's
+    // report leaves it to that thread's event loop.
+    if (onUserInterfaceThread()) {
+      tellTheUser();
+    } else {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), tellTheUser, Qt::QueuedConnection);
+    }
     ExcRecord.CurrentModuleOptions->ExceptionDialogType = edtNone;
     return;
   }
+  // Taken first: a failure to read the program file's time (a program
+  // replaced while it runs) would itself become the last exception.
+  const QString message = TEurekaUtils::LastErrorLogMessage(-1);
   QDateTime built;
   try {
     built = TFile::CompilationDate(runningExecutablePath());
@@ -271,7 +283,7 @@ void HandleCrashReportException(TEurekaExceptionRecord& ExcRecord) {
   if (built.isValid() && built.addDays(kMailingDays) < QDateTime(Clock::current().today(), QTime(0, 0))) {
     ExcRecord.CurrentModuleOptions->EMailSendMode = esmNoSend;
   }
-  WriteEventLog(TEurekaUtils::LastErrorLogMessage(-1), EVENTLOG_ERROR_TYPE, 0, applicationTitle(), false);
+  WriteEventLog(message, EVENTLOG_ERROR_TYPE, 0, applicationTitle(), false);
 }
 
 // ---------------------------------------------------------------------------
@@ -356,8 +368,14 @@ void TEurekaUtils::DeleteLogFile() {
     return;
   }
   TFile::Delete(TPath::Combine(TPath::ExtractFilePath(runningExecutablePath()), name), true);
-  int deletedFolders = 0;
-  TFile::DeleteEx(TCrashReporter::instance().logFilePath(), true, true, deletedFolders);
+  // The default log lies in "<state home>/Vanto Software/<title>/": those two
+  // folders go when the delete leaves them empty, the state home never does.
+  const QString log = TCrashReporter::instance().logFilePath();
+  if (TFile::Delete(log, true) != 0) return;
+  const QString titleFolder = TPath::ExtractFilePath(log);
+  if (TDirectory::DeleteIfEmpty(titleFolder, false) > 0) {
+    TDirectory::DeleteIfEmpty(TPath::ExtractFilePath(titleFolder), false);
+  }
 }
 
 bool TEurekaUtils::IsEurekaLogAvailable() { return TCrashReporter::instance().active(); }

@@ -221,9 +221,12 @@ void DebugLog(const QString& Text, bool AppendLastError, std::source_location Lo
                     QStringLiteral("\r\n");
     if (AppendLastError) {
       const QString lastError = TEurekaUtils::LastErrorLogMessage(0);
-      // The exception text has no line break of its own; the entry ends with
-      // one so that the next entry starts on a line of its own.
-      if (!lastError.isEmpty()) entry += QStringLiteral("\r\n") + lastError + QStringLiteral("\r\n");
+      if (!lastError.isEmpty()) {
+        entry += QStringLiteral("\r\n") + lastError;
+        // A call-stack table ends its last row; a text without one gets a line
+        // break, so that the next entry starts on a line of its own.
+        if (!entry.endsWith(QStringLiteral("\r\n"))) entry += QStringLiteral("\r\n");
+      }
     }
     // A failed write is dropped: the debug log must never disturb the program.
     (void)TString::WriteTextToFile(DebugLogFileName(), entry, true, teUtf8);

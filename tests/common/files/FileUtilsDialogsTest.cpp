@@ -48,6 +48,7 @@ TEST(FileUtilsDialogs, CheckFileAccessOpensTheFileAndLogsTheOutcome) {
   EXPECT_TRUE(CheckFileAccess(file, 0xFF00));
   EXPECT_EQ(filetest::readFile(file), "database") << "the check never empties a file";
   EXPECT_TRUE(CheckFileAccess(dir.filePath(QStringLiteral("new/x.mdb")), 0xFF00));
+  EXPECT_FALSE(CheckFileAccess(file + QStringLiteral("/inner/x.mdb"), 0xFF00)) << "a file stands in the folder's way";
   DebugMode = false;
   const QByteArray log = filetest::readFile(DebugLogFileName());
   EXPECT_TRUE(log.contains(QStringLiteral("Check Privileges (66) for file: %1").arg(file).toUtf8()));

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/MailHandOver.h"
 #include "platform/ProgramInfo.h"
+#include "platform/XdgFolders.h"
 #include "support/ChildProcess.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -186,6 +188,30 @@ TEST_F(CrashReportTest, OutOfMemoryWithAVisibleMainWindowGetsOnlyAMessage) {
   EXPECT_TRUE(eventLog.entries()[0].text.startsWith(QStringLiteral("Exception Class : std::bad_alloc\r\n")));
 }
 
+TEST_F(CrashReportTest, AWorkerThreadsOutOfMemoryIsToldOnTheUserInterfaceThread) {
+  // Records where each question was asked: a message box on another thread
+  // would end the program.
+  struct ThreadCheckingPrompter : Prompter {
+    QList<bool> onUserInterfaceThread;
+    QStringList texts;
+    PromptReply ask(const Prompt& prompt) override {
+      onUserInterfaceThread << (QThread::currentThread() == QCoreApplication::instance()->thread());
+      texts << prompt.content;
+      return PromptReply::standard(PromptButton::Ok);
+    }
+  } prompter;
+  Prompter* const previous = Prompter::install(&prompter);
+  QWidget mainWindow;
+  mainWindow.show();
+  TApplicationState::SetMainForm(&mainWindow);
+  std::thread(guarded([] { throw std::bad_alloc(); })).join();
+  QCoreApplication::processEvents();
+  Prompter::install(previous);
+  EXPECT_EQ(prompter.texts, QStringList{QStringLiteral("The application run out of memory. Please restart Zahlora.")});
+  EXPECT_EQ(prompter.onUserInterfaceThread, QList<bool>{true});
+  EXPECT_TRUE(eventLog.entries().isEmpty());
+}
+
 TEST_F(CrashReportTest, AfterTurningOffOnlyTheEventLogHearsOfIt) {
   ScriptedPrompter prompter(failTest());  // no dialog at all
   TEurekaUtils::TurnOffEurekaLog();
@@ -325,8 +351,10 @@ TEST_F(CrashReportTest, DeleteLogFileFollowsTheOutputPath) {
   ASSERT_TRUE(touch(log));
   TEurekaUtils::DeleteLogFile();
   EXPECT_FALSE(QFileInfo::exists(log));
-  EXPECT_FALSE(QFileInfo::exists(QFileInfo(log).path()));  // its folder, left empty, went too
-  TEurekaUtils::DeleteLogFile();                            // nothing there: nothing happens
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(log).path()));  // its folders, left empty, went too
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(QFileInfo(log).path()).path()));
+  EXPECT_TRUE(QFileInfo::exists(xdg::stateHome()));  // but not the user's state folder
+  TEurekaUtils::DeleteLogFile();                      // nothing there: nothing happens
 }
 
 // --- Crashes that end the process ------------------------------------------

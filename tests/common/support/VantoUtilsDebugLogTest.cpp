@@ -89,6 +89,15 @@ TEST_F(DebugLogTest, AppendLastErrorAddsTheExceptionAfterAnEmptyLine) {
   EXPECT_GE(caught, 0) << text.toStdString();
   EXPECT_GT(text.indexOf(QStringLiteral("loseTheDisk"), caught), caught);
   EXPECT_TRUE(text.endsWith(QStringLiteral(" after\r\n")));
+  // Every entry starts on the line after the previous one: no line is empty
+  // but the one between an entry and its exception text.
+  const QStringList lines = text.split(QStringLiteral("\r\n"));
+  for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+    if (lines[i].isEmpty()) {
+      EXPECT_TRUE(lines[i - 1].endsWith(QStringLiteral(" no exception")) || lines[i - 1].endsWith(QStringLiteral(" caught")))
+          << text.toStdString();
+    }
+  }
 }
 
 TEST_F(DebugLogTest, TheDebugSwitchesTurnDebugModeOn) {

@@ -1,4 +1,6 @@
 #include "common/files/FileTestSupport.h"
+#include "common/support/Exceptions.h"
+#include "common/support/VantoUtils.h"
 #include "common/support/VantoUtilsFiles.h"
 #include "platform/LastError.h"
 #include "platform/MountTable.h"
@@ -116,4 +118,22 @@ TEST(VantoUtilsFiles, BufferedWritesFlushAtTheThresholdAndKeepDataOnFailure) {
   ::close(stream.Handle);
   EXPECT_THROW(FlushBuffer(stream), EVantoOSError);
   EXPECT_EQ(stream.Buffer, "f");
+}
+
+TEST(VantoUtilsFiles, AFileStreamMakesTheFoldersOfANewFileAndOpensOnlyExistingOnes) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("new/folder/file.txt"));
+  {
+    TVantoFileStream created(file, fmCreate);
+    EXPECT_TRUE(created.isOpen());
+    EXPECT_EQ(created.write("data"), 4);
+  }
+  TVantoFileStream reading(file, fmOpenRead | fmShareDenyNone);
+  EXPECT_EQ(reading.readAll(), "data");
+  try {
+    TVantoFileStream missing(dir.filePath(QStringLiteral("missing.txt")), fmOpenReadWrite);
+    ADD_FAILURE() << "a missing file opened";
+  } catch (const EOSError& e) {
+    EXPECT_EQ(e.ErrorCode(), platform::ERROR_FILE_NOT_FOUND);
+  }
 }

@@ -1,6 +1,5 @@
 #include "common/support/VantoUtils.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,27 +56,4 @@ TEST(VantoUtilsShell, DocumentsAndAddressesGoToTheDesktopOpener) {
   QFile opened(dir.filePath(QStringLiteral("opened.txt")));
   ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(opened.readAll()), document + QStringLiteral("\nhttps://example.org/download\n"));
-}
-
-TEST(VantoUtilsShell, CheckFileAccessOpensTheFileAndLogsTheOutcome) {
-  QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("eu.mdb"));
-  QFile(file).open(QIODevice::WriteOnly);
-  DebugMode = true;
-  EXPECT_TRUE(CheckFileAccess(file, fmOpenReadWrite | fmShareDenyNone));
-  // A folder that cannot be made (a file stands in its way) fails.
-  EXPECT_FALSE(CheckFileAccess(file + QStringLiteral("/inner/x.mdb"), fmOpenReadWrite | fmShareDenyNone));
-  EXPECT_FALSE(CheckFileAccess(dir.filePath(QStringLiteral("missing.mdb")), fmOpenReadWrite));
-  EXPECT_TRUE(QDir(dir.path()).exists());
-  DebugMode = false;
-  QFile log(DebugLogFileName());
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  const QString text = QString::fromUtf8(log.readAll());
-  EXPECT_TRUE(text.contains(QStringLiteral("Check Privileges (66) for file: ") + file));
-  EXPECT_EQ(text.count(QStringLiteral("Check Privileges: Success")), 1);
-  EXPECT_EQ(text.count(QStringLiteral("Check Privileges: Failed")), 2);
-  log.remove();
-
-  TVantoFileStream created(dir.filePath(QStringLiteral("new/folder/file.txt")), fmCreate);
-  EXPECT_TRUE(created.isOpen());
 }

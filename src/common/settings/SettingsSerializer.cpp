@@ -297,7 +297,9 @@ void LoadCollection(TCollection* Collection, IOptionsReaderWriter& Store, const 
     const SectionGuard item(Store, itemSection, false);
     const QString className = Store.ReadClassName();
     TCollectionItem* added = nullptr;
-    if (className.compare(kNoClassName, Qt::CaseInsensitive) == 0) {
+    // The collection makes items of its own item class without a registration.
+    if (className.compare(kNoClassName, Qt::CaseInsensitive) == 0 ||
+        className.compare(TRTTI::SettingsClassName(Collection->ItemClass()), Qt::CaseInsensitive) == 0) {
       added = Collection->Add();
     } else if (QObject* created = TSettingsClasses::Create(className, Collection->ItemClass())) {
       added = qobject_cast<TCollectionItem*>(created);

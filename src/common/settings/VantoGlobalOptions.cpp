@@ -127,8 +127,10 @@ void TVantoGlobalOptions::Save() {
   writer->WriteFloat(QStringLiteral("AppVersion"), true, runningProgramVersion());
   saveUpdateState(*writer);
   SaveProperties(this, *writer, QString());
+  // The registered objects go into the same flush: a flush of their own
+  // would make the backup copies below copies of this half-written save.
   for (int i = 0; i < registeredObjects_.size(); ++i) {
-    if (registeredObjects_[i]) SaveRegisteredObject(registeredObjects_[i], registeredNames_[i]);
+    if (registeredObjects_[i]) saveToSection(*writer, registeredObjects_[i], registeredSection(registeredNames_[i]), QString());
   }
   writer->Flush(true);
 }
@@ -139,24 +141,31 @@ void TVantoGlobalOptions::RegisterObject(QObject* Object, const QString& Section
 }
 
 void TVantoGlobalOptions::SaveRegisteredObject(QObject* Object, const QString& SectionName) {
-  SaveObjectToSection(Object, SectionName.isEmpty() ? QStringLiteral("RegisteredObjects") : SectionName, QString());
+  SaveObjectToSection(Object, registeredSection(SectionName), QString());
 }
 
 void TVantoGlobalOptions::SaveObjectToSection(QObject* Object, const QString& SectionPath,
                                               const QString& SubsectionName) {
   const std::shared_ptr<IOptionsReaderWriter> writer = GetWriter();
-  {
-    struct Closer {
-      IOptionsReaderWriter& store;
-      bool open;
-      ~Closer() {
-        if (open) store.CloseSection();
-      }
-    } closer{*writer, !SectionPath.isEmpty()};
-    if (closer.open) writer->OpenSection(SectionPath, true);
-    SaveObject(Object, *writer, SubsectionName.isEmpty() ? GetObjectPath(Object) : SubsectionName);
-  }
+  saveToSection(*writer, Object, SectionPath, SubsectionName);
   writer->Flush(false);
+}
+
+QString TVantoGlobalOptions::registeredSection(const QString& SectionName) {
+  return SectionName.isEmpty() ? QStringLiteral("RegisteredObjects") : SectionName;
+}
+
+void TVantoGlobalOptions::saveToSection(IOptionsReaderWriter& Writer, QObject* Object, const QString& SectionPath,
+                                        const QString& SubsectionName) {
+  struct Closer {
+    IOptionsReaderWriter& store;
+    bool open;
+    ~Closer() {
+      if (open) store.CloseSection();
+    }
+  } closer{Writer, !SectionPath.isEmpty()};
+  if (closer.open) Writer.OpenSection(SectionPath, true);
+  SaveObject(Object, Writer, SubsectionName.isEmpty() ? GetObjectPath(Object) : SubsectionName);
 }
 
 QString TVantoGlobalOptions::GetObjectPath(const QObject* Object) {

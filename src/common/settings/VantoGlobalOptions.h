@@ -132,6 +132,9 @@ class TVantoGlobalOptions : public TComponent {
   void AfterConstruction(bool UseFile, const QString& FileName, int BackupCount, bool LoadOnCreate);
   std::shared_ptr<IOptionsReaderWriter> CreateStore(bool ForReading);
   void saveUpdateState(IOptionsReaderWriter& Writer);
+  static QString registeredSection(const QString& SectionName);
+  void saveToSection(IOptionsReaderWriter& Writer, QObject* Object, const QString& SectionPath,
+                     const QString& SubsectionName);
 
   std::shared_ptr<IOptionsReaderWriter> store_;
   bool clearCollectionsOnLoad_ = false;

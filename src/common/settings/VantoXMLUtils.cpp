@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextStream>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -272,14 +274,51 @@ bool TXMLOptionsReaderWriter::IsRemote() const {
   return server.compare(GetComputerNameText(), Qt::CaseInsensitive) != 0;
 }
 
+namespace {
+
+// The document's attributes are kept unordered; the file lists the
+// settings' own first, in the order they are written, the rest by name.
+QStringList attributeNamesInFileOrder(const QDomElement& element) {
+  static const QStringList first = {QStringLiteral("Version"), QStringLiteral("AppVersion"), kType};
+  const QDomNamedNodeMap attributes = element.attributes();
+  QStringList names;
+  for (int i = 0; i < attributes.count(); ++i) names << attributes.item(i).nodeName();
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    const qsizetype ra = first.contains(a) ? first.indexOf(a) : first.size();
+    const qsizetype rb = first.contains(b) ? first.indexOf(b) : first.size();
+    return ra != rb ? ra < rb : a < b;
+  });
+  return names;
+}
+
+void writeDomNode(QXmlStreamWriter& writer, const QDomNode& node) {
+  if (node.isElement()) {
+    const QDomElement element = node.toElement();
+    writer.writeStartElement(element.tagName());
+    for (const QString& name : attributeNamesInFileOrder(element)) writer.writeAttribute(name, element.attribute(name));
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) writeDomNode(writer, child);
+    writer.writeEndElement();
+  } else if (node.isCDATASection()) {
+    writer.writeCDATA(node.nodeValue());
+  } else if (node.isText()) {
+    writer.writeCharacters(node.nodeValue());
+  } else if (node.isComment()) {
+    writer.writeComment(node.nodeValue());
+  }
+}
+
+}  // namespace
+
 QByteArray TXMLOptionsReaderWriter::ToXml() const {
-  QString text;
-  QTextStream stream(&text);
-  stream << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  QByteArray bytes;
+  QXmlStreamWriter writer(&bytes);
+  writer.setAutoFormatting(prettyPrint_);
+  writer.setAutoFormattingIndent(2);
+  writer.writeStartDocument();
   const QDomElement root = document_.documentElement();
-  if (!root.isNull()) root.save(stream, prettyPrint_ ? 2 : -1);
-  stream.flush();
-  return text.toUtf8();
+  if (!root.isNull()) writeDomNode(writer, root);
+  writer.writeEndDocument();
+  return bytes;
 }
 
 void TXMLOptionsReaderWriter::Flush(bool Backup) {

@@ -503,6 +503,55 @@ void TXMLOptionsReaderWriter::DefaultReadError(const QString& PropertyName, cons
 }
 
 // ---------------------------------------------------------------------------
+// TXMLElementWriter
+
+void TXMLAttributes::Add(const QString& Name, const QString& Value) {
+  // Values are escaped completely: a quote or "<" in a name must not break the file.
+  text_ += QLatin1Char(' ') + Name + QStringLiteral("=\"") + Value.toHtmlEscaped() + QLatin1Char('"');
+}
+
+namespace {
+
+void writeText(TXMLElementWriter& writer, const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  BufferedWrite(writer.Output, bytes.constData(), bytes.size());
+}
+
+QString lineBreak(const TXMLElementWriter& writer) {
+  return writer.LineBreak == lbCRLF ? QStringLiteral("\r\n") : QString();
+}
+
+}  // namespace
+
+void WriteStartElement(TXMLElementWriter& Writer, const QString& Tag, const TXMLAttributes* Attributes) {
+  QString piece;
+  if (Writer.ElementOpen) piece = QLatin1Char('>') + lineBreak(Writer);
+  piece += QLatin1Char('<') + Tag;
+  if (Attributes) piece += Attributes->Text();
+  writeText(Writer, piece);
+  Writer.LastElement = Tag;
+  Writer.ElementOpen = true;
+}
+
+void WriteEndElement(TXMLElementWriter& Writer, const QString& Tag) {
+  QString piece;
+  if (!Writer.ElementOpen) {
+    piece = QStringLiteral("</") + Tag + QLatin1Char('>');
+  } else if (Writer.LastElement == Tag && Writer.AllowShortForm) {
+    piece = QStringLiteral("/>");
+  } else {
+    piece = QStringLiteral("></") + Tag + QLatin1Char('>');
+  }
+  writeText(Writer, piece + lineBreak(Writer));
+  Writer.ElementOpen = false;
+}
+
+void WriteElement(TXMLElementWriter& Writer, const QString& Tag, const TXMLAttributes* Attributes) {
+  WriteStartElement(Writer, Tag, Attributes);
+  WriteEndElement(Writer, Tag);
+}
+
+// ---------------------------------------------------------------------------
 
 QString GetIEVersion() { return QString(); }
 

@@ -11,6 +11,7 @@
 
 #include "common/files/VantoFileTime.h"
 #include "common/settings/OptionsReaderWriter.h"
+#include "common/support/VantoUtilsFiles.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -146,6 +147,38 @@ class TXMLOptionsReaderWriter final : public TOptionsReaderWriterBase {
   bool prettyPrint_ = true;
   int backupCount_ = 1;
 };
+
+// A small writer of XML elements straight to a file, for large documents
+// that are never held in memory.
+enum TXMLLineBreak { lbNone, lbCRLF };
+
+struct TXMLElementWriter {
+  THandleStreamBuffer Output;
+  QString LastElement;  // the element opened last
+  bool ElementOpen = false;
+  bool AllowShortForm = true;  // "<Tag/>" for an element without content
+  TXMLLineBreak LineBreak = lbNone;
+};
+
+// The attributes of one element as text: ' Name="Value"' for each, the
+// values escaped for XML.
+class TXMLAttributes {
+ public:
+  void Add(const QString& Name, const QString& Value);
+  void Clear() { text_.clear(); }
+  const QString& Text() const { return text_; }
+
+ private:
+  QString text_;
+};
+
+// Opens the element Tag (closing the start tag of the one open before).
+// Attributes may be null.
+void WriteStartElement(TXMLElementWriter& Writer, const QString& Tag, const TXMLAttributes* Attributes);
+// Closes Tag: "/>" when it is the element still open and the short form is
+// allowed, else the end tag.
+void WriteEndElement(TXMLElementWriter& Writer, const QString& Tag);
+void WriteElement(TXMLElementWriter& Writer, const QString& Tag, const TXMLAttributes* Attributes);
 
 // Linux has no Internet Explorer: the version is always empty.
 QString GetIEVersion();

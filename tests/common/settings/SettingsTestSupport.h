@@ -74,6 +74,25 @@ class TTestWideDesign : public TTestDesign {
   int margin_ = 0;
 };
 
+// Properties with the marker attributes.
+class TTestMarkedOptions : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString Folder READ Folder WRITE SetFolder)
+  VANTO_PROPERTY_ATTRIBUTE(TVantoPathAttribute, Folder)
+  Q_PROPERTY(int Retired READ Retired WRITE SetRetired)
+  VANTO_PROPERTY_ATTRIBUTE(TVantoDeprecatedAttribute, Retired)
+
+ public:
+  QString Folder() const { return folder_; }
+  void SetFolder(const QString& Value) { folder_ = Value; }
+  int Retired() const { return retired_; }
+  void SetRetired(int Value) { retired_ = Value; }
+
+ private:
+  QString folder_;
+  int retired_ = 0;
+};
+
 class TTestOptions : public TVantoGlobalOptions {
   Q_OBJECT
   VANTO_SETTINGS_CLASS_NAME("TGlobalOptions")

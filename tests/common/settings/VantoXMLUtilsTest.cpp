@@ -1,4 +1,5 @@
 #include "common/files/VantoFileUtils.h"
+#include "common/files/VantoPathUtils.h"
 #include "common/settings/SettingsTestSupport.h"
 #include "common/settings/VantoXMLUtils.h"
 #include "common/support/VantoUtilsFiles.h"
@@ -178,6 +179,48 @@ TEST_F(XmlStoreTest, TheFileIsReadAgainOnlyWhenItChanged) {
   setChangeTime(loadedTime.addSecs(3));
   store->LoadFile();
   EXPECT_EQ(store->ReadInteger(QStringLiteral("V"), 0), 2);
+}
+
+TEST_F(XmlStoreTest, APathIsStoredWithItsTokenAndARetiredValueIsDeleted) {
+  auto store = storeWith("<Marked><Retired>4</Retired></Marked>");
+  TTestMarkedOptions marked;
+  const QString folder = TPath::GetAppDataPath() + QStringLiteral("Export");
+  marked.SetFolder(folder);
+  marked.SetRetired(5);
+  EXPECT_TRUE(TRTTI::HasAttribute<TVantoPathAttribute>(&marked, QStringLiteral("folder")));
+  EXPECT_FALSE(TRTTI::HasAttribute<TVantoPathAttribute>(&marked, QStringLiteral("Retired")));
+  SaveProperties(&marked, *store, QStringLiteral("Marked"));
+  store->OpenSection(QStringLiteral("Marked"), false);
+  EXPECT_EQ(store->ReadString(QStringLiteral("Folder"), QString()),
+            QStringLiteral("%SF_APPDATA%/Vanto Software/Zahlora/Export"));
+  EXPECT_FALSE(store->SectionExists(QStringLiteral("Retired")));
+  store->CloseSection();
+
+  TTestMarkedOptions read;
+  LoadProperties(&read, *store, QStringLiteral("Marked"));
+  EXPECT_EQ(read.Folder(), folder);
+}
+
+TEST_F(XmlStoreTest, TheElementWriterStreamsElementsWithEscapedAttributes) {
+  QFile file(path(QStringLiteral("sizes.xml")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  TXMLElementWriter writer;
+  writer.Output.Handle = file.handle();
+  writer.LineBreak = lbCRLF;
+  TXMLAttributes attributes;
+  attributes.Add(QStringLiteral("Name"), QStringLiteral("A & B \"<neu>\""));
+  WriteStartElement(writer, QStringLiteral("Folder"), &attributes);
+  attributes.Clear();
+  attributes.Add(QStringLiteral("Size"), QStringLiteral("12"));
+  WriteElement(writer, QStringLiteral("File"), &attributes);
+  WriteEndElement(writer, QStringLiteral("Folder"));
+  writer.AllowShortForm = false;
+  WriteElement(writer, QStringLiteral("Empty"), nullptr);
+  FlushBuffer(writer.Output);
+  file.close();
+  EXPECT_EQ(readAll(file.fileName()).toStdString(),
+            "<Folder Name=\"A &amp; B &quot;&lt;neu&gt;&quot;\">\r\n<File Size=\"12\"/>\r\n</Folder>\r\n"
+            "<Empty></Empty>\r\n");
 }
 
 TEST_F(XmlStoreTest, ANetworkFileOfAnotherComputerIsRemote) {

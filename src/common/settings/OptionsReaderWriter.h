@@ -75,6 +75,24 @@ class IOptionsReaderWriter {
 
 inline const QString kNoClassName = QStringLiteral("noClassname");
 
+// Opens a named section for its lifetime (nothing for an empty name) and
+// closes it again, also when an exception leaves the scope.
+class TOpenSection {
+ public:
+  TOpenSection(IOptionsReaderWriter& Store, const QString& Name, bool Create) : store_(Store), open_(!Name.isEmpty()) {
+    if (open_) store_.OpenSection(Name, Create);
+  }
+  ~TOpenSection() {
+    if (open_) store_.CloseSection();
+  }
+  TOpenSection(const TOpenSection&) = delete;
+  TOpenSection& operator=(const TOpenSection&) = delete;
+
+ private:
+  IOptionsReaderWriter& store_;
+  bool open_;
+};
+
 // What both stores share: the two settings and the reporting of unreadable values.
 class TOptionsReaderWriterBase : public IOptionsReaderWriter {
  public:

@@ -75,23 +75,6 @@ bool assignObject(QObject* holder, const QMetaProperty& p, QObject* object) {
   return p.write(holder, value);
 }
 
-// Closes the section opened by the caller when the scope ends, also on failure.
-class SectionGuard {
- public:
-  SectionGuard(IOptionsReaderWriter& store, const QString& name, bool create) : store_(store), open_(!name.isEmpty()) {
-    if (open_) store_.OpenSection(name, create);
-  }
-  ~SectionGuard() {
-    if (open_) store_.CloseSection();
-  }
-  SectionGuard(const SectionGuard&) = delete;
-  SectionGuard& operator=(const SectionGuard&) = delete;
-
- private:
-  IOptionsReaderWriter& store_;
-  bool open_;
-};
-
 // An object property that holds nothing: an object of the stored class is
 // made when that class is registered and fits the property. Any failure
 // leaves the property empty.
@@ -175,10 +158,10 @@ void loadProperty(QObject* object, const QMetaProperty& p, Kind kind, IOptionsRe
     case Kind::Object:
       if (!storable) break;
       if (QObject* held = objectOf(current)) {
-        const SectionGuard section(store, name, false);
+        const TOpenSection section(store, name, false);
         LoadObject(held, store, QString());
       } else if (writable) {
-        const SectionGuard section(store, name, false);
+        const TOpenSection section(store, name, false);
         loadIntoEmptyProperty(object, p, store);
       }
       break;
@@ -208,7 +191,7 @@ void saveProperty(QObject* object, const QMetaProperty& p, Kind kind, IOptionsRe
     case Kind::Strings: SaveStrings(value.toStringList(), store, name); break;
     case Kind::IntegerList: SaveList(value.value<QList<int>>(), store, name); break;
     case Kind::Object: {
-      const SectionGuard section(store, name, true);
+      const TOpenSection section(store, name, true);
       SaveObject(objectOf(value), store, QString());
       break;
     }
@@ -254,13 +237,13 @@ void SaveObject(QObject* Object, IOptionsReaderWriter& Store, const QString& Sec
 
 void LoadProperties(QObject* Object, IOptionsReaderWriter& Store, const QString& SectionName) {
   if (!Object) return;
-  const SectionGuard section(Store, SectionName, false);
+  const TOpenSection section(Store, SectionName, false);
   forEachProperty(Object, [&](const QMetaProperty& p) { loadProperty(Object, p, kindOf(p), Store); });
 }
 
 void SaveProperties(QObject* Object, IOptionsReaderWriter& Store, const QString& SectionName) {
   if (!Object) return;
-  const SectionGuard section(Store, SectionName, true);
+  const TOpenSection section(Store, SectionName, true);
   Store.WriteClassName(TRTTI::SettingsClassName(Object));
   forEachProperty(Object, [&](const QMetaProperty& p) {
     if (!p.isStored()) return;
@@ -281,7 +264,7 @@ const QString kItemPrefix = QStringLiteral("CollectionItem");
 
 void LoadCollection(TCollection* Collection, IOptionsReaderWriter& Store, const QString& SectionName) {
   if (Store.ClearCollectionsOnLoad()) Collection->Clear();
-  const SectionGuard section(Store, SectionName, false);
+  const TOpenSection section(Store, SectionName, false);
   // Older files name the item sections by their index alone.
   const QString prefix = Store.SectionExists(QStringLiteral("0")) ? QString() : kItemPrefix;
   for (int i = 0;; ++i) {
@@ -290,11 +273,11 @@ void LoadCollection(TCollection* Collection, IOptionsReaderWriter& Store, const 
     if (!exists && i >= Collection->Count()) break;
     if (i < Collection->Count()) {
       if (!exists) continue;
-      const SectionGuard item(Store, itemSection, false);
+      const TOpenSection item(Store, itemSection, false);
       LoadObject(Collection->Items(i), Store, QString());
       continue;
     }
-    const SectionGuard item(Store, itemSection, false);
+    const TOpenSection item(Store, itemSection, false);
     const QString className = Store.ReadClassName();
     TCollectionItem* added = nullptr;
     // The collection makes items of its own item class without a registration.
@@ -314,11 +297,11 @@ void LoadCollection(TCollection* Collection, IOptionsReaderWriter& Store, const 
 }
 
 void SaveCollection(TCollection* Collection, IOptionsReaderWriter& Store, const QString& SectionName) {
-  const SectionGuard section(Store, SectionName, true);
+  const TOpenSection section(Store, SectionName, true);
   Store.EraseSection();
   Store.WriteClassName(TRTTI::SettingsClassName(Collection));
   for (int i = 0; i < Collection->Count(); ++i) {
-    const SectionGuard item(Store, kItemPrefix + QString::number(i), true);
+    const TOpenSection item(Store, kItemPrefix + QString::number(i), true);
     SaveObject(Collection->Items(i), Store, QString());
   }
 }
@@ -332,7 +315,7 @@ const QString kItem = QStringLiteral("Item");
 
 void LoadList(QList<int>& List, IOptionsReaderWriter& Store, const QString& SectionName) {
   if (Store.SectionExists(SectionName)) {
-    const SectionGuard section(Store, SectionName, false);
+    const TOpenSection section(Store, SectionName, false);
     if (Store.SectionExists(kItem + QLatin1Char('0'))) {
       List.clear();
       for (int i = 0;; ++i) {
@@ -348,7 +331,7 @@ void LoadList(QList<int>& List, IOptionsReaderWriter& Store, const QString& Sect
 
 void SaveList(const QList<int>& List, IOptionsReaderWriter& Store, const QString& SectionName) {
   {
-    const SectionGuard section(Store, SectionName, true);
+    const TOpenSection section(Store, SectionName, true);
     Store.WriteClassName(kListClassName);
     Store.EraseSection();
     for (int i = 0; i < List.size(); ++i) Store.WriteString(kItem + QString::number(i), QString::number(List[i]));
@@ -357,11 +340,11 @@ void SaveList(const QList<int>& List, IOptionsReaderWriter& Store, const QString
 }
 
 void LoadStrings(QStringList& List, IOptionsReaderWriter& Store, const QString& SectionName) {
-  const SectionGuard section(Store, SectionName, false);
+  const TOpenSection section(Store, SectionName, false);
   Store.ReadStrings(List);
 }
 
 void SaveStrings(const QStringList& List, IOptionsReaderWriter& Store, const QString& SectionName) {
-  const SectionGuard section(Store, SectionName, true);
+  const TOpenSection section(Store, SectionName, true);
   Store.WriteStrings(List);
 }

@@ -157,14 +157,7 @@ QString TVantoGlobalOptions::registeredSection(const QString& SectionName) {
 
 void TVantoGlobalOptions::saveToSection(IOptionsReaderWriter& Writer, QObject* Object, const QString& SectionPath,
                                         const QString& SubsectionName) {
-  struct Closer {
-    IOptionsReaderWriter& store;
-    bool open;
-    ~Closer() {
-      if (open) store.CloseSection();
-    }
-  } closer{Writer, !SectionPath.isEmpty()};
-  if (closer.open) Writer.OpenSection(SectionPath, true);
+  const TOpenSection section(Writer, SectionPath, true);
   SaveObject(Object, Writer, SubsectionName.isEmpty() ? GetObjectPath(Object) : SubsectionName);
 }
 

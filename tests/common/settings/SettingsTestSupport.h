@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -179,6 +180,17 @@ class TTestOptions : public TVantoGlobalOptions {
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TTestOptions::TPrintOptions)
+
+inline QByteArray readAll(const QString& fileName) {
+  QFile file(fileName);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeAll(const QString& fileName, const QByteArray& content) {
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(content);
+}
 
 // Every settings test runs with its own registry, event log and folder.
 class SettingsTest : public ::testing::Test {

@@ -16,17 +16,6 @@ namespace {
 
 const QString kProgramKey = QStringLiteral("Software\\Vanto Software\\Zahlora");
 
-QByteArray readAll(const QString& fileName) {
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& fileName, const QByteArray& content) {
-  QFile file(fileName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(content);
-}
-
 QByteArray settingsFile(const QByteArray& body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GlobalOptions Version=\"2\" Type=\"TGlobalOptions\">" + body +
          "</GlobalOptions>\n";

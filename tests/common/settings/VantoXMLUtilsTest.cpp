@@ -8,17 +8,6 @@
 
 namespace {
 
-QByteArray readAll(const QString& fileName) {
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& fileName, const QByteArray& content) {
-  QFile file(fileName);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(content);
-}
-
 class XmlStoreTest : public SettingsTest {
  protected:
   QString fileName() const { return path(QStringLiteral("store.xml")); }

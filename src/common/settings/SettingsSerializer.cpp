@@ -79,23 +79,22 @@ bool assignObject(QObject* holder, const QMetaProperty& p, QObject* object) {
 // made when that class is registered and fits the property. Any failure
 // leaves the property empty.
 void loadIntoEmptyProperty(QObject* holder, const QMetaProperty& p, IOptionsReaderWriter& store) {
-  const QString className = store.ReadClassName();
-  if (className.compare(kNoClassName, Qt::CaseInsensitive) == 0) return;
   const QMetaObject* expected = p.metaType().metaObject();
   if (!expected) return;
-  QObject* created = TSettingsClasses::Create(className, *expected);
-  if (!created) return;
+  QObject* created = nullptr;
   try {
+    const QString className = store.ReadClassName();
+    if (className.compare(kNoClassName, Qt::CaseInsensitive) == 0) return;
+    created = TSettingsClasses::Create(className, *expected);
+    if (!created) return;
     LoadObject(created, store, QString());
+    if (assignObject(holder, p, created)) {
+      if (!created->parent()) created->setParent(holder);
+      return;
+    }
   } catch (const std::exception&) {
-    delete created;
-    return;
   }
-  if (!assignObject(holder, p, created)) {
-    delete created;
-    return;
-  }
-  if (!created->parent()) created->setParent(holder);
+  delete created;
 }
 
 void loadProperty(QObject* object, const QMetaProperty& p, Kind kind, IOptionsReaderWriter& store) {

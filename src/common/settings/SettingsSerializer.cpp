@@ -10,11 +10,11 @@
 #include <QDateTime>
 #include <QMetaProperty>
 
-#include <cstring>
-
 namespace {
 
-enum class Kind { Skip, Integer, Boolean, Enumeration, Set, Float, DateTime, Date, String, Int64, Object, Strings, IntegerList };
+enum class Kind {
+  Skip, Integer, Boolean, Enumeration, Set, Float, DateTime, Date, String, Int64, Object, Strings, IntegerList
+};
 
 Kind kindOf(const QMetaProperty& p) {
   if (p.isFlagType()) return Kind::Set;
@@ -325,7 +325,8 @@ void LoadList(QList<int>& List, IOptionsReaderWriter& Store, const QString& Sect
       }
     }
   }
-  OutputDebugText(QStringLiteral("TList has been read to registry! This could cause problems if this is no TVantoColorList."));
+  OutputDebugText(
+      QStringLiteral("TList has been read to registry! This could cause problems if this is no TVantoColorList."));
 }
 
 void SaveList(const QList<int>& List, IOptionsReaderWriter& Store, const QString& SectionName) {
@@ -335,7 +336,8 @@ void SaveList(const QList<int>& List, IOptionsReaderWriter& Store, const QString
     Store.EraseSection();
     for (int i = 0; i < List.size(); ++i) Store.WriteString(kItem + QString::number(i), QString::number(List[i]));
   }
-  OutputDebugText(QStringLiteral("TList has been writen to registry! This could cause problems if this is no TVantoColorList."));
+  OutputDebugText(
+      QStringLiteral("TList has been writen to registry! This could cause problems if this is no TVantoColorList."));
 }
 
 void LoadStrings(QStringList& List, IOptionsReaderWriter& Store, const QString& SectionName) {

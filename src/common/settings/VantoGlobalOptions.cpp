@@ -130,7 +130,8 @@ void TVantoGlobalOptions::Save() {
   // The registered objects go into the same flush: a flush of their own
   // would make the backup copies below copies of this half-written save.
   for (int i = 0; i < registeredObjects_.size(); ++i) {
-    if (registeredObjects_[i]) saveToSection(*writer, registeredObjects_[i], registeredSection(registeredNames_[i]), QString());
+    if (!registeredObjects_[i]) continue;
+    saveToSection(*writer, registeredObjects_[i], registeredSection(registeredNames_[i]), QString());
   }
   writer->Flush(true);
 }

@@ -44,7 +44,8 @@ std::optional<QString> childText(const QString& name, const QDomElement& node) {
 }
 
 bool isXmlName(const QString& name) {
-  static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_\\x{00C0}-\\x{FFFD}][\\w.\\-\\x{00B7}-\\x{FFFD}]*$"));
+  static const QRegularExpression pattern(
+      QStringLiteral("^[A-Za-z_\\x{00C0}-\\x{FFFD}][\\w.\\-\\x{00B7}-\\x{FFFD}]*$"));
   return pattern.match(name).hasMatch();
 }
 
@@ -296,7 +297,9 @@ void writeDomNode(QXmlStreamWriter& writer, const QDomNode& node) {
     const QDomElement element = node.toElement();
     writer.writeStartElement(element.tagName());
     for (const QString& name : attributeNamesInFileOrder(element)) writer.writeAttribute(name, element.attribute(name));
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) writeDomNode(writer, child);
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+      writeDomNode(writer, child);
+    }
     writer.writeEndElement();
   } else if (node.isCDATASection()) {
     writer.writeCDATA(node.nodeValue());

@@ -135,8 +135,9 @@ TEST_F(XmlStoreTest, ElementsNoPropertyNamesStayInTheirPlace) {
   store->WriteInteger(QStringLiteral("New"), 3);
   store->SetPrettyPrint(false);
   store->Flush(false);
-  EXPECT_EQ(readAll(fileName()).toStdString(), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Settings><First>10</First>"
-                                            "<Retired>old</Retired><Last>2</Last><New>3</New></Settings>\n"));
+  EXPECT_EQ(readAll(fileName()).toStdString(),
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Settings><First>10</First>"
+                        "<Retired>old</Retired><Last>2</Last><New>3</New></Settings>\n"));
 }
 
 TEST_F(XmlStoreTest, BackupCopiesOnlyWhenAskedAndConfigured) {

@@ -14,10 +14,10 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 QString FloatToStrInvariant(double Value) { return FloatToTextWithDot(Value); }
 
@@ -237,7 +237,6 @@ void TXMLOptionsReaderWriter::readDocument() {
   document_ = QDomDocument();
   parseError_ = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(message);
   file.close();
-  corruptFileInPlace_ = true;
   keepCorruptFile();
 }
 
@@ -245,22 +244,21 @@ void TXMLOptionsReaderWriter::readDocument() {
 // user may still need is lost.
 bool TXMLOptionsReaderWriter::keepCorruptFile() {
   const QString kept = fileName_ + QStringLiteral(".corrupt");
-  if (!TFile::Exists(fileName_) || std::rename(QFile::encodeName(fileName_).constData(),
-                                               QFile::encodeName(kept).constData()) == 0) {
-    if (corruptFileInPlace_) {
-      WriteEventLog(QStringLiteral("The settings file \"%1\" could not be read (%2). It was kept as \"%3\"; the "
-                                   "settings start from their defaults.")
-                        .arg(fileName_, parseError_, kept),
-                    platform::EVENTLOG_WARNING_TYPE, 0);
-    }
-    corruptFileInPlace_ = false;
-    return true;
+  corruptFileInPlace_ = TFile::Exists(fileName_);
+  if (!corruptFileInPlace_) return true;  // gone meanwhile: nothing to keep
+  if (std::rename(QFile::encodeName(fileName_).constData(), QFile::encodeName(kept).constData()) != 0) {
+    WriteEventLog(QStringLiteral("The settings file \"%1\" could not be read (%2) and could not be kept as \"%3\"; "
+                                 "it is not overwritten.")
+                      .arg(fileName_, parseError_, kept),
+                  platform::EVENTLOG_WARNING_TYPE, 0);
+    return false;
   }
-  WriteEventLog(QStringLiteral("The settings file \"%1\" could not be read (%2) and could not be kept as \"%3\"; "
-                               "it is not overwritten.")
+  WriteEventLog(QStringLiteral("The settings file \"%1\" could not be read (%2). It was kept as \"%3\"; the "
+                               "settings start from their defaults.")
                     .arg(fileName_, parseError_, kept),
                 platform::EVENTLOG_WARNING_TYPE, 0);
-  return false;
+  corruptFileInPlace_ = false;
+  return true;
 }
 
 void TXMLOptionsReaderWriter::reportSaveFailure(const QString& Reason) {

@@ -351,6 +351,20 @@ TEST_F(SettingsTest, AnUnreadableFileIsKeptAsideAndTheSettingsStartFromTheirDefa
   EXPECT_EQ(readAll(fileName + QStringLiteral(".corrupt")), truncated);
 }
 
+TEST_F(SettingsTest, AnUnreadableFileThatCannotBeKeptAsideIsNotOverwritten) {
+  const QString fileName = path(QStringLiteral("Zahlora.config"));
+  ASSERT_TRUE(QDir().mkpath(fileName + QStringLiteral(".corrupt/in the way")));
+  writeAll(fileName, "<GlobalOptions><LastAcc");
+  auto options = fileOptions(fileName);
+  options->Load();
+  options->SetLastAccount(6);
+  options->Save();
+  EXPECT_EQ(readAll(fileName), QByteArray("<GlobalOptions><LastAcc"));
+  ASSERT_EQ(events().size(), 3);
+  EXPECT_TRUE(events()[0].text.endsWith(QStringLiteral("it is not overwritten.")));
+  EXPECT_TRUE(events()[2].text.startsWith(QStringLiteral("The settings could not be saved")));
+}
+
 TEST_F(SettingsTest, AFailedSaveIsReported) {
   writeAll(path(QStringLiteral("plain")), "a file, no folder");
   auto options = fileOptions(path(QStringLiteral("plain/Zahlora.config")));

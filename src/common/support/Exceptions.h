@@ -45,6 +45,8 @@ ZAHLORA_EXCEPTION_CLASS(EVantoException, Exception);
 ZAHLORA_EXCEPTION_CLASS(EUnknownTypeException, Exception);
 ZAHLORA_EXCEPTION_CLASS(EInvalidParmeterException, Exception);  // spelled as the program names it
 ZAHLORA_EXCEPTION_CLASS(EVantoTestException, Exception);
+// A text that is no value of the type asked for.
+ZAHLORA_EXCEPTION_CLASS(EConvertError, Exception);
 
 // A Windows error raised by the common library: its message is the system's
 // text for the code.

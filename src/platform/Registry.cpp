@@ -258,7 +258,7 @@ class RootFile {
       qWarning("registry: %s stays locked", qPrintable(file));
       return lockFile.error() == QLockFile::PermissionError ? ERROR_ACCESS_DENIED : ERROR_LOCK_VIOLATION;
     }
-    loadFromDisk();
+    if (!loadFromDisk()) return ERROR_ACCESS_DENIED;  // writing now would drop what the file holds
     Key work = cache_;
     bool changed = false;
     const int rc = change(work, changed);
@@ -278,27 +278,30 @@ class RootFile {
     if (!loaded_ || loadedPath_ != path() || !(stampOf(path()) == stamp_)) loadFromDisk();
   }
 
-  void loadFromDisk() {
+  // False when the file exists but cannot be read; the tree is then empty.
+  bool loadFromDisk() {
     const QString file = path();
     stamp_ = stampOf(file);
     loaded_ = true;
     loadedPath_ = file;
     cache_ = Key{};
-    if (!stamp_.exists) return;
+    if (!stamp_.exists) return true;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
       qWarning("registry: cannot read %s", qPrintable(file));
-      return;
+      loaded_ = false;  // try again on the next access
+      return false;
     }
     Key parsed;
     if (parse(in.readAll(), parsed)) {
       cache_ = std::move(parsed);
-      return;
+      return true;
     }
     // Keep the unreadable file for inspection; the next write starts afresh.
     qWarning("registry: %s is damaged; kept as .corrupt", qPrintable(file));
     QFile::remove(file + QStringLiteral(".corrupt"));
     QFile::copy(file, file + QStringLiteral(".corrupt"));
+    return true;
   }
 
   RegRoot root_;

@@ -46,8 +46,9 @@ struct RegValue {
 class Registry {
  public:
   // Results are Windows error codes: 0 success, 2 a key or value that does not
-  // exist, 5 not allowed (a key with subkeys, an unwritable file), 33 the file
-  // stayed locked by another writer, 87 an empty key path where one is needed.
+  // exist, 5 not allowed (a key with subkeys, a file that cannot be read or
+  // written), 33 the file stayed locked by another writer, 87 an empty key
+  // path where one is needed.
 
   static bool keyExists(RegRoot root, const QString& key);
   // Creates the key and every missing key above it; 0 also when it existed.

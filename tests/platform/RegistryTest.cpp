@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -154,6 +155,17 @@ TEST_F(RegistryTest, ADamagedFileIsKeptAsideAndReadsEmpty) {
   EXPECT_TRUE(QFile::exists(Registry::filePath(RegRoot::CurrentUser) + QStringLiteral(".corrupt")));
   EXPECT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
   EXPECT_TRUE(Registry::keyExists(RegRoot::CurrentUser, kKey));
+}
+
+TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverOverwritten) {
+  if (::getuid() == 0) GTEST_SKIP() << "root reads every file";
+  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
+  ASSERT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("kept"), RegValue::dword(7)), 0);
+  const QString file = Registry::filePath(RegRoot::CurrentUser);
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
+  EXPECT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("new"), RegValue::dword(1)), 5);
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_EQ(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("kept")), 7u);
 }
 
 // Child: writes COUNT DWORD values PREFIX0.. under the key, one change each.

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cerrno>
+
 namespace {
 
 using pathtext::withTrailingSlash;
@@ -202,7 +204,9 @@ bool ForceDirectoriesEx(const QString& pPath) {
   const int slash = path.lastIndexOf(QLatin1Char('/'));
   if (slash > 0 && !ForceDirectoriesEx(path.left(slash))) return false;
   if (path == QLatin1String("/")) return true;
-  return ::mkdir(native.constData(), 0777) == 0 || errno == EEXIST;
+  if (::mkdir(native.constData(), 0777) == 0) return true;
+  // Made meanwhile by someone else counts; a file under the name does not.
+  return errno == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int PosFrom(const QString& pSubStr, const QString& pText, int pStart) {

@@ -64,6 +64,7 @@ std::optional<Currency> parseWith(QStringView text, QChar decimalPoint, QChar gr
     fraction *= 10;
     ++fractionDigits;
   }
+  if (fraction > std::numeric_limits<std::int64_t>::max() - units * Currency::kScale) return std::nullopt;
   const std::int64_t raw = units * Currency::kScale + fraction;
   return Currency::fromRaw(negative ? -raw : raw);
 }

@@ -199,13 +199,17 @@ int TString::WriteTextToFile(const QString& FileName, const QString& Text, bool 
   const bool appendToExisting = Append && QFileInfo::exists(FileName);
   if (!appendToExisting) {
     // A new or replaced file is written beside the target and renamed into
-    // place, so a failure never leaves half a file.
-    QByteArray tmp = path + ".XXXXXX";
+    // place, so a failure never leaves half a file. A symbolic link is
+    // written through: the file it names gets the text, the link stays.
+    const QFileInfo info(FileName);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : FileName;
+    const QByteArray targetPath = QFile::encodeName(target.isEmpty() ? FileName : target);
+    QByteArray tmp = targetPath + ".XXXXXX";
     Fd out{::mkstemp(tmp.data())};
     if (out.fd < 0) return lastError(ERROR_CANNOT_MAKE);
     const QByteArray data = byteOrderMark(Encoding) + encodeText(Text, Encoding);
     struct stat st {};
-    const mode_t mode = ::stat(path.constData(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    const mode_t mode = ::stat(targetPath.constData(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
     if (!writeAll(out.fd, data) || ::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0) {
       const int code = lastError(ERROR_WRITE_FAULT);
       ::unlink(tmp.constData());
@@ -213,7 +217,7 @@ int TString::WriteTextToFile(const QString& FileName, const QString& Text, bool 
     }
     ::close(out.fd);
     out.fd = -1;
-    if (::rename(tmp.constData(), path.constData()) != 0) {
+    if (::rename(tmp.constData(), targetPath.constData()) != 0) {
       const int code = winErrorFromErrnoForPath(errno, FileName);
       ::unlink(tmp.constData());
       return code != 0 ? code : ERROR_WRITE_FAULT;

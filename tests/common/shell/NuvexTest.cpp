@@ -85,6 +85,17 @@ TEST(PathPredicates, TheNetworkFormAndDriveRoots) {
   EXPECT_THROW(ForceDirectoriesEx(QString()), ENuvexError);
 }
 
+TEST(PathPredicates, ForceDirectoriesExCreatesEveryLevelButNeverAcceptsAFile) {
+  QTemporaryDir dir;
+  const QString deep = dir.filePath(QStringLiteral("a/b/c/"));
+  EXPECT_TRUE(ForceDirectoriesEx(deep));
+  EXPECT_TRUE(QFileInfo(deep).isDir());
+  EXPECT_TRUE(ForceDirectoriesEx(deep)) << "an existing folder";
+  ASSERT_TRUE(filetest::writeFile(dir.filePath(QStringLiteral("file"))));
+  EXPECT_FALSE(ForceDirectoriesEx(dir.filePath(QStringLiteral("file"))));
+  EXPECT_FALSE(ForceDirectoriesEx(dir.filePath(QStringLiteral("file/below"))));
+}
+
 TEST(PathPredicates, NetworkPathsComeFromTheMountTable) {
   QTemporaryDir dir;
   const QString nfs = dir.filePath(QStringLiteral("nfs"));

@@ -10,6 +10,7 @@ TEST(Currency, ParsesExactlyInTheCLocale) {
       {".75", 7500},      {" 1.2345 ", 12345},  {"1.23450", 12345}, {"922337203685477", 9223372036854770000},
       {"1.23456", {}},    {"1,5", {}},          {"", {}},           {"-", {}},
       {"1.2.3", {}},      {"12a", {}},          {"9223372036854775807", {}}, {"1 000", {}},
+      {"922337203685477.5807", std::numeric_limits<std::int64_t>::max()}, {"922337203685477.5808", {}},
   };
   for (const auto& c : cases) {
     const auto parsed = Currency::parse(QString::fromLatin1(c.text));

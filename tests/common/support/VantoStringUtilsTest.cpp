@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,13 @@ TEST(TString, WriteTextToFileRewritesInTheAskedEncoding) {
   ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file keeps its mode
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"f.txt"});  // no temporary left behind
+
+  // Through a symbolic link the named file is rewritten and the link stays.
+  const QString link = dir.filePath(QStringLiteral("link.txt"));
+  ASSERT_TRUE(QFile::link(path, link));
+  ASSERT_EQ(TString::WriteTextToFile(link, QStringLiteral("via"), false, teAnsi), 0);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(readAll(path), QByteArray("via"));
 }
 
 TEST(TString, WriteTextToFileReportsEveryFailure) {

@@ -3,8 +3,11 @@
 #include "platform/WinError.h"
 #include "platform/XdgFolders.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
@@ -203,6 +206,30 @@ struct FileStamp {
   }
 };
 
+// Takes the lock file of the registry file, waiting up to ten seconds.
+// QLockFile sees a lock as stale when its owner is gone, but only once it can
+// read the owner from the file: a writer killed between creating the lock file
+// and filling it in leaves an empty one that QLockFile would honour for the
+// whole stale time. A live owner fills its lock in at once, so a lock without
+// an owner that is older than a second was abandoned and is removed.
+bool acquireLock(QLockFile& lockFile, const QString& lockPath) {
+  constexpr qint64 kWaitMs = 10000;
+  constexpr qint64 kAbandonedAfterMs = 1000;
+  lockFile.setStaleLockTime(30000);
+  QDeadlineTimer deadline(kWaitMs);
+  while (!lockFile.tryLock(200)) {
+    if (lockFile.error() != QLockFile::LockFailedError || deadline.hasExpired()) return false;
+    qint64 pid = 0;
+    QString host, app;
+    const QFileInfo info(lockPath);
+    if (!lockFile.getLockInfo(&pid, &host, &app) && info.exists() &&
+        info.lastModified().msecsTo(QDateTime::currentDateTime()) > kAbandonedAfterMs) {
+      lockFile.removeStaleLockFile();
+    }
+  }
+  return true;
+}
+
 FileStamp stampOf(const QString& path) {
   FileStamp s;
   struct stat st {};
@@ -252,9 +279,9 @@ class RootFile {
       qWarning("registry: cannot create the folder of %s", qPrintable(file));
       return ERROR_ACCESS_DENIED;
     }
-    QLockFile lockFile(file + QStringLiteral(".lock"));
-    lockFile.setStaleLockTime(30000);
-    if (!lockFile.tryLock(10000)) {
+    const QString lockPath = file + QStringLiteral(".lock");
+    QLockFile lockFile(lockPath);
+    if (!acquireLock(lockFile, lockPath)) {
       qWarning("registry: %s stays locked", qPrintable(file));
       return lockFile.error() == QLockFile::PermissionError ? ERROR_ACCESS_DENIED : ERROR_LOCK_VIOLATION;
     }

@@ -1,7 +1,10 @@
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -133,7 +136,13 @@ TEST_F(RegistryTest, AWriterKilledMidWayLeavesAReadableFile) {
   testsupport::startChild(writer, QStringLiteral("registry-writer"),
                           {dir_.filePath(QStringLiteral("hkcu")), QStringLiteral("k"), QStringLiteral("1000000")});
   ASSERT_TRUE(writer.waitForStarted());
-  QThread::msleep(400);
+  // Kill it once it has written its first values, however busy the machine is.
+  QDeadlineTimer started(30000);
+  while (!started.hasExpired()) {
+    QFile file(dir_.filePath(QStringLiteral("hkcu/registry.xml")));
+    if (file.open(QIODevice::ReadOnly) && file.readAll().contains("\"k1\"")) break;
+    QThread::msleep(20);
+  }
   ::kill(pid_t(writer.processId()), SIGKILL);
   ASSERT_TRUE(writer.waitForFinished(10000));
 
@@ -143,6 +152,20 @@ TEST_F(RegistryTest, AWriterKilledMidWayLeavesAReadableFile) {
   EXPECT_FALSE(QFile::exists(Registry::filePath(RegRoot::CurrentUser) + QStringLiteral(".corrupt")));
   // The stale lock of the killed writer does not block the next write.
   EXPECT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("after"), RegValue::dword(1)), 0);
+}
+
+TEST_F(RegistryTest, AnEmptyLockLeftByAKilledWriterIsTakenOver) {
+  // A writer killed between creating its lock file and filling it in.
+  QDir().mkpath(dir_.filePath(QStringLiteral("hkcu")));
+  QFile lock(Registry::filePath(RegRoot::CurrentUser) + QStringLiteral(".lock"));
+  ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+  lock.close();
+  QElapsedTimer took;
+  took.start();
+  EXPECT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
+  EXPECT_LT(took.elapsed(), 5000);
+  EXPECT_TRUE(Registry::keyExists(RegRoot::CurrentUser, kKey));
 }
 
 TEST_F(RegistryTest, ADamagedFileIsKeptAsideAndReadsEmpty) {

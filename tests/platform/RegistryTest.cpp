@@ -180,15 +180,40 @@ TEST_F(RegistryTest, ADamagedFileIsKeptAsideAndReadsEmpty) {
   EXPECT_TRUE(Registry::keyExists(RegRoot::CurrentUser, kKey));
 }
 
-TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverOverwritten) {
-  if (::getuid() == 0) GTEST_SKIP() << "root reads every file";
-  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
-  ASSERT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("kept"), RegValue::dword(7)), 0);
+// A change while the registry file cannot be read must not write a tree that
+// lacks what the file holds. Returns the number of the first failed step.
+int unreadableFileScenario(const QString& hkcu) {
+  Registry::setRootDirectories(hkcu, {});
+  if (Registry::createKey(RegRoot::CurrentUser, kKey) != 0) return 10;
+  if (Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("kept"), RegValue::dword(7)) != 0) return 11;
   const QString file = Registry::filePath(RegRoot::CurrentUser);
-  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
-  EXPECT_EQ(Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("new"), RegValue::dword(1)), 5);
-  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-  EXPECT_EQ(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("kept")), 7u);
+  if (!QFile::setPermissions(file, QFileDevice::Permissions())) return 12;
+  if (Registry::setValue(RegRoot::CurrentUser, kKey, QStringLiteral("new"), RegValue::dword(1)) != 5) return 13;
+  if (!QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return 14;
+  if (Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("kept")) != 7u) return 15;
+  return 0;
+}
+
+// Child: runs the scenario as the unprivileged user "nobody" (root reads every file).
+int unreadableFileAsNobody(const QStringList& args) {
+  if (args.size() != 1) return 2;
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 3;
+  return unreadableFileScenario(args[0]);
+}
+ZAHLORA_TEST_CHILD("registry-unreadable-as-nobody", unreadableFileAsNobody);
+
+TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverOverwritten) {
+  const QString hkcu = dir_.filePath(QStringLiteral("unreadable"));
+  if (::getuid() != 0) {
+    EXPECT_EQ(unreadableFileScenario(hkcu), 0);
+    return;
+  }
+  ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFileDevice::Permissions(0x7777)));
+  QProcess child;
+  testsupport::startChild(child, QStringLiteral("registry-unreadable-as-nobody"), {hkcu});
+  ASSERT_TRUE(child.waitForFinished(30000));
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
 }
 
 // Child: writes COUNT DWORD values PREFIX0.. under the key, one change each.

@@ -11,6 +11,13 @@ namespace {
 
 Currency eur(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
 
+// A writer of its own with the least ordering party that passes the checks.
+void setMinimalOrderer(TVantoDTA& writer) {
+  writer.setAuftraggeberName(u"X"_s);
+  writer.setAuftraggeberBLZ(37040044);
+  writer.setAuftraggeberKontoNr(532013000);
+}
+
 class VantoDTATest : public paymentfiles_test::PaymentFileTest {
  protected:
   void SetUp() override {
@@ -143,9 +150,7 @@ TEST_F(VantoDTATest, TextKeysAndKinds) {
   for (const Case& c : cases) {
     TVantoDTA writer;
     writer.setFileName(QString());
-    writer.setAuftraggeberName(u"X"_s);
-    writer.setAuftraggeberBLZ(37040044);
-    writer.setAuftraggeberKontoNr(532013000);
+    setMinimalOrderer(writer);
     writer.setLastschriften(c.debit);
     writer.setAbbuchungsauftrag(c.abbuchung);
     writer.SetTextschluessel(c.key);
@@ -206,9 +211,7 @@ TEST_F(VantoDTATest, ExecutionDateIsCorrectedWithAWarningOnlyWhenAsked) {
   for (const Case& c : cases) {
     TVantoDTA writer;
     writer.setFileName(QString());
-    writer.setAuftraggeberName(u"X"_s);
-    writer.setAuftraggeberBLZ(37040044);
-    writer.setAuftraggeberKontoNr(532013000);
+    setMinimalOrderer(writer);
     writer.setAusfuehrungsdatum(c.date);
     ASSERT_TRUE(writer.Start());
     EXPECT_EQ(field(writer.GetDataString(), 96, 103), c.written) << c.date.toString().toStdString();
@@ -241,9 +244,7 @@ TEST_F(VantoDTATest, CentralBankDiskNumberCountsInTheRegistry) {
     }
     TVantoDTA writer;
     writer.setFileName(QString());
-    writer.setAuftraggeberName(u"X"_s);
-    writer.setAuftraggeberBLZ(37040044);
-    writer.setAuftraggeberKontoNr(532013000);
+    setMinimalOrderer(writer);
     writer.setZentralbank(true);
     ASSERT_TRUE(writer.Start());
     EXPECT_EQ(field(writer.GetDataString(), 57, 60), c.written);
@@ -374,9 +375,7 @@ TEST_F(VantoDTATest, ValuesThatDoNotFitTheirFieldsAreRefusedEvenWithoutValidatio
     TVantoDTA writer;
     writer.setPath(folder());
     writer.setFileName(u"REFUSED.TXT"_s);
-    writer.setAuftraggeberName(u"X"_s);
-    writer.setAuftraggeberBLZ(37040044);
-    writer.setAuftraggeberKontoNr(532013000);
+    setMinimalOrderer(writer);
     writer.setValidateData(false);
     writer.setShowWarnings(true);  // refusals are no warnings: they raise all the same
     ASSERT_TRUE(writer.Start());

@@ -21,6 +21,7 @@ int winErrorFromErrno(int errnoValue, ErrnoContext context) {
     case EBUSY:
     case ETXTBSY: return ERROR_SHARING_VIOLATION;
     case ENOSPC:
+    case EFBIG:
     case EDQUOT: return ERROR_DISK_FULL;
     case EROFS: return ERROR_WRITE_PROTECT;
     case EXDEV: return ERROR_NOT_SAME_DEVICE;

@@ -11,6 +11,7 @@
 #include "common/support/VantoVersion.h"
 #include "common/support/unitNTSecurity.h"
 #include "platform/LastError.h"
+#include "platform/ProcessUmask.h"
 #include "platform/ProgramInfo.h"
 #include "platform/WinError.h"
 
@@ -48,16 +49,6 @@ QString fileNameOf(const QString& path) {
 }
 
 int codeForPath(int error, const QString& path) { return winErrorFromErrnoForPath(error, path); }
-
-mode_t currentUmask() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (status.open(QIODevice::ReadOnly)) {
-    for (const QByteArray& line : status.readAll().split('\n')) {
-      if (line.startsWith("Umask:")) return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
-    }
-  }
-  return 022;
-}
 
 void requireQualified(const QString& path) {
   if (path.isEmpty())
@@ -160,7 +151,7 @@ int copyFileContents(const QString& from, const QString& to, bool failIfExists) 
     if (!writeAll(out.get(), buffer.data(), n)) return fail(winErrorFromErrno(errno));
   }
   const timespec times[2] = {{0, UTIME_NOW}, src.st_mtim};
-  if (::fchmod(out.get(), src.st_mode & 07777 & ~currentUmask()) != 0 || ::futimens(out.get(), times) != 0 ||
+  if (::fchmod(out.get(), src.st_mode & 07777 & ~platform::processUmask()) != 0 || ::futimens(out.get(), times) != 0 ||
       ::fsync(out.get()) != 0)
     return fail(winErrorFromErrno(errno));
   if (::close(out.release()) != 0) return fail(winErrorFromErrno(errno));

@@ -1,5 +1,6 @@
 #include "common/support/VantoStringUtils.h"
 
+#include "platform/ProcessUmask.h"
 #include "platform/WinError.h"
 #include "platform/Windows1252.h"
 
@@ -90,12 +91,6 @@ QByteArray byteOrderMark(int encoding) {
     case -3: return QByteArrayLiteral("\xFE\xFF");
     default: return {};
   }
-}
-
-mode_t currentUmask() {
-  const mode_t m = ::umask(0);
-  ::umask(m);
-  return m;
 }
 
 bool writeAll(int fd, const QByteArray& data) {
@@ -209,7 +204,7 @@ int TString::WriteTextToFile(const QString& FileName, const QString& Text, bool 
     if (out.fd < 0) return lastError(ERROR_CANNOT_MAKE);
     const QByteArray data = byteOrderMark(Encoding) + encodeText(Text, Encoding);
     struct stat st {};
-    const mode_t mode = ::stat(targetPath.constData(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    const mode_t mode = ::stat(targetPath.constData(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~platform::processUmask());
     if (!writeAll(out.fd, data) || ::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0) {
       const int code = lastError(ERROR_WRITE_FAULT);
       ::unlink(tmp.constData());

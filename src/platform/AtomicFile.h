@@ -1,0 +1,68 @@
+#pragma once
+// Every file the program writes whole goes through AtomicFile: the bytes go to
+// a temporary file beside the target, every byte is checked written (a short
+// write on a full disk is a failure), the file and its folder are synced, and
+// a rename puts it in place. A crash or a full disk leaves the old file or the
+// new one, never half of one, and no temporary file stays behind.
+//
+// The target's permission bits are kept; a symbolic link is written through
+// (the file it names gets the bytes, the link stays). Results are Windows
+// error codes (0 success, 112 a full disk).
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+#include <time.h>
+
+namespace platform {
+
+class AtomicFile {
+ public:
+  struct Options {
+    // Mode of a file that does not exist yet; default 0666 less the umask.
+    std::optional<mode_t> newFileMode;
+    // Refuse (80) when the target exists, checked at the rename.
+    bool failIfExists = false;
+    // Last-change time given to the new file (a copy keeps its source's).
+    std::optional<timespec> modificationTime;
+  };
+
+  explicit AtomicFile(const QString& path);
+  AtomicFile(const QString& path, const Options& options);
+  ~AtomicFile();  // discards what was not committed
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Creates the temporary file; 0 or the error code.
+  int open();
+  // Appends bytes; false once any write failed (error() tells why). Later
+  // writes and commit() then fail with the same code.
+  bool write(const char* data, qint64 size);
+  bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
+  // Syncs and renames into place; 0 or the first error met. The temporary
+  // file is gone either way.
+  int commit();
+  // Removes the temporary file without touching the target.
+  void discard();
+
+  int error() const { return error_; }
+  // The file that is replaced: the path itself, or what its link names.
+  const QString& targetPath() const { return target_; }
+
+ private:
+  int fail(int code);
+
+  QString path_;
+  QString target_;
+  Options options_;
+  QByteArray tempName_;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// Writes `data` as the whole content of `path`; 0 or the error code.
+int writeFileAtomically(const QString& path, const QByteArray& data, const AtomicFile::Options& options = {});
+
+}  // namespace platform

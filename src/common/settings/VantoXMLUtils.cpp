@@ -5,12 +5,13 @@
 #include "common/shell/Nuvex.h"
 #include "common/support/VantoUtils.h"
 #include "common/support/VantoVersion.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/WinError.h"
 
 #include <QDomText>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -37,10 +38,97 @@ const QString kFalse = QStringLiteral("False");
 const QString kString = QStringLiteral("String");
 const QString kType = QStringLiteral("Type");
 
+// A value XML 1.0 cannot hold as text (a control character, U+FFFE, U+FFFF,
+// a lone surrogate), or one of blanks only, which a parser drops, is stored
+// escaped and marked Encoding="escaped": there "\uXXXX" stands for one UTF-16
+// code unit and "\\" for a backslash. Every other value is stored as it is.
+const QString kEncoding = QStringLiteral("Encoding");
+const QString kEscaped = QStringLiteral("escaped");
+
+bool isXmlChar(char16_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+}
+
+bool isSurrogatePairAt(const QString& text, qsizetype i) {
+  return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+}
+
+bool isBlankOnly(const QString& text) { return !text.isEmpty() && text.trimmed().isEmpty(); }
+
+bool needsEscaping(const QString& text) {
+  if (isBlankOnly(text)) return true;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (isSurrogatePairAt(text, i)) ++i;
+    else if (!isXmlChar(text.at(i).unicode())) return true;
+  }
+  return false;
+}
+
+QString escaped(const QString& text) {
+  const bool everyCharacter = isBlankOnly(text);
+  QString out;
+  out.reserve(text.size() + 16);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (!everyCharacter && isSurrogatePairAt(text, i)) {
+      out += text.at(i);
+      out += text.at(++i);
+    } else if (c == u'\\') {
+      out += QStringLiteral("\\\\");
+    } else if (everyCharacter || !isXmlChar(c)) {
+      out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    } else {
+      out += QChar(c);
+    }
+  }
+  return out;
+}
+
+int hexDigit(QChar c) {
+  if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return c.unicode() - u'0';
+  if (c >= QLatin1Char('a') && c <= QLatin1Char('f')) return c.unicode() - u'a' + 10;
+  if (c >= QLatin1Char('A') && c <= QLatin1Char('F')) return c.unicode() - u'A' + 10;
+  return -1;
+}
+
+// The code unit of "\uXXXX" at i, or -1.
+int escapedCodeUnitAt(const QString& text, qsizetype i) {
+  if (i + 6 > text.size() || text.at(i + 1) != QLatin1Char('u')) return -1;
+  int value = 0;
+  for (qsizetype k = i + 2; k < i + 6; ++k) {
+    const int digit = hexDigit(text.at(k));
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+QString unescaped(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
+      if (text.at(i + 1) == QLatin1Char('\\')) {
+        out += QLatin1Char('\\');
+        ++i;
+        continue;
+      }
+      if (const int unit = escapedCodeUnitAt(text, i); unit >= 0) {
+        out += QChar(char16_t(unit));
+        i += 5;
+        continue;
+      }
+    }
+    out += text.at(i);
+  }
+  return out;
+}
+
 std::optional<QString> childText(const QString& name, const QDomElement& node) {
   const QDomElement child = TVantoXMLDomElement::FindChild(name, node);
   if (child.isNull()) return std::nullopt;
-  return TVantoXMLDomElement::GetNodeText(child);
+  const QString text = TVantoXMLDomElement::GetNodeText(child);
+  return child.attribute(kEncoding) == kEscaped ? unescaped(text) : text;
 }
 
 bool isXmlName(const QString& name) {
@@ -110,7 +198,13 @@ void TVantoXMLDomElement::WriteString(const QString& Name, QDomElement& Node, co
 
 void TVantoXMLDomElement::WriteWideString(const QString& Name, QDomElement& Node, const QString& Value) {
   QDomElement child = FindChild(Name, Node, true);
-  SetNodeText(child, Value);
+  if (needsEscaping(Value)) {
+    SetNodeText(child, escaped(Value));
+    child.setAttribute(kEncoding, kEscaped);
+  } else {
+    SetNodeText(child, Value);
+    child.removeAttribute(kEncoding);
+  }
 }
 
 bool TVantoXMLDomElement::HasChild(const QString& Name, const QDomElement& Node) {
@@ -190,7 +284,6 @@ using Dom = TVantoXMLDomElement;
 
 TXMLOptionsReaderWriter::TXMLOptionsReaderWriter(const QString& FileName, const QString& RootName)
     : fileName_(FileName), rootName_(RootName.isEmpty() ? ClassName() : RootName) {
-  TDirectory::Force(TPath::ExtractFilePath(fileName_), QString());
   resetDocument();
   LoadFile();
 }
@@ -290,6 +383,16 @@ QStringList attributeNamesInFileOrder(const QDomElement& element) {
   return names;
 }
 
+// A parser reads a line break CR LF or a lone CR as LF; a character
+// reference keeps the CR.
+void writeText(QXmlStreamWriter& writer, const QString& text) {
+  const QStringList pieces = text.split(QLatin1Char('\r'));
+  for (qsizetype i = 0; i < pieces.size(); ++i) {
+    if (i > 0) writer.writeEntityReference(QStringLiteral("#13"));
+    if (!pieces[i].isEmpty()) writer.writeCharacters(pieces[i]);
+  }
+}
+
 void writeDomNode(QXmlStreamWriter& writer, const QDomNode& node) {
   if (node.isElement()) {
     const QDomElement element = node.toElement();
@@ -302,7 +405,7 @@ void writeDomNode(QXmlStreamWriter& writer, const QDomNode& node) {
   } else if (node.isCDATASection()) {
     writer.writeCDATA(node.nodeValue());
   } else if (node.isText()) {
-    writer.writeCharacters(node.nodeValue());
+    writeText(writer, node.nodeValue());
   } else if (node.isComment()) {
     writer.writeComment(node.nodeValue());
   }
@@ -310,7 +413,7 @@ void writeDomNode(QXmlStreamWriter& writer, const QDomNode& node) {
 
 }  // namespace
 
-QByteArray TXMLOptionsReaderWriter::ToXml() const {
+std::optional<QByteArray> TXMLOptionsReaderWriter::toXml() const {
   QByteArray bytes;
   QXmlStreamWriter writer(&bytes);
   writer.setAutoFormatting(prettyPrint_);
@@ -319,6 +422,8 @@ QByteArray TXMLOptionsReaderWriter::ToXml() const {
   const QDomElement root = document_.documentElement();
   if (!root.isNull()) writeDomNode(writer, root);
   writer.writeEndDocument();
+  // The writer leaves out, or breaks the file at, a character XML cannot hold.
+  if (writer.hasError()) return std::nullopt;
   return bytes;
 }
 
@@ -327,11 +432,22 @@ void TXMLOptionsReaderWriter::Flush(bool Backup) {
     reportSaveFailure(QStringLiteral("the unreadable settings file could not be kept aside"));
     return;
   }
-  TDirectory::Force(TPath::ExtractFilePath(fileName_), QString());
+  const std::optional<QByteArray> xml = toXml();
+  if (!xml) {
+    reportSaveFailure(QStringLiteral("the settings hold a text that XML cannot represent"));
+    return;
+  }
+  const QString folder = TPath::ExtractFilePath(fileName_);
+  if (const int code = TDirectory::Force(folder, QString()); code != platform::ERROR_SUCCESS) {
+    reportSaveFailure(platform::GetSystemErrorText(code));
+    return;
+  }
   if (Backup && backupCount_ > 0) TFile::Backup(fileName_, backupCount_);
-  QSaveFile file(fileName_);
-  if (!file.open(QIODevice::WriteOnly) || file.write(ToXml()) < 0 || !file.commit()) {
-    reportSaveFailure(file.errorString());
+  // The file holds the zip password: a new one is for its owner only.
+  platform::AtomicFile::Options options;
+  options.newFileMode = 0600;
+  if (const int code = platform::writeFileAtomically(fileName_, *xml, options); code != platform::ERROR_SUCCESS) {
+    reportSaveFailure(platform::GetSystemErrorText(code));
   }
 }
 

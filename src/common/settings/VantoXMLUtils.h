@@ -6,6 +6,8 @@
 // The file is read once into a DOM document when the store is created and
 // written back on Flush: to a temporary file that then replaces the old one,
 // indented when PrettyPrint is set, after rotating backup copies when asked.
+// Every string reads back exactly: one XML cannot hold as text is stored in
+// an escaped form marked by the attribute Encoding="escaped".
 // A file that cannot be parsed is kept as "<name>.corrupt" and reported in
 // the event log; the store then starts empty.
 
@@ -17,6 +19,8 @@
 #include <QDomElement>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // Floats in the settings file: shortest text with up to 15 significant
 // digits and "." as decimal separator, whatever the user's locale.
@@ -72,7 +76,7 @@ class TVantoXMLDomElement {
 
 class TXMLOptionsReaderWriter final : public TOptionsReaderWriterBase {
  public:
-  // Creates the file's folder when missing and reads the file. RootName
+  // Reads the file; its folder is made by the first Flush. RootName
   // names the root element of a new file (else the store's class name); an
   // existing file's root element is used whatever its name.
   explicit TXMLOptionsReaderWriter(const QString& FileName, const QString& RootName = QString());
@@ -92,8 +96,9 @@ class TXMLOptionsReaderWriter final : public TOptionsReaderWriterBase {
   void LoadFile();
 
   bool IsRemote() const override;
-  // Writes the whole document; a failure is reported in the event log and
-  // the debug log, and the next flush tries again.
+  // Writes the whole document atomically; a failure (a full disk, a text
+  // the XML writer refuses) leaves the old file, is reported in the event
+  // log and the debug log, and the next flush tries again.
   void Flush(bool Backup) override;
   void OpenSection(const QString& Name, bool Create) override;
   void CloseSection() override;
@@ -118,13 +123,12 @@ class TXMLOptionsReaderWriter final : public TOptionsReaderWriterBase {
   void WriteClassName(const QString& ClassName) override;
   QString ReadClassName() override;
 
-  // The document as Flush writes it.
-  QByteArray ToXml() const;
-
  protected:
   void DefaultReadError(const QString& PropertyName, const Exception& E) override;
 
  private:
+  // The document as Flush writes it; none when the XML writer failed.
+  std::optional<QByteArray> toXml() const;
   void resetDocument();
   void readDocument();
   bool keepCorruptFile();

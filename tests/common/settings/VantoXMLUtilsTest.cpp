@@ -3,10 +3,20 @@
 #include "common/settings/SettingsTestSupport.h"
 #include "common/settings/VantoXMLUtils.h"
 #include "common/support/VantoUtilsFiles.h"
+#include "support/FileSizeLimit.h"
 
 #include <QFile>
 
+#include <initializer_list>
+#include <sys/stat.h>
+
 namespace {
+
+QString units(std::initializer_list<char16_t> codeUnits) {
+  QString text;
+  for (const char16_t u : codeUnits) text += QChar(u);
+  return text;
+}
 
 class XmlStoreTest : public SettingsTest {
  protected:
@@ -189,6 +199,104 @@ TEST_F(XmlStoreTest, APathIsStoredWithItsTokenAndARetiredValueIsDeleted) {
   TTestMarkedOptions read;
   LoadProperties(&read, *store, QStringLiteral("Marked"));
   EXPECT_EQ(read.Folder(), folder);
+}
+
+TEST_F(XmlStoreTest, EveryStringReadsBackExactly) {
+  const QString values[] = {
+      units({u'a', 0xD800, u'b'}),  // a lone surrogate
+      units({0xDC00, u'x'}),
+      units({0x0001}),
+      units({0x000B}),
+      units({0xFFFF}),
+      units({u'a', 0xFFFE}),
+      QStringLiteral("x\r\ny"),
+      QStringLiteral("\r"),
+      QStringLiteral("  "),  // blanks only, which a parser drops
+      QStringLiteral("\t"),
+      QStringLiteral("\r\n"),
+      QStringLiteral("\u00A0"),
+      QStringLiteral(" lead and trail "),
+      QStringLiteral("C:\\Temp\\u0041"),
+      QStringLiteral("\\u0041\\") + units({0x0001}),
+      QStringLiteral("\U0001F600 <&>\"'"),
+      QString(),
+  };
+  for (const bool pretty : {true, false}) {
+    SCOPED_TRACE(pretty ? "indented" : "not indented");
+    auto store = storeWith(QByteArray());
+    store->SetPrettyPrint(pretty);
+    QStringList list;
+    for (int i = 0; i < int(std::size(values)); ++i) {
+      store->WriteString(QStringLiteral("V%1").arg(i), values[i]);
+      list << values[i];
+    }
+    store->OpenSection(QStringLiteral("List"), true);
+    store->WriteStrings(list);
+    store->CloseSection();
+    store->Flush(false);
+
+    TXMLOptionsReaderWriter read(fileName());
+    EXPECT_TRUE(read.ParseError().isEmpty()) << read.ParseError().toStdString();
+    for (int i = 0; i < int(std::size(values)); ++i) {
+      EXPECT_EQ(read.ReadString(QStringLiteral("V%1").arg(i), QStringLiteral("missing")), values[i]) << "V" << i;
+    }
+    QStringList readList;
+    read.OpenSection(QStringLiteral("List"), false);
+    read.ReadStrings(readList);
+    EXPECT_EQ(readList, list);
+  }
+  // Values XML can hold stay plain; the others are marked.
+  const QString content = QString::fromUtf8(readAll(fileName()));
+  EXPECT_TRUE(content.contains(QStringLiteral("<V13>C:\\Temp\\u0041</V13>"))) << content.toStdString();
+  EXPECT_TRUE(content.contains(QStringLiteral("<V6>x&#13;\ny</V6>")));
+  EXPECT_TRUE(content.contains(QStringLiteral("<V0 Encoding=\"escaped\">a\\ud800b</V0>")));
+
+  // A marked value written again as plain text loses its mark.
+  auto store = std::make_unique<TXMLOptionsReaderWriter>(fileName());
+  store->WriteString(QStringLiteral("V0"), QStringLiteral("plain"));
+  store->Flush(false);
+  EXPECT_TRUE(readAll(fileName()).contains("<V0>plain</V0>"));
+}
+
+TEST_F(XmlStoreTest, ASaveTheXmlWriterRefusesLeavesTheOldFile) {
+  auto store = storeWith("<V>1</V>");
+  const QByteArray before = readAll(fileName());
+  store->WriteInteger(QStringLiteral("V"), 2);
+  store->WriteClassName(units({u'T', 0x0001}));  // no value: never escaped
+  const qsizetype eventsBefore = events().size();
+  store->Flush(false);
+  EXPECT_EQ(readAll(fileName()), before);
+  ASSERT_EQ(events().size(), eventsBefore + 1);
+  EXPECT_TRUE(events().last().text.contains(QStringLiteral("could not be saved"))) << events().last().text.toStdString();
+  EXPECT_TRUE(testsupport::leftoverTemporaryFiles(dir.path()).isEmpty());
+}
+
+TEST_F(XmlStoreTest, AFullDiskLeavesTheOldFileAndIsReported) {
+  auto store = storeWith("<V>old</V>");
+  const QByteArray before = readAll(fileName());
+  store->WriteString(QStringLiteral("V"), QString(200000, QLatin1Char('n')));
+  const int result = testsupport::runWithFileSizeLimit(before.size() + 100000, [&] {
+    const qsizetype eventsBefore = events().size();
+    store->Flush(false);
+    if (events().size() != eventsBefore + 1) return 1;
+    return events().last().text.contains(QStringLiteral("disk")) ? 0 : 2;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(readAll(fileName()), before);
+  EXPECT_TRUE(testsupport::leftoverTemporaryFiles(dir.path()).isEmpty());
+}
+
+TEST_F(XmlStoreTest, TheFolderIsMadeByTheFirstSaveAndANewFileIsPrivate) {
+  const QString folder = path(QStringLiteral("new/sub"));
+  const QString file = folder + QStringLiteral("/store.xml");
+  TXMLOptionsReaderWriter store(file);
+  EXPECT_EQ(store.ReadString(QStringLiteral("V"), QStringLiteral("none")), QStringLiteral("none"));
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("new"))));
+  store.WriteString(QStringLiteral("V"), QStringLiteral("x"));
+  store.Flush(false);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(XmlStoreTest, TheElementWriterStreamsElementsWithEscapedAttributes) {

@@ -10,6 +10,7 @@
 #include "common/support/VantoUtilsFiles.h"
 #include "common/support/VantoVersion.h"
 #include "common/support/unitNTSecurity.h"
+#include "platform/AtomicFile.h"
 #include "platform/LastError.h"
 #include "platform/ProcessUmask.h"
 #include "platform/ProgramInfo.h"
@@ -17,7 +18,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -73,17 +73,6 @@ timespec toTimespec(const FILETIME& ft) {
   return timespec{static_cast<time_t>(seconds), static_cast<long>(nanoseconds)};
 }
 
-bool writeAll(int fd, const char* data, qsizetype size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= n;
-  }
-  return true;
-}
-
 class FdGuard {
  public:
   explicit FdGuard(int fd) : fd_(fd) {}
@@ -103,23 +92,23 @@ class FdGuard {
   int fd_;
 };
 
-// Copies a file's content, permission bits and last-change time to a
-// temporary file beside the target, then renames it into place.
+// Copies a file's content and last-change time through an atomic write: a
+// failure leaves the target as it was. A new target gets the source's
+// permission bits less the umask; an existing one keeps its own.
 int copyFileContents(const QString& from, const QString& to, bool failIfExists) {
   struct stat src {};
   if (::stat(nativePath(from).constData(), &src) != 0) return codeForPath(errno, from);
   if (S_ISDIR(src.st_mode)) return ERROR_ACCESS_DENIED;
 
-  QString target = to;
+  AtomicFile::Options options;
+  options.failIfExists = failIfExists;
+  options.modificationTime = src.st_mtim;
+  options.newFileMode = src.st_mode & 07777 & ~platform::processUmask();
+  AtomicFile out(TPath::GetUnicodeAPICallPath(to), options);
+  // Writing to a link writes to the file it names.
+  const QString target = out.targetPath();
   struct stat dst {};
-  bool exists = ::lstat(nativePath(target).constData(), &dst) == 0;
-  if (exists && S_ISLNK(dst.st_mode)) {
-    // Writing to a link writes to the file it names.
-    const QString resolved = QFile::symLinkTarget(to);
-    if (!resolved.isEmpty()) target = resolved;
-    exists = ::lstat(nativePath(target).constData(), &dst) == 0;
-  }
-  if (exists) {
+  if (::stat(nativePath(target).constData(), &dst) == 0) {
     if (failIfExists) return ERROR_FILE_EXISTS;
     if (S_ISDIR(dst.st_mode)) return ERROR_ACCESS_DENIED;
     if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return ERROR_SHARING_VIOLATION;
@@ -133,42 +122,16 @@ int copyFileContents(const QString& from, const QString& to, bool failIfExists) 
 
   FdGuard in(::open(nativePath(from).constData(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return codeForPath(errno, from);
-  QByteArray temp = nativePath((folder.isEmpty() ? QString() : withTrailingSlash(folder)) + QLatin1Char('.') +
-                               fileNameOf(target) + QStringLiteral(".XXXXXX"));
-  FdGuard out(::mkostemp(temp.data(), O_CLOEXEC));
-  if (out.get() < 0) return winErrorFromErrno(errno, ErrnoContext::CreateFile);
-
-  const auto fail = [&](int code) {
-    ::unlink(temp.constData());
-    return code;
-  };
+  if (const int code = out.open(); code != ERROR_SUCCESS) return code;
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(winErrorFromErrno(errno));
+    if (n < 0) return winErrorFromErrno(errno);  // the temporary file goes with `out`
     if (n == 0) break;
-    if (!writeAll(out.get(), buffer.data(), n)) return fail(winErrorFromErrno(errno));
+    if (!out.write(buffer.data(), n)) return out.error();
   }
-  const timespec times[2] = {{0, UTIME_NOW}, src.st_mtim};
-  if (::fchmod(out.get(), src.st_mode & 07777 & ~platform::processUmask()) != 0 || ::futimens(out.get(), times) != 0 ||
-      ::fsync(out.get()) != 0)
-    return fail(winErrorFromErrno(errno));
-  if (::close(out.release()) != 0) return fail(winErrorFromErrno(errno));
-
-  if (failIfExists) {
-    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, nativePath(target).constData(), RENAME_NOREPLACE) == 0)
-      return ERROR_SUCCESS;
-    if (errno == EEXIST) return fail(ERROR_FILE_EXISTS);
-    if (errno != EINVAL && errno != ENOSYS) return fail(winErrorFromErrno(errno));
-    // A file system without exclusive rename: a hard link fails on an existing name.
-    if (::link(temp.constData(), nativePath(target).constData()) != 0)
-      return fail(errno == EEXIST ? ERROR_FILE_EXISTS : winErrorFromErrno(errno));
-    ::unlink(temp.constData());
-    return ERROR_SUCCESS;
-  }
-  if (::rename(temp.constData(), nativePath(target).constData()) != 0) return fail(winErrorFromErrno(errno));
-  return ERROR_SUCCESS;
+  return out.commit();
 }
 
 // Moves a file, link or folder as MoveFileEx with pFlags does.
@@ -612,9 +575,8 @@ bool TFile::CreateShellShortcut(const QString& pShortCutFileName, const QString&
     text += QStringLiteral("Type=Link\n");
     text += QStringLiteral("URL=%1\n").arg(QString::fromUtf8(QUrl::fromLocalFile(destination.absoluteFilePath()).toEncoded()));
   }
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-    SetLastError(file.error() == QFileDevice::PermissionsError ? int(ERROR_ACCESS_DENIED) : int(ERROR_CANNOT_MAKE));
+  if (const int code = writeFileAtomically(fileName, text.toUtf8()); code != ERROR_SUCCESS) {
+    SetLastError(code);
     return false;
   }
   if (program) QFile::setPermissions(fileName, QFile::permissions(fileName) | QFileDevice::ExeOwner);
@@ -711,6 +673,28 @@ int TFile::Backup(const QString& pFilename, int pNumberOfBackups) {
 namespace {
 
 bool confirmDriveDelete(const QString& folder);
+
+struct FileSystemIdentity {
+  quint32 deviceMajor = 0;
+  quint32 deviceMinor = 0;
+  bool mountRoot = false;
+};
+
+std::optional<FileSystemIdentity> fileSystemOf(const QString& folder) {
+  struct statx stx {};
+  if (::statx(AT_FDCWD, nativePath(folder).constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &stx) != 0)
+    return std::nullopt;
+  return FileSystemIdentity{stx.stx_dev_major, stx.stx_dev_minor,
+                            (stx.stx_attributes_mask & stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0};
+}
+
+// A folder below `parent` on which another file system is mounted: another
+// device, or the root of a mount of the same one (a bind mount).
+bool isMountPointBelow(const QString& folder, const std::optional<FileSystemIdentity>& parent) {
+  const std::optional<FileSystemIdentity> own = fileSystemOf(folder);
+  if (!own || !parent) return false;
+  return own->mountRoot || own->deviceMajor != parent->deviceMajor || own->deviceMinor != parent->deviceMinor;
+}
 
 // Removes the folder itself; a forced removal may lift the read-only state
 // of, and take over, the folder that holds it.
@@ -828,10 +812,18 @@ int TDirectory::DeleteEx(const QString& pFolderName, bool pForce, bool pDeleteEm
     return ERROR_PATH_NOT_FOUND;
   }
   const bool root = IsDriveRoot(folder);
+  const std::optional<FileSystemIdentity> fileSystem = fileSystemOf(folder);
   if (found) {
     do {
       const QString child = entries.GetFullPath();
-      if (entries.IsFolder() && !entries.IsLink()) {
+      if (entries.IsFolder() && !entries.IsLink() && isMountPointBelow(child, fileSystem)) {
+        // Another file system is never emptied by deleting a folder that
+        // holds its mount point; the mount point stays, and so does the folder.
+        code = ERROR_NOT_SAME_DEVICE;
+        const QString text = QStringLiteral("\"%1\" is the mount point of another file system and is not deleted.").arg(child);
+        DebugLog(text);
+        if (pForce) throw EVantoOSError(code, text);
+      } else if (entries.IsFolder() && !entries.IsLink()) {
         code = DeleteEx(child, pForce, pDeleteEmptyFolders, pDeletedFoldersCount);
       } else {
         code = TFile::DeleteEx(child, pForce, pDeleteEmptyFolders, pDeletedFoldersCount);

@@ -49,9 +49,10 @@ ZAHLORA_EXCEPTION_CLASS(EVantoTestException, Exception);
 ZAHLORA_EXCEPTION_CLASS(EConvertError, Exception);
 
 // A Windows error raised by the common library: its message is the system's
-// text for the code.
+// text for the code, or a text that names what the code is about.
 class EVantoOSError : public EOSError {
  public:
   explicit EVantoOSError(int errorCode) : EOSError(platform::GetSystemErrorText(errorCode), errorCode) {}
+  EVantoOSError(int errorCode, const QString& message) : EOSError(message, errorCode) {}
   const char* ClassName() const override { return "EVantoOSError"; }
 };

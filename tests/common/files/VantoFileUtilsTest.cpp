@@ -3,8 +3,10 @@
 #include "common/support/Exceptions.h"
 #include "common/files/FileTestSupport.h"
 #include "platform/MountTable.h"
+#include "platform/ProcessUmask.h"
 #include "platform/WinError.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QProcess>
@@ -13,10 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 
 using namespace filetest;
 using namespace platform;
@@ -80,6 +87,32 @@ TEST_F(FileUtils, CopyReportsWindowsCodes) {
   EXPECT_TRUE(QDir(dir_.path()).entryList(QStringList{QStringLiteral(".*.??????")}, QDir::Hidden | QDir::Files).isEmpty())
       << "no temporary file is left behind";
   EXPECT_THROW(TFile::Copy(path(QStringLiteral("src.txt")), QString(), false, false), EInvalidPathException);
+}
+
+TEST_F(FileUtils, CopyOnAFullDiskLeavesTheOldTarget) {
+  const QString source = path(QStringLiteral("src.bin"));
+  const QString target = path(QStringLiteral("old.bin"));
+  ASSERT_TRUE(writeFile(source, QByteArray(300000, 'n')));
+  ASSERT_TRUE(writeFile(target, "old content"));
+  const int code =
+      testsupport::runWithFileSizeLimit(300000 - 1, [&] { return TFile::Copy(source, target, false, false); });
+  EXPECT_EQ(code, ERROR_DISK_FULL);
+  EXPECT_EQ(readFile(target), "old content");
+  EXPECT_TRUE(testsupport::leftoverTemporaryFiles(dir_.path()).isEmpty());
+}
+
+TEST_F(FileUtils, ACopyKeepsTheSourcesTimeAndANewOneItsModeLessTheUmask) {
+  const QString source = path(QStringLiteral("tool.sh"));
+  ASSERT_TRUE(writeFile(source, "#!/bin/sh\n"));
+  ::chmod(QFile::encodeName(source).constData(), 0775);
+  EXPECT_EQ(TFile::Copy(source, path(QStringLiteral("new.sh")), true, false), 0);
+  EXPECT_EQ(modeOf(path(QStringLiteral("new.sh"))), mode_t(0775 & ~processUmask()));
+  EXPECT_EQ(QFileInfo(path(QStringLiteral("new.sh"))).lastModified(), QFileInfo(source).lastModified());
+
+  ASSERT_TRUE(writeFile(path(QStringLiteral("mine.sh")), "old"));
+  ::chmod(QFile::encodeName(path(QStringLiteral("mine.sh"))).constData(), 0600);
+  EXPECT_EQ(TFile::Copy(source, path(QStringLiteral("mine.sh")), false, false), 0);
+  EXPECT_EQ(modeOf(path(QStringLiteral("mine.sh"))), mode_t(0600)) << "an existing target keeps its mode";
 }
 
 TEST_F(FileUtils, MoveAndRenameReportWindowsCodes) {
@@ -250,6 +283,75 @@ TEST_F(FileUtils, RecursiveDeleteRemovesLinksButNeverWhatTheyPointTo) {
   EXPECT_EQ(TDirectory::Delete(QString(), true), ERROR_PATH_NOT_FOUND);
   QDir::setCurrent(previous);
   EXPECT_TRUE(exists(path(QStringLiteral("stays.txt"))));
+}
+
+// ---- Another file system mounted below a folder being deleted. The tmpfs is
+// mounted in a forked child with a mount namespace of its own, so it never
+// shows outside the test and goes away with the child.
+
+namespace {
+
+constexpr int kMountNotPermitted = 77;
+
+bool writeProcFile(const char* name, const QByteArray& text) {
+  QFile file(QString::fromLatin1(name));
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+bool mountTmpfsPrivately(const QString& where) {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (::unshare(CLONE_NEWNS) != 0) {
+    // Without root: a user namespace brings the right to mount.
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeProcFile("/proc/self/setgroups", "deny") ||
+        !writeProcFile("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
+        !writeProcFile("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+      return false;
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, "size=1m") == 0;
+}
+
+int runForked(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) ::_exit(body() & 0xff);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(FileUtils, RecursiveDeleteLeavesAnotherFileSystemMountedBelow) {
+  const QString tree = path(QStringLiteral("tree"));
+  const QString mountPoint = tree + QStringLiteral("/sub/mnt");
+  ASSERT_TRUE(writeFile(tree + QStringLiteral("/plain.txt")));
+  ASSERT_TRUE(writeFile(tree + QStringLiteral("/sub/x.txt")));
+  ASSERT_TRUE(QDir().mkpath(mountPoint));
+  const int result = runForked([&] {
+    if (!mountTmpfsPrivately(mountPoint)) return kMountNotPermitted;
+    if (!writeFile(mountPoint + QStringLiteral("/other.txt"), "other")) return 10;
+    int removed = 0;
+    if (TDirectory::DeleteEx(tree, false, false, removed) != ERROR_DIR_NOT_EMPTY) return 11;
+    if (readFile(mountPoint + QStringLiteral("/other.txt")) != "other") return 12;
+    try {
+      TDirectory::Delete(tree, true);
+      return 13;
+    } catch (const EVantoOSError& e) {
+      if (e.ErrorCode() != ERROR_NOT_SAME_DEVICE) return 14;
+      if (!e.Message().contains(QStringLiteral("\"%1\"").arg(mountPoint))) return 15;
+    }
+    return readFile(mountPoint + QStringLiteral("/other.txt")) == "other" ? 0 : 16;
+  });
+  if (result == kMountNotPermitted) GTEST_SKIP() << "no tmpfs can be mounted in a namespace of its own here";
+  EXPECT_EQ(result, 0);
+  // Everything around the mount point went; the folders holding it stay.
+  EXPECT_FALSE(exists(tree + QStringLiteral("/plain.txt")));
+  EXPECT_FALSE(exists(tree + QStringLiteral("/sub/x.txt")));
+  EXPECT_TRUE(exists(mountPoint));
 }
 
 // ---- Permission cases run in a child process without root's rights.

@@ -7,7 +7,9 @@
 #include "common/shell/ShellWin32.h"
 #include "common/support/VantoUtils.h"
 #include "platform/LastError.h"
+#include "platform/WinError.h"
 #include "platform/XdgFolders.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCompleter>
 #include <QLineEdit>
@@ -96,6 +98,21 @@ TEST(ShellHelpers, ShortcutsAreLinksOrDesktopEntries) {
   EXPECT_TRUE(entry.contains("Exec=\"" + tool.toUtf8() + "\" --run 100%%")) << entry.constData();
   EXPECT_EQ(GetShellLinkTarget(dir.filePath(QStringLiteral("Tool.desktop"))), tool);
   EXPECT_EQ(GetShellLinkTarget(target), QString());
+}
+
+TEST(ShellHelpers, AShortcutOnAFullDiskLeavesTheOldOneAndSetsTheCode) {
+  QTemporaryDir dir;
+  const QString target = dir.filePath(QStringLiteral("doc.pdf"));
+  const QString shortcut = dir.filePath(QStringLiteral("Doc.desktop"));
+  ASSERT_TRUE(filetest::writeFile(target));
+  ASSERT_TRUE(filetest::writeFile(shortcut, "old"));
+  const int result = testsupport::runWithFileSizeLimit(10, [&] {
+    if (TFile::CreateShellShortcut(shortcut, target, QString(), 1, QString())) return 1;
+    return platform::GetLastError() == platform::ERROR_DISK_FULL ? 0 : 2;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(filetest::readFile(shortcut), "old");
+  EXPECT_TRUE(testsupport::leftoverTemporaryFiles(dir.path()).isEmpty());
 }
 
 TEST(Nuvex, UsablePathsAndNamesOfSelectedPlaces) {

@@ -1,6 +1,6 @@
 #include "common/support/VantoStringUtils.h"
 
-#include "platform/ProcessUmask.h"
+#include "platform/AtomicFile.h"
 #include "platform/WinError.h"
 #include "platform/Windows1252.h"
 
@@ -11,7 +11,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -189,44 +189,21 @@ int TString::WriteTextToFile(const QString& FileName, const QString& Text, bool 
   if (FileName.isEmpty()) return ERROR_PATH_NOT_FOUND;
   const QString folder = QFileInfo(FileName).path();
   if (!folder.isEmpty() && !QDir().mkpath(folder)) return ERROR_PATH_NOT_FOUND;
+  // A new or replaced file is written whole or not at all; a symbolic link
+  // is written through.
+  if (!Append) return writeFileAtomically(FileName, byteOrderMark(Encoding) + encodeText(Text, Encoding));
 
-  const QByteArray path = QFile::encodeName(FileName);
-  const bool appendToExisting = Append && QFileInfo::exists(FileName);
-  if (!appendToExisting) {
-    // A new or replaced file is written beside the target and renamed into
-    // place, so a failure never leaves half a file. A symbolic link is
-    // written through: the file it names gets the text, the link stays.
-    const QFileInfo info(FileName);
-    const QString target = info.isSymLink() ? info.symLinkTarget() : FileName;
-    const QByteArray targetPath = QFile::encodeName(target.isEmpty() ? FileName : target);
-    QByteArray tmp = targetPath + ".XXXXXX";
-    Fd out{::mkstemp(tmp.data())};
-    if (out.fd < 0) return lastError(ERROR_CANNOT_MAKE);
-    const QByteArray data = byteOrderMark(Encoding) + encodeText(Text, Encoding);
-    struct stat st {};
-    const mode_t mode = ::stat(targetPath.constData(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~platform::processUmask());
-    if (!writeAll(out.fd, data) || ::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0) {
-      const int code = lastError(ERROR_WRITE_FAULT);
-      ::unlink(tmp.constData());
-      return code;
-    }
-    ::close(out.fd);
-    out.fd = -1;
-    if (::rename(tmp.constData(), targetPath.constData()) != 0) {
-      const int code = winErrorFromErrnoForPath(errno, FileName);
-      ::unlink(tmp.constData());
-      return code != 0 ? code : ERROR_WRITE_FAULT;
-    }
-    return ERROR_SUCCESS;
-  }
-
-  Fd file{::open(path.constData(), O_RDWR | O_CLOEXEC)};
+  // Every write lands at the end, also when another process appended since
+  // the file was opened. The lock makes the look at the first bytes and the
+  // byte-order mark of a new file one step with the write.
+  Fd file{::open(QFile::encodeName(FileName).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666)};
   if (file.fd < 0) return errno ? winErrorFromErrnoForPath(errno, FileName) : ERROR_GEN_FAILURE;
+  ::flock(file.fd, LOCK_EX);  // released by the close
   char head[3] = {};
   const ssize_t got = ::read(file.fd, head, 3);
   if (got < 0) return lastError(ERROR_READ_FAULT);
   int encoding = Encoding;
-  bool empty = got == 0;
+  const bool empty = got == 0;
   if (!empty) {
     const auto b = [&](int i) { return static_cast<unsigned char>(head[i]); };
     if (got >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) encoding = teUtf8;
@@ -234,7 +211,6 @@ int TString::WriteTextToFile(const QString& FileName, const QString& Text, bool 
     else if (got >= 2 && b(0) == 0xFE && b(1) == 0xFF) encoding = -3;
     else encoding = teAnsi;
   }
-  if (::lseek(file.fd, 0, SEEK_END) < 0) return lastError(ERROR_GEN_FAILURE);
   const QByteArray data = (empty ? byteOrderMark(encoding) : QByteArray()) + encodeText(Text, encoding);
   if (!writeAll(file.fd, data)) return lastError(ERROR_WRITE_FAULT);
   if (::close(file.fd) != 0) {

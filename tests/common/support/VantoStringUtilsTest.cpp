@@ -1,4 +1,6 @@
 #include "common/support/VantoStringUtils.h"
+#include "platform/WinError.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,6 +189,18 @@ TEST(TString, WriteTextToFileRewritesInTheAskedEncoding) {
   ASSERT_EQ(TString::WriteTextToFile(link, QStringLiteral("via"), false, teAnsi), 0);
   EXPECT_TRUE(QFileInfo(link).isSymLink());
   EXPECT_EQ(readAll(path), QByteArray("via"));
+}
+
+TEST(TString, WriteTextToFileOnAFullDiskLeavesTheOldFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("f.txt"));
+  writeRaw(path, "old text");
+  const QString text(100000, QLatin1Char('n'));
+  const int code = testsupport::runWithFileSizeLimit(
+      text.size() - 1, [&] { return TString::WriteTextToFile(path, text, false, teAnsi); });
+  EXPECT_EQ(code, platform::ERROR_DISK_FULL);
+  EXPECT_EQ(readAll(path), QByteArray("old text"));
+  EXPECT_TRUE(testsupport::leftoverTemporaryFiles(dir.path()).isEmpty());
 }
 
 TEST(TString, WriteTextToFileReportsEveryFailure) {

@@ -1,10 +1,15 @@
 #include "common/support/Exceptions.h"
 #include "common/support/VantoUtils.h"
 #include "platform/XdgFolders.h"
+#include "support/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -128,4 +133,66 @@ TEST_F(DebugLogTest, TheCertificateSwitchEndsTheProgramAtOnce) {
   TApplicationState::SetShowMainForm(true);
   SetCommandLineArguments(QStringList{QStringLiteral("/INSTALLCERTIFICATES")});
   EXPECT_TRUE(InitializeVantoUtils());
+}
+
+// ---- Two processes in debug mode append to one log.
+
+namespace {
+
+// Args: writer name, entry count, folder of the start barrier. Says it is
+// ready, waits for the signal, then logs its entries as fast as it can.
+int writeDebugLogEntries(const QStringList& args) {
+  const QString name = args.value(0);
+  const int count = args.value(1).toInt();
+  const QDir barrier(args.value(2));
+  DebugMode = true;
+  QFile(barrier.filePath(QStringLiteral("ready-") + name)).open(QIODevice::WriteOnly);
+  for (int wait = 0; !barrier.exists(QStringLiteral("go")); ++wait) {
+    if (wait > 10000) return 2;
+    QThread::msleep(1);
+  }
+  for (int i = 0; i < count; ++i) DebugLog(QStringLiteral("writer %1 entry %2").arg(name).arg(i));
+  return 0;
+}
+
+ZAHLORA_TEST_CHILD("debug-log-writer", writeDebugLogEntries);
+
+}  // namespace
+
+TEST_F(DebugLogTest, TwoProcessesInDebugModeKeepEachOthersEntries) {
+  constexpr int kEntries = 1000;
+  QTemporaryDir barrier;
+  const QStringList writers = {QStringLiteral("A"), QStringLiteral("B")};
+  QProcess processes[2];
+  for (int i = 0; i < 2; ++i) {
+    testsupport::startChild(processes[i], QStringLiteral("debug-log-writer"),
+                            {writers[i], QString::number(kEntries), barrier.path()});
+  }
+  for (int wait = 0; !(QFile::exists(barrier.filePath(QStringLiteral("ready-A"))) &&
+                       QFile::exists(barrier.filePath(QStringLiteral("ready-B"))));
+       ++wait) {
+    ASSERT_LT(wait, 10000) << "the writers did not start";
+    QThread::msleep(1);
+  }
+  QFile(barrier.filePath(QStringLiteral("go"))).open(QIODevice::WriteOnly);
+  for (QProcess& process : processes) {
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+  }
+
+  const QByteArray bytes = logBytes();
+  EXPECT_TRUE(bytes.startsWith(kBom));
+  EXPECT_EQ(bytes.count(kBom), 1);
+  const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  QSet<QString> entries;
+  for (const QString& line : lines) entries.insert(line.mid(line.indexOf(QStringLiteral(" writer "))));
+  EXPECT_EQ(lines.size(), 2 * kEntries);
+  QStringList missing;
+  for (const QString& writer : writers) {
+    for (int i = 0; i < kEntries; ++i) {
+      const QString entry = QStringLiteral(" writer %1 entry %2").arg(writer).arg(i);
+      if (!entries.contains(entry)) missing << entry;
+    }
+  }
+  EXPECT_TRUE(missing.isEmpty()) << missing.size() << " lost, first:" << missing.value(0).toStdString();
 }

@@ -188,7 +188,10 @@ QString TPath::ExpandSpecialFolder(const QString& pPath) {
   for (int k = 0; k < kShellFolderCount; ++k) {
     const auto kind = static_cast<TVantoShellFolder>(k);
     const QString token = SpecialFolderToken(kind);
-    if (hasElementPrefix(pPath, token)) return GetSpecialFolderPath(kind) + pPath.mid(token.size());
+    if (!hasElementPrefix(pPath, token)) continue;
+    // A kind without a folder here gives no path, never one below the root.
+    const QString folder = GetSpecialFolderPath(kind);
+    return folder.isEmpty() ? QString() : folder + pPath.mid(token.size());
   }
   return pPath;
 }
@@ -197,9 +200,8 @@ QString TPath::GetAppDataPath(const QString& pAppName, bool pAllUserPath) {
   QString base = GetSpecialFolderPath(pAllUserPath ? SF_COMMON_APPDATA : SF_APPDATA);
   if (!base.isEmpty() && !base.endsWith(QLatin1Char('/'))) base += kSlash;
   const QString app = pAppName.isEmpty() ? platform::applicationTitle() : pAppName;
-  const QString folder = base + kCompanyFolder + kSlash + app + kSlash;
-  if (!TDirectory::Exists(folder)) TDirectory::Force(folder, QString());
-  return folder;
+  // Made by the first file that goes into it.
+  return base + kCompanyFolder + kSlash + app + kSlash;
 }
 
 QString TPath::GetAppDataPath() {

@@ -60,14 +60,16 @@ class TPath {
   // an element boundary, compared case-sensitively. The folders are those seen
   // at the first call.
   static QString NormalizeSpecialFolder(const QString& pPath);
-  // Replaces a token at the start of pPath by the kind's current folder; the
-  // token of a kind without folder disappears.
+  // Replaces a token at the start of pPath by the kind's current folder. A
+  // path that starts with the token of a kind without folder on this system
+  // gives an empty path.
   static QString ExpandSpecialFolder(const QString& pPath);
 
   // The folder "<SF_APPDATA or SF_COMMON_APPDATA>/Vanto Software/<pAppName or
-  // the application title>/", created when missing (a failure is not reported).
+  // the application title>/"; not created here, but by the first file
+  // written into it.
   static QString GetAppDataPath(const QString& pAppName, bool pAllUserPath);
-  // The per-user folder of this program, computed and created once.
+  // The per-user folder of this program, computed once.
   static QString GetAppDataPath();
 
   // The token of a kind: "%" + its name + "%".

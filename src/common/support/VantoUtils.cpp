@@ -500,10 +500,9 @@ void TPatterns::changed() {
 // Files
 
 TVantoFileStream::TVantoFileStream(const QString& FileName, quint32 Mode) : QFile(FileName) {
-  const QString folder = QFileInfo(FileName).absolutePath();
-  QDir().mkpath(folder);
   QIODevice::OpenMode mode;
   if (Mode == fmCreate) {
+    QDir().mkpath(QFileInfo(FileName).absolutePath());
     mode = QIODevice::ReadWrite | QIODevice::Truncate;
   } else {
     switch (Mode & 0x3) {

@@ -269,8 +269,8 @@ enum TFileStreamMode : quint32 {
   fmCreate = 0xFFFF,
 };
 
-// A file opened for reading, writing or both (fmCreate: created or emptied),
-// after the folder of FileName was created with all missing parents. Sharing
+// A file opened for reading, writing or both (fmCreate: created or emptied,
+// after the folder of FileName was created with all missing parents). Sharing
 // modes have no meaning on Linux. Raises EOSError when the file cannot be
 // opened or created.
 class TVantoFileStream : public QFile {

@@ -120,17 +120,26 @@ TEST(TPath, SpecialFolderTokensRoundTripAndMatchOnlyWholeLeadingElements) {
                                QStringLiteral("/elsewhere") + data, QString()};
   for (const QString& p : unchanged) EXPECT_EQ(TPath::NormalizeSpecialFolder(p), p) << qPrintable(p);
 
-  EXPECT_EQ(TPath::ExpandSpecialFolder(QStringLiteral("%SF_INVALID%")), QString());
-  EXPECT_EQ(TPath::ExpandSpecialFolder(QStringLiteral("%SF_WINDOWS%/x")), QStringLiteral("/x"));
   const QString notTokens[] = {QStringLiteral("%sf_appdata%/x"), QStringLiteral("%SF_APPDATA%x"),
                                QStringLiteral("/x/%SF_APPDATA%")};
   for (const QString& p : notTokens) EXPECT_EQ(TPath::ExpandSpecialFolder(p), p) << qPrintable(p);
 }
 
-TEST(TPath, AppDataPathIsCreatedBelowTheDataFolder) {
-  const QString expected = platform::xdg::dataHome() + QStringLiteral("/Vanto Software/Zahlora/");
-  EXPECT_EQ(TPath::GetAppDataPath(), expected);
-  EXPECT_TRUE(QFileInfo(expected).isDir());
-  EXPECT_EQ(TPath::GetAppDataPath(QStringLiteral("Other"), false),
-            platform::xdg::dataHome() + QStringLiteral("/Vanto Software/Other/"));
+TEST(TPath, ATokenOfAKindWithoutFolderHereExpandsToNoPath) {
+  // Never a path below the root, such as "/system32".
+  const QString paths[] = {QStringLiteral("%SF_WINDOWS%/system32"), QStringLiteral("%SF_SYSTEM%"),
+                           QStringLiteral("%SF_SYSTEMX86%/drivers/etc"), QStringLiteral("%SF_BITBUCKET%/x"),
+                           QStringLiteral("%SF_INVALID%")};
+  for (const QString& p : paths) EXPECT_EQ(TPath::ExpandSpecialFolder(p), QString()) << qPrintable(p);
+  EXPECT_EQ(TPath::ExpandSpecialFolder(QStringLiteral("%SF_PROGRAM_FILES%/x")), QStringLiteral("/opt/x"));
+}
+
+TEST(TPath, AppDataPathLiesBelowTheDataFolderAndIsNotCreated) {
+  const QString data = platform::xdg::dataHome();
+  EXPECT_EQ(TPath::GetAppDataPath(), data + QStringLiteral("/Vanto Software/Zahlora/"));
+  const QString other = TPath::GetAppDataPath(QStringLiteral("Other"), false);
+  EXPECT_EQ(other, data + QStringLiteral("/Vanto Software/Other/"));
+  EXPECT_FALSE(QFileInfo::exists(other));
+  EXPECT_EQ(TPath::GetAppDataPath(QStringLiteral("Other"), true), QStringLiteral("/var/lib/Vanto Software/Other/"));
+  EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/var/lib/Vanto Software/Other")));
 }

@@ -154,11 +154,15 @@ TEST_F(SettingsTest, WithoutTheFileTheRegistryIsReadAndTheNextSaveWritesTheFile)
   EXPECT_EQ(again->Design()->TransactionSidebarSize(), 90);
 }
 
-TEST_F(SettingsTest, ABareFileNameLiesInTheApplicationDataFolder) {
+TEST_F(SettingsTest, ABareFileNameLiesInTheApplicationDataFolderMadeByTheFirstSave) {
   auto options = registryOptions();
   options->SetFileName(QStringLiteral("Zahlora.config"));
   EXPECT_EQ(options->FileName(), TPath::GetAppDataPath() + QStringLiteral("Zahlora.config"));
   EXPECT_TRUE(options->FileName().startsWith(QDir::homePath())) << options->FileName().toStdString();
+  options->Load();
+  EXPECT_FALSE(QFileInfo::exists(TPath::GetAppDataPath())) << "a start makes no empty folder";
+  options->Save();
+  EXPECT_TRUE(QFileInfo(options->FileName()).isFile());
   options->SetFileName(QStringLiteral("sub/Zahlora.config"));
   EXPECT_EQ(options->FileName(), QStringLiteral("sub/Zahlora.config"));
   options->SetFileName(QString());

@@ -136,4 +136,6 @@ TEST(VantoUtilsFiles, AFileStreamMakesTheFoldersOfANewFileAndOpensOnlyExistingOn
   } catch (const EOSError& e) {
     EXPECT_EQ(e.ErrorCode(), platform::ERROR_FILE_NOT_FOUND);
   }
+  EXPECT_THROW(TVantoFileStream(dir.filePath(QStringLiteral("absent/file.txt")), fmOpenRead), EOSError);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("absent")))) << "reading makes no folder";
 }

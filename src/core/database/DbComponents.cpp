@@ -1,5 +1,6 @@
 #include "core/database/DbComponents.h"
 
+#include "core/database/UnicodeNoCase.h"
 #include "core/database/VantoDBUtils.h"
 
 #include <QSqlDriver>
@@ -194,6 +195,7 @@ void TVantoConnection::openSQLite(const QString& file) {
   isSQLite_ = true;
   try {
     if (!db_.open()) throw EDatabaseError(errorText(db_.lastError()));
+    RegisterUnicodeNoCase(db_);
     // Reading the schema makes SQLite look at the file: a damaged file fails here.
     execOrThrow(QStringLiteral("PRAGMA schema_version"));
     execOrThrow(QStringLiteral("PRAGMA foreign_keys = ON"));

@@ -36,7 +36,8 @@ int queryIntegerOrZero(TVantoConnection* connection, const QString& select) {
 }
 
 const QString kCreateSettingsTable = QStringLiteral(
-    "CREATE TABLE Settings (itemKey TEXT(255) COLLATE NOCASE PRIMARY KEY, itemValue TEXT(255) COLLATE NOCASE)");
+    "CREATE TABLE Settings (itemKey TEXT(255) COLLATE UNICODE_NOCASE PRIMARY KEY, "
+    "itemValue TEXT(255) COLLATE UNICODE_NOCASE)");
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "common/support/VantoUtils.h"
 #include "core/database/DbComponents.h"
 #include "core/database/DbUtils.h"
+#include "core/database/UnicodeNoCase.h"
 #include "platform/ProgramInfo.h"
 
 #include <QDir>
@@ -85,11 +86,15 @@ class ScopedSQLite {
     name_ = QStringLiteral("zahlora-file-%1").arg(++counter);
     QSqlDatabase db = QSqlDatabase::addDatabase(kSQLiteDriver, name_);
     db.setDatabaseName(file);
-    if (!db.open()) {
-      const QString message = db.lastError().text();
+    try {
+      if (!db.open()) throw EDatabaseError(db.lastError().text());
+      // A compaction copies the indexes, which need the collation.
+      RegisterUnicodeNoCase(db);
+    } catch (...) {
+      db.close();
       db = QSqlDatabase();
       QSqlDatabase::removeDatabase(name_);
-      throw EDatabaseError(message);
+      throw;
     }
   }
   ~ScopedSQLite() {

@@ -1,5 +1,7 @@
 #include "core/database/DbConnection.h"
 
+#include "core/data/CountryInfo.h"
+#include "core/database/CollationUpgrade.h"
 #include "core/database/DatabaseStructure.h"
 #include "core/database/DatabaseTestSupport.h"
 #include "core/database/VantoMDAC.h"
@@ -7,6 +9,7 @@
 #include "platform/XdgFolders.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +200,63 @@ TEST_F(PrimaryDatabaseTest, ConnectionAndNewRecord) {
   EXPECT_EQ(stateChanges, 1);
   primary.CloseDatabase();
   EXPECT_EQ(stateChanges, 1);
+}
+
+// A database of version 12 as releases before the Unicode-aware collation
+// left it: every text column NOCASE.
+void writeNoCaseDatabase(const QString& file) {
+  auto db = openFile(file);
+  const auto old = [](QString create) {
+    return create.replace(QStringLiteral("UNICODE_NOCASE"), QStringLiteral("NOCASE"));
+  };
+  TVantoTransaction transaction(*db);
+  for (const QString& create :
+       {DatabaseSchema::kCreateAccounts, DatabaseSchema::kCreateCountry, DatabaseSchema::kCreateTransactions,
+        QStringLiteral("CREATE TABLE Settings (itemKey TEXT(255) COLLATE NOCASE PRIMARY KEY, "
+                       "itemValue TEXT(255) COLLATE NOCASE)"),
+        QStringLiteral("CREATE INDEX idxTransactionsAccount ON Transactions (traAccountID)")})
+    ASSERT_TRUE(ExecuteSQL(db.get(), old(create))) << create.toStdString();
+  TCountryData::InsertCountriesToDB(db.get());
+  for (const char* key : {"Accounts", "Transactions", "DbVersion"})
+    WriteSettingInt(db.get(), QString::fromLatin1(key), 12);
+  WriteSettingInt(db.get(), QStringLiteral("Country"), 11);
+  for (const char* name : {"Müller", "Second", "Third"})
+    ASSERT_TRUE(ExecuteSQL(
+        db.get(), QStringLiteral("INSERT INTO Accounts (accName) VALUES ('%1')").arg(QString::fromUtf8(name))));
+  ASSERT_TRUE(ExecuteSQL(db.get(), QStringLiteral("DELETE FROM Accounts WHERE accID = 3")));
+  ASSERT_TRUE(ExecuteSQL(db.get(), QStringLiteral("INSERT INTO Transactions (traAccountID, traCountryCode, "
+                                                  "traRecipientName1) VALUES (1, 2, 'Ørsted')")));
+  transaction.Commit();
+}
+
+TEST_F(PrimaryDatabaseTest, ADatabaseWithNoCaseColumnsGainsTheUnicodeCollationAndKeepsItsRows) {
+  writeNoCaseDatabase(path(QStringLiteral("eu.mdb")));
+  TVantoConnection* db = openPrimary();
+
+  const QStringList definitions =
+      SelectAsStrings(db, QStringLiteral("sql"), QStringLiteral("sqlite_schema"), QStringLiteral("sql IS NOT NULL"));
+  EXPECT_TRUE(definitions.filter(QRegularExpression(QStringLiteral("\\bNOCASE"))).isEmpty())
+      << definitions.join("\n").toStdString();
+  EXPECT_EQ(definitions.filter(QStringLiteral("UNICODE_NOCASE")).size(), 4);
+  EXPECT_EQ(definitions.filter(QStringLiteral("idxTransactionsAccount")).size(), 1);
+  EXPECT_EQ(setting(db, "DbVersion"), QStringLiteral("12"));
+  EXPECT_EQ(setting(db, "country"), QStringLiteral("11"));
+
+  // The rows, their IDs and the counter of IDs given are kept.
+  const auto count = [db](const char* table, const char* condition) {
+    return GetRecordCount(db, QString::fromLatin1(table), QString::fromUtf8(condition));
+  };
+  EXPECT_EQ(count("Country", ""), 45);
+  EXPECT_EQ(count("Accounts", "accName = 'MÜLLER' AND accID = 1"), 1);
+  EXPECT_EQ(count("Transactions", "traRecipientName1 = 'ØRSTED' AND traAccountID = 1"), 1);
+  EXPECT_EQ(TCountryData::GetCountryIdByName(QStringLiteral("DÄNEMARK")),
+            TCountryData::GetCountryIdByCode(QStringLiteral("DK")));
+  TPrimaryDatabase& primary = GetPrimaryDatabase();
+  EXPECT_EQ(primary.NewRecord(QStringLiteral("accID"), QStringLiteral("accName"), QStringLiteral("Accounts")), 4);
+  // Foreign keys are enforced again.
+  EXPECT_FALSE(ExecuteSQL(db, QStringLiteral("INSERT INTO Transactions (traAccountID) VALUES (99)")));
+  EXPECT_EQ(QueryString(db, QStringLiteral("PRAGMA integrity_check"), QString()), QStringLiteral("ok"));
+  EXPECT_EQ(AdoptUnicodeNoCase(db), 0);
 }
 
 TEST(MDACUtilsTest, TheSQLiteDriverMustBePresentAndRecentEnough) {

@@ -170,6 +170,7 @@ bool TVantoConnection::HasFileProvider() const {
 
 void TVantoConnection::Open() {
   if (Connected()) return;
+  if (connectionString_.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("The connection string is empty."));
   const QString provider = Provider();
   if (HasFileProvider()) {
     openSQLite(TADOUtils::GetServerNameByConnectionString(connectionString_));

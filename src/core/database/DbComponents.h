@@ -26,6 +26,8 @@
 
 // A failure of the database layer (open, statement, missing field).
 ZAHLORA_EXCEPTION_CLASS(EDatabaseError, Exception);
+// A database file whose content SQLite finds damaged.
+ZAHLORA_EXCEPTION_CLASS(EDatabaseDamaged, EDatabaseError);
 // A value that cannot be converted to the type asked for ("abc" as integer).
 ZAHLORA_EXCEPTION_CLASS(EVariantTypeCastError, Exception);
 
@@ -88,7 +90,9 @@ class TVantoConnection {
 
   // Raises EDatabaseError when the source cannot be opened; a file that is
   // missing, an Access file or any other file that is not an SQLite database
-  // is refused and never touched.
+  // is refused and never touched, and so is an empty connection string. An
+  // SQLite connection registers the Unicode-aware collation and functions
+  // (UnicodeNoCase.h) before its first statement.
   void Open();
   void Close();
   bool Connected() const { return db_.isValid() && db_.isOpen(); }

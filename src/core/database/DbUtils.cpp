@@ -291,6 +291,8 @@ QString LocateProgramDatabase(const QString& pPath, const QString& pFileName, co
 void CompactDatabase(const QString& pFilePath, const QString& pPassword) {
   try {
     TMDBUtils::CompactMDBFile(pFilePath, true, pPassword);
+  } catch (const EDatabaseDamaged&) {
+    throw;
   } catch (const std::exception& e) {
     DebugLog(QStringLiteral("Could not compress log file ") + pFilePath + QStringLiteral(" :") + ExceptionMessage(e));
   }

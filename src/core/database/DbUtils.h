@@ -49,7 +49,8 @@ int EnsureTable(TVantoConnection* pConnection, const QString& pTable, const QStr
 QString LocateProgramDatabase(const QString& pPath, const QString& pFileName, const QString& pConnectionStringFormat,
                               const QString& pApplicationName, const QString& pConnectionStringFormatWithPassword,
                               const QString& pPassword);
-// Compacts with a ".bak" beside; failures are only logged.
+// Compacts with a ".bak" beside; failures are only logged, except a damaged
+// file (EDatabaseDamaged), which must not be opened as if it were whole.
 void CompactDatabase(const QString& pFilePath, const QString& pPassword);
 void CreateSettingsTable(TVantoConnection* pConnection);
 

@@ -57,10 +57,13 @@ class TMDBUtils {
   // still returned when pCatchEOleSysError is True; otherwise it is raised.
   static QString CreateMDBFile(const QString& pFilePath, bool pLatestVersion, bool pCatchEOleSysError,
                                const QString& pDatabasePassword);
-  // Rewrites the file compacted (VACUUM INTO a temporary ".$$$" file renamed
-  // over the original), after copying it to ".bak" when asked. The original is
-  // never deleted before its compacted copy is in place, so any failure or a
-  // kill leaves it whole. Returns True when compacted; raises on failure.
+  // Rewrites the file compacted (VACUUM INTO a temporary ".$$$" file, whose
+  // bytes then replace the original through the atomic-write helper), after
+  // copying it to ".bak" when asked (through the same helper). Any failure or
+  // a kill leaves the original whole and an earlier backup whole or replaced
+  // by a complete one. A file SQLite finds damaged (PRAGMA quick_check) is
+  // neither copied to ".bak" nor compacted: EDatabaseDamaged, naming the file
+  // and its backup. Returns True when compacted; raises on failure.
   static bool CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPriorCompact,
                              const QString& pDatabasePassword);
 

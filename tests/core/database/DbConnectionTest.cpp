@@ -259,6 +259,51 @@ TEST_F(PrimaryDatabaseTest, ADatabaseWithNoCaseColumnsGainsTheUnicodeCollationAn
   EXPECT_EQ(AdoptUnicodeNoCase(db), 0);
 }
 
+TEST_F(PrimaryDatabaseTest, ADamagedFileIsNeitherCompactedNorCopiedOverItsBackup) {
+  const QString file = path(QStringLiteral("eu.mdb"));
+  const QString backup = path(QStringLiteral("eu.bak"));
+  openPrimary();
+  FreePrimaryDatabase();
+  GetPrimaryDatabase();  // compacts: the backup is a good copy
+  FreePrimaryDatabase();
+  const QByteArray goodCopy = dbtest::readAll(backup);
+  ASSERT_FALSE(goodCopy.isEmpty());
+
+  int pageSize = 0;
+  int countryPage = 0;
+  {
+    auto db = openFile(file);
+    pageSize = QueryInteger(db.get(), QStringLiteral("PRAGMA page_size"), 0);
+    countryPage =
+        QueryInteger(db.get(), QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Country'"), 0);
+  }
+  ASSERT_GT(countryPage, 1);
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(countryPage - 1) * pageSize));
+    f.write(QByteArray(pageSize, '\xff'));
+  }
+  const QByteArray damaged = dbtest::readAll(file);
+
+  try {
+    GetPrimaryDatabase();
+    ADD_FAILURE() << "opened";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("'%1' is damaged").arg(file))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("its backup '%1' was left as it was").arg(backup)));
+  }
+  EXPECT_EQ(dbtest::readAll(backup), goodCopy);
+  EXPECT_EQ(dbtest::readAll(file), damaged);
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("eu.$$$"))));
+  FreePrimaryDatabase();
+
+  // The backup put in place opens.
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_TRUE(QFile::copy(backup, file));
+  EXPECT_EQ(GetRecordCount(GetPrimaryDatabase().GetConnection(), QStringLiteral("Country")), 45);
+}
+
 TEST(MDACUtilsTest, TheSQLiteDriverMustBePresentAndRecentEnough) {
   EXPECT_FALSE(TMDACUtils::GetMDACVersion().isEmpty());
   struct Case {

@@ -2,12 +2,14 @@
 
 #include "core/database/DatabaseTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using dbtest::jetConnectionString;
@@ -202,6 +204,63 @@ TEST(VantoDBUtilsTest, CompactMDBFileKeepsTheRowsAndLeavesABackup) {
   EXPECT_EQ(dbtest::fileMode(file), 0600);
   auto connection = openFile(file);
   EXPECT_EQ(GetRecordCount(connection.get(), QStringLiteral("t")), 3);
+}
+
+TEST(VantoDBUtilsTest, AFullDiskDuringCompactionKeepsTheFileAndTheEarlierBackup) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("eu.mdb"));
+  const QString backup = dir.filePath(QStringLiteral("eu.bak"));
+  {
+    auto connection = openFile(file);
+    ASSERT_TRUE(ExecuteSQL(connection.get(), QStringLiteral("CREATE TABLE t (x TEXT)")));
+    for (int i = 0; i < 100; ++i)
+      ExecuteSQL(connection.get(), QStringLiteral("INSERT INTO t VALUES ('%1')").arg(QString(500, QLatin1Char('x'))));
+  }
+  {
+    QFile f(backup);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("an earlier backup");
+  }
+  const QByteArray original = readAll(file);
+  const QByteArray earlierBackup = readAll(backup);
+  const int result = testsupport::runWithFileSizeLimit(original.size() - 1, [&] {
+    try {
+      TMDBUtils::CompactMDBFile(file, true, QString());
+      return 0;
+    } catch (const EDatabaseError& e) {
+      return e.Message().contains(QStringLiteral("There is not enough space on the disk. (112)")) ? 1 : 2;
+    }
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(readAll(file), original);
+  EXPECT_EQ(readAll(backup), earlierBackup);
+  EXPECT_EQ(testsupport::leftoverTemporaryFiles(dir.path()), QStringList());
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("eu.$$$"))));
+}
+
+TEST(VantoDBUtilsTest, CompactionKeepsTheModeAndWritesThroughALink) {
+  QTemporaryDir dir;
+  const QString real = dir.filePath(QStringLiteral("data/eu.mdb"));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+  {
+    auto connection = openFile(real);
+    ASSERT_TRUE(ExecuteSQL(connection.get(), QStringLiteral("CREATE TABLE t (x INTEGER)")));
+    ASSERT_TRUE(ExecuteSQL(connection.get(), QStringLiteral("INSERT INTO t VALUES (1)")));
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+  const QString link = dir.filePath(QStringLiteral("eu.mdb"));
+  ASSERT_TRUE(QFile::link(real, link));
+  {
+    // An earlier backup of other permissions becomes as private as the database.
+    QFile f(dir.filePath(QStringLiteral("eu.bak")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+  }
+  ASSERT_TRUE(TMDBUtils::CompactMDBFile(link, true, QString()));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(dbtest::fileMode(real), 0640);
+  EXPECT_EQ(dbtest::fileMode(dir.filePath(QStringLiteral("eu.bak"))), 0640);
+  EXPECT_EQ(GetRecordCount(openFile(link).get(), QStringLiteral("t")), 1);
 }
 
 TEST(VantoDBUtilsTest, CompactionWaitsForNoConnectionAndLeavesAnOpenFileAlone) {

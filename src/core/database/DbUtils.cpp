@@ -47,7 +47,7 @@ QString ExceptionMessage(const std::exception& e) {
 }
 
 QString FormatConnectionString(const QString& pFormat, const QString& pFilePath, const QString& pPassword) {
-  const QString args[] = {pFilePath, pPassword};
+  const QString args[] = {TADOUtils::ConnectionStringValue(pFilePath), pPassword};
   int next = 0;
   QString result;
   for (qsizetype i = 0; i < pFormat.size(); ++i) {

@@ -76,7 +76,8 @@ QStringList SelectAsStrings(TVantoConnection* pConnection, const QString& pColum
 int VariantToIntDef(const QVariant& pValue, int pDefault);
 QString VariantToStrDef(const QVariant& pValue, const QString& pDefault);
 
-// Delphi-style "%s" formatting of the connection-string formats ("%%" is "%").
+// Delphi-style "%s" formatting of the connection-string formats ("%%" is "%");
+// the file path is written as a connection-string value (quoted when it holds ";").
 QString FormatConnectionString(const QString& pFormat, const QString& pFilePath, const QString& pPassword = QString());
 
 // The message of any exception (Message() of ours, what() of others).

@@ -269,6 +269,15 @@ QString TADOUtils::GetPartOfConnectionString(const QString& pConStr, const QStri
   return semi < 0 ? pConStr.mid(start) : pConStr.mid(start, semi - start);
 }
 
+QString TADOUtils::ConnectionStringValue(const QString& pValue) {
+  if (!pValue.contains(QLatin1Char(';')) && !pValue.startsWith(QLatin1Char('"'))) return pValue;
+  if (pValue.contains(QLatin1Char('"')))
+    throw EDatabaseError(
+        QStringLiteral("The value '%1' holds both ';' and '\"' and cannot be written into a connection string.")
+            .arg(pValue));
+  return QLatin1Char('"') + pValue + QLatin1Char('"');
+}
+
 // ---------------------------------------------------------------- TMDBUtils
 
 TDatabaseFileKind TMDBUtils::GetFileKind(const QString& pFilePath) {
@@ -307,7 +316,8 @@ void TMDBUtils::CheckIsSQLiteFile(const QString& pFilePath) {
 
 QString TMDBUtils::CreateMDBFile(const QString& pFilePath, bool pLatestVersion, bool pCatchEOleSysError,
                                  const QString& pDatabasePassword) {
-  QString result = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + pFilePath;
+  QString result =
+      QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + TADOUtils::ConnectionStringValue(pFilePath);
   QString localeText = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");
   const int options = pLatestVersion ? 64 : 32;
   if (!pDatabasePassword.isEmpty()) {

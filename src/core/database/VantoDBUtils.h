@@ -33,6 +33,10 @@ class TADOUtils {
   // pPartString: up to the next ";" or the end, or the text inside double
   // quotes when it begins with one. Empty when pPartString is not found.
   static QString GetPartOfConnectionString(const QString& pConStr, const QString& pPartString);
+  // A value ready to stand after "Key=" in a connection string: in double
+  // quotes when it holds ";" (a folder named "a;b"), else unchanged. A value
+  // with both ";" and a double quote cannot be written: EDatabaseError.
+  static QString ConnectionStringValue(const QString& pValue);
 };
 
 // Where a database file stands, judged by its first bytes.

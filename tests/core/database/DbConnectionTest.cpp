@@ -304,6 +304,40 @@ TEST_F(PrimaryDatabaseTest, ADamagedFileIsNeitherCompactedNorCopiedOverItsBackup
   EXPECT_EQ(GetRecordCount(GetPrimaryDatabase().GetConnection(), QStringLiteral("Country")), 45);
 }
 
+TEST_F(PrimaryDatabaseTest, APathHoldingASemicolonIsQuotedAndOpens) {
+  TVantoConnection* db = openPrimary(QStringLiteral("a;b/eu.mdb"));
+  EXPECT_EQ(
+      db->ConnectionString(),
+      QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=\"%1\";").arg(path("a;b/eu.mdb")));
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Country")), 45);
+  FreePrimaryDatabase();
+  db = GetPrimaryDatabase().GetConnection();  // the second open compacts first
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Country")), 45);
+  EXPECT_TRUE(QFile::exists(path(QStringLiteral("a;b/eu.bak"))));
+}
+
+TEST_F(PrimaryDatabaseTest, AFailureTextIsReportedAndNeverOpenedAsAConnectionString) {
+  {
+    QFile blocker(path(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  const QString unreachable[] = {path(QStringLiteral("file/eu.mdb")), path(QStringLiteral("a;\"b/eu.mdb"))};
+  for (const QString& file : unreachable) {
+    options->SetFilePath(file);
+    try {
+      GetPrimaryDatabase();
+      ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The connection to the Database could not be established.")));
+      EXPECT_TRUE(e.Message().contains(file)) << e.Message().toStdString();
+      EXPECT_FALSE(e.Message().contains(QStringLiteral("ODBC"))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(GetPrimaryDatabase().GetConnection()->ConnectionString().isEmpty());
+    EXPECT_THROW(GetPrimaryDatabase().GetConnection()->Open(), EDatabaseError);
+    FreePrimaryDatabase();
+  }
+}
+
 TEST(MDACUtilsTest, TheSQLiteDriverMustBePresentAndRecentEnough) {
   EXPECT_FALSE(TMDACUtils::GetMDACVersion().isEmpty());
   struct Case {

@@ -216,6 +216,8 @@ TEST(DatabaseFileTest, LocateProgramDatabase) {
 TEST(DatabaseFileTest, FormatConnectionString) {
   EXPECT_EQ(FormatConnectionString(QStringLiteral("a=%s;b=\"%s\";c=100%%"), QStringLiteral("/x"), QStringLiteral("p")),
             QStringLiteral("a=/x;b=\"p\";c=100%"));
+  EXPECT_EQ(FormatConnectionString(QStringLiteral("Data Source=%s;"), QStringLiteral("/a;b/eu.mdb")),
+            QStringLiteral("Data Source=\"/a;b/eu.mdb\";"));
 }
 
 TEST(DatabaseConnectionTest, OdbcFailuresAreErrorsWithoutThePassword) {

@@ -120,6 +120,19 @@ TEST(VantoDBUtilsTest, GetDriverNameForDSNReadsUserThenSystemOdbcIni) {
   qunsetenv("ODBCSYSINI");
 }
 
+TEST(VantoDBUtilsTest, ConnectionStringValuesHoldingASemicolonAreQuoted) {
+  EXPECT_EQ(TADOUtils::ConnectionStringValue(QStringLiteral("/d/eu.mdb")), QStringLiteral("/d/eu.mdb"));
+  EXPECT_EQ(TADOUtils::ConnectionStringValue(QStringLiteral("/a;b/eu.mdb")), QStringLiteral("\"/a;b/eu.mdb\""));
+  EXPECT_EQ(TADOUtils::ConnectionStringValue(QStringLiteral("/a\"b/eu.mdb")), QStringLiteral("/a\"b/eu.mdb"));
+  EXPECT_THROW(TADOUtils::ConnectionStringValue(QStringLiteral("/a;\"b/eu.mdb")), EDatabaseError);
+  // Written and read back.
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("a;b"))));
+  const QString path = dir.filePath(QStringLiteral("a;b/eu.mdb"));
+  EXPECT_EQ(TADOUtils::GetServerNameByConnectionString(TMDBUtils::CreateMDBFile(path, true, false, QString())), path);
+  EXPECT_EQ(GetRecordCount(openFile(path).get(), QStringLiteral("sqlite_schema")), 0);
+}
+
 TEST(VantoDBUtilsTest, CreateMDBFileCreatesAPrivateSQLiteFileAndLeavesAnExistingOne) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("eu.mdb"));

@@ -72,7 +72,7 @@ class TVantoConnectionClient {
 class TVantoConnection {
  public:
   TVantoConnection() = default;
-  explicit TVantoConnection(QString connectionString);
+  explicit TVantoConnection(const QString& connectionString);
   ~TVantoConnection();
   TVantoConnection(const TVantoConnection&) = delete;
   TVantoConnection& operator=(const TVantoConnection&) = delete;
@@ -87,6 +87,9 @@ class TVantoConnection {
   QString Provider() const;
   // The provider is one of the Access (Jet, ACE) providers: an SQLite file here.
   bool HasFileProvider() const;
+  // The ODBC driver of the data source ("Data Source=") of an ODBC connection
+  // string, read from the ODBC ini files when the string is set; empty otherwise.
+  const QString& DataSourceDriver() const { return dataSourceDriver_; }
 
   // Raises EDatabaseError when the source cannot be opened; a file that is
   // missing, an Access file or any other file that is not an SQLite database
@@ -98,7 +101,8 @@ class TVantoConnection {
   bool Connected() const { return db_.isValid() && db_.isOpen(); }
 
   // Nested transactions: the outermost level begins and commits the real
-  // transaction, inner levels are savepoints (SQLite) or join the outer one.
+  // transaction, inner levels are savepoints. A data source without
+  // savepoints refuses an inner level (EDatabaseError).
   void BeginTrans();
   void CommitTrans();
   void RollbackTrans();
@@ -118,6 +122,7 @@ class TVantoConnection {
   void execOrThrow(const QString& statement);
 
   QString connectionString_;
+  QString dataSourceDriver_;
   QString connectionName_;
   QSqlDatabase db_;
   bool isSQLite_ = false;

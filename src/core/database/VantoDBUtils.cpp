@@ -219,10 +219,8 @@ QString TDbUtils::GetQuotedName(const QString& pName, const TVantoConnection* pC
       open = QStringLiteral("[");
       close = QStringLiteral("]");
     } else if (provider.startsWith(QLatin1String("MSDASQL"), Qt::CaseInsensitive)) {
-      const QString conStr = pConnection->ConnectionString();
-      const QString driver = TODBCUtils::GetDriverNameForDSN(TADOUtils::GetServerNameByConnectionString(conStr));
-      if (driver.contains(QLatin1String("MySQL"), Qt::CaseInsensitive) ||
-          conStr.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)) {
+      if (pConnection->DataSourceDriver().contains(QLatin1String("MySQL"), Qt::CaseInsensitive) ||
+          pConnection->ConnectionString().contains(QLatin1String("MySQL"), Qt::CaseInsensitive)) {
         open = close = QStringLiteral("`");
       }
     }

@@ -120,6 +120,30 @@ TEST(VantoDBUtilsTest, GetDriverNameForDSNReadsUserThenSystemOdbcIni) {
   qunsetenv("ODBCSYSINI");
 }
 
+TEST(VantoDBUtilsTest, AConnectionReadsTheOdbcIniFilesOnce) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath(QStringLiteral("odbc.ini"));
+  const auto writeIni = [&](const char* text) {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  writeIni("[ODBC Data Sources]\nshop = MySQL ODBC 8.0 Unicode Driver\n");
+  qputenv("ODBCINI", ini.toLocal8Bit());
+  qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+  const QString conStr = QStringLiteral("Provider=MSDASQL.1;Data Source=shop");
+  TVantoConnection before(conStr);
+  writeIni("[ODBC Data Sources]\nshop = PostgreSQL Unicode\n");
+  // The connection keeps what it read; a new one reads the files again.
+  EXPECT_EQ(TDbUtils::GetQuotedName(QStringLiteral("t"), &before, true, true), QStringLiteral("`t`"));
+  TVantoConnection after(conStr);
+  EXPECT_EQ(TDbUtils::GetQuotedName(QStringLiteral("t"), &after, true, true), QStringLiteral("\"t\""));
+  before.SetConnectionString(conStr);
+  EXPECT_EQ(TDbUtils::GetQuotedName(QStringLiteral("t"), &before, true, true), QStringLiteral("\"t\""));
+  qunsetenv("ODBCINI");
+  qunsetenv("ODBCSYSINI");
+}
+
 TEST(VantoDBUtilsTest, ConnectionStringValuesHoldingASemicolonAreQuoted) {
   EXPECT_EQ(TADOUtils::ConnectionStringValue(QStringLiteral("/d/eu.mdb")), QStringLiteral("/d/eu.mdb"));
   EXPECT_EQ(TADOUtils::ConnectionStringValue(QStringLiteral("/a;b/eu.mdb")), QStringLiteral("\"/a;b/eu.mdb\""));

@@ -30,15 +30,23 @@ class Utf8Reader {
       ++p_;
       return lead;
     }
+    // Length of the sequence, the value bits of its lead byte and the
+    // smallest value it may carry (a longer form than needed is invalid).
     int length = 0;
     char32_t value = 0;
     char32_t smallest = 0;
     if ((lead & 0xE0) == 0xC0) {
-      length = 2, value = lead & 0x1F, smallest = 0x80;
+      length = 2;
+      value = lead & 0x1F;
+      smallest = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, value = lead & 0x0F, smallest = 0x800;
+      length = 3;
+      value = lead & 0x0F;
+      smallest = 0x800;
     } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, value = lead & 0x07, smallest = 0x10000;
+      length = 4;
+      value = lead & 0x07;
+      smallest = 0x10000;
     } else {
       return invalidByte();
     }

@@ -125,8 +125,8 @@ class ScopedSQLite {
     if (!query.exec(statement)) throw EDatabaseError(errorText(query.lastError()));
   }
 
-  // What SQLite finds wrong with the file (reading the schema, then a quick
-  // check of every page), or nothing when it is whole. Failures that say
+  // What SQLite finds wrong with the file (a quick check of its schema and
+  // every page), or nothing when it is whole. Failures that say
   // nothing about the file (a busy or unreadable file) raise.
   std::optional<QString> findDamage() {
     QSqlQuery query(database());

@@ -66,8 +66,10 @@ int TCountryData::GetCountryIdByCode(const QString& pCountryCode) {
 }
 
 int TCountryData::GetCountryIdByName(const QString& pCountryName) {
+  // Equal through the column's collation: without case for every letter, and
+  // "%" or "_" in a name are no wildcards.
   return VariantToIntDef(GetFieldValue(primaryConnection(), kCountryTable, QStringLiteral("ctyID"),
-                                       QStringLiteral("ctyName like ") + SQLString(pCountryName)),
+                                       QStringLiteral("ctyName = ") + SQLString(pCountryName)),
                          0);
 }
 

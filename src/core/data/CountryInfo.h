@@ -30,7 +30,8 @@ class TCountryData : public TBaseData {
   static QString GetAvailableCurrenciesAsCSV();
   // ctyID of the code; a code not in the table gives 1, the first country.
   static int GetCountryIdByCode(const QString& pCountryCode);
-  // ctyID of the name; a name not in the table gives 0.
+  // ctyID of the name, compared without case for every letter (no wildcards);
+  // a name not in the table gives 0.
   static int GetCountryIdByName(const QString& pCountryName);
   // A new object loaded with the country of the code (of ID 1 for an unknown code).
   static std::unique_ptr<TCountryData> GetCountry(const QString& pCountryCode);

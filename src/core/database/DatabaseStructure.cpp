@@ -1,40 +1,43 @@
 #include "core/database/DatabaseStructure.h"
 
 #include "core/data/CountryInfo.h"
+#include "core/database/CollationUpgrade.h"
 #include "core/database/DbUtils.h"
 
 #include <QSqlRecord>
 
 #include <vector>
 
-// Jet compared text without case: name lookups, Settings keys and IBAN
-// lookups rely on it, hence COLLATE NOCASE on every text column. Dates are ISO
-// text, amounts REAL (read back into Currency).
+// Jet compared text without case for every letter: name lookups, Settings
+// keys and IBAN lookups rely on it, hence the collation UNICODE_NOCASE
+// (UnicodeNoCase.h) on every text column. Dates are ISO text, amounts REAL
+// (read back into Currency).
 const QString DatabaseSchema::kCreateAccounts = QStringLiteral(
-    "CREATE TABLE Accounts (accID INTEGER PRIMARY KEY AUTOINCREMENT, accName TEXT(255) COLLATE NOCASE, "
-    "accClientName1 TEXT(255) COLLATE NOCASE, accClientName2 TEXT(255) COLLATE NOCASE, "
-    "accAddress1 TEXT(255) COLLATE NOCASE, accAddress2 TEXT(255) COLLATE NOCASE, "
-    "accAccountNo TEXT(255) COLLATE NOCASE, accBankNo TEXT(255) COLLATE NOCASE, "
-    "accBankName TEXT(255) COLLATE NOCASE, accIBAN TEXT(255) COLLATE NOCASE, accBIC TEXT(255) COLLATE NOCASE, "
-    "accOnlineID TEXT(255) COLLATE NOCASE, accOnlineUserID TEXT(255) COLLATE NOCASE, accOnlineType INTEGER, "
-    "accCurrency TEXT(255) COLLATE NOCASE, accAllowCurrencyChange INTEGER, accCompanyID INTEGER, "
+    "CREATE TABLE Accounts (accID INTEGER PRIMARY KEY AUTOINCREMENT, accName TEXT(255) COLLATE UNICODE_NOCASE, "
+    "accClientName1 TEXT(255) COLLATE UNICODE_NOCASE, accClientName2 TEXT(255) COLLATE UNICODE_NOCASE, "
+    "accAddress1 TEXT(255) COLLATE UNICODE_NOCASE, accAddress2 TEXT(255) COLLATE UNICODE_NOCASE, "
+    "accAccountNo TEXT(255) COLLATE UNICODE_NOCASE, accBankNo TEXT(255) COLLATE UNICODE_NOCASE, "
+    "accBankName TEXT(255) COLLATE UNICODE_NOCASE, accIBAN TEXT(255) COLLATE UNICODE_NOCASE, "
+    "accBIC TEXT(255) COLLATE UNICODE_NOCASE, accOnlineID TEXT(255) COLLATE UNICODE_NOCASE, "
+    "accOnlineUserID TEXT(255) COLLATE UNICODE_NOCASE, accOnlineType INTEGER, "
+    "accCurrency TEXT(255) COLLATE UNICODE_NOCASE, accAllowCurrencyChange INTEGER, accCompanyID INTEGER, "
     "accStateID INTEGER, accCentralBank INTEGER)");
 
 const QString DatabaseSchema::kCreateCountry = QStringLiteral(
-    "CREATE TABLE Country (ctyID INTEGER PRIMARY KEY AUTOINCREMENT, ctyName TEXT(255) COLLATE NOCASE, "
-    "ctyPattern TEXT(255) COLLATE NOCASE, ctyCode TEXT(10) COLLATE NOCASE, ctyCurrency TEXT(3) COLLATE NOCASE, "
-    "ctyCurrencyName TEXT(255) COLLATE NOCASE)");
+    "CREATE TABLE Country (ctyID INTEGER PRIMARY KEY AUTOINCREMENT, ctyName TEXT(255) COLLATE UNICODE_NOCASE, "
+    "ctyPattern TEXT(255) COLLATE UNICODE_NOCASE, ctyCode TEXT(10) COLLATE UNICODE_NOCASE, "
+    "ctyCurrency TEXT(3) COLLATE UNICODE_NOCASE, ctyCurrencyName TEXT(255) COLLATE UNICODE_NOCASE)");
 
 const QString DatabaseSchema::kCreateTransactions = QStringLiteral(
     "CREATE TABLE Transactions (traID INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "traRecipientName1 TEXT(255) COLLATE NOCASE, traRecipientName2 TEXT(255) COLLATE NOCASE, "
-    "traAddress1 TEXT(255) COLLATE NOCASE, traAddress2 TEXT(255) COLLATE NOCASE, traCountryCode INTEGER, "
-    "traIBAN TEXT(255) COLLATE NOCASE, traBIC TEXT(255) COLLATE NOCASE, traAmount REAL, "
-    "traCurrency TEXT(3) COLLATE NOCASE, traPurpose1 TEXT(255) COLLATE NOCASE, "
-    "traPurpose2 TEXT(255) COLLATE NOCASE, traPurpose3 TEXT(255) COLLATE NOCASE, "
-    "traPurpose4 TEXT(255) COLLATE NOCASE, traTransactionDate TEXT, traCreationDate TEXT, traTemplate INTEGER, "
-    "traOpenProcess INTEGER, traOpenProcessDate TEXT, traAccountID INTEGER, traKind INTEGER, "
-    "traExtendedType TEXT(255) COLLATE NOCASE, traDirty INTEGER, "
+    "traRecipientName1 TEXT(255) COLLATE UNICODE_NOCASE, traRecipientName2 TEXT(255) COLLATE UNICODE_NOCASE, "
+    "traAddress1 TEXT(255) COLLATE UNICODE_NOCASE, traAddress2 TEXT(255) COLLATE UNICODE_NOCASE, "
+    "traCountryCode INTEGER, traIBAN TEXT(255) COLLATE UNICODE_NOCASE, traBIC TEXT(255) COLLATE UNICODE_NOCASE, "
+    "traAmount REAL, traCurrency TEXT(3) COLLATE UNICODE_NOCASE, traPurpose1 TEXT(255) COLLATE UNICODE_NOCASE, "
+    "traPurpose2 TEXT(255) COLLATE UNICODE_NOCASE, traPurpose3 TEXT(255) COLLATE UNICODE_NOCASE, "
+    "traPurpose4 TEXT(255) COLLATE UNICODE_NOCASE, traTransactionDate TEXT, traCreationDate TEXT, "
+    "traTemplate INTEGER, traOpenProcess INTEGER, traOpenProcessDate TEXT, traAccountID INTEGER, traKind INTEGER, "
+    "traExtendedType TEXT(255) COLLATE UNICODE_NOCASE, traDirty INTEGER, "
     "FOREIGN KEY (traAccountID) REFERENCES Accounts (accID), FOREIGN KEY (traCountryCode) REFERENCES Country (ctyID))");
 
 namespace {
@@ -73,6 +76,8 @@ bool bringTableToVersion(TVantoConnection* connection, const QString& table, con
 }  // namespace
 
 bool EnsureDatabaseStructure(TVantoConnection* pConnection) {
+  // Also a database of version 12: its text columns may still be NOCASE.
+  AdoptUnicodeNoCase(pConnection);
   if (ReadSettingInt(pConnection, QStringLiteral("DbVersion"), 0) >= DatabaseSchema::kDbVersion) return true;
   return UpdateDatabaseStructure(pConnection);
 }
@@ -88,14 +93,14 @@ bool UpdateDatabaseStructure(TVantoConnection* pConnection) {
   result &= bringTableToVersion(
       pConnection, QStringLiteral("Country"), kCreateCountry, kCountryVersion,
       {{QStringLiteral("ctyCurrency"),
-        QStringLiteral("ALTER TABLE Country ADD COLUMN ctyCurrency TEXT(3) COLLATE NOCASE")},
+        QStringLiteral("ALTER TABLE Country ADD COLUMN ctyCurrency TEXT(3) COLLATE UNICODE_NOCASE")},
        {QStringLiteral("ctyCurrencyName"),
-        QStringLiteral("ALTER TABLE Country ADD COLUMN ctyCurrencyName TEXT(255) COLLATE NOCASE")}});
+        QStringLiteral("ALTER TABLE Country ADD COLUMN ctyCurrencyName TEXT(255) COLLATE UNICODE_NOCASE")}});
   TCountryData::InsertCountriesToDB(pConnection);
   result &= bringTableToVersion(
       pConnection, QStringLiteral("Transactions"), kCreateTransactions, kTransactionsVersion,
       {{QStringLiteral("traExtendedType"),
-        QStringLiteral("ALTER TABLE Transactions ADD COLUMN traExtendedType TEXT(255) COLLATE NOCASE")}});
+        QStringLiteral("ALTER TABLE Transactions ADD COLUMN traExtendedType TEXT(255) COLLATE UNICODE_NOCASE")}});
   ExecuteSQL(pConnection, kIndexTransactionsAccount);
   ExecuteSQL(pConnection, kIndexTransactionsCountry);
   if (result) WriteSettingInt(pConnection, QStringLiteral("DbVersion"), kDbVersion);

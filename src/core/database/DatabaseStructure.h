@@ -26,6 +26,8 @@ inline const QString kTextStructureError64643 =
 
 // True when the schema is current: DbVersion 12 or more, or an update that
 // succeeded. Reading DbVersion creates table Settings in a new database.
+// Tables whose text columns are still declared NOCASE are first rebuilt with
+// the Unicode-aware collation (CollationUpgrade.h), whatever the version.
 bool EnsureDatabaseStructure(TVantoConnection* pConnection);
 // Creates missing tables, adds missing columns and the missing countries, in
 // one transaction. False when a column could not be added (DbVersion stays

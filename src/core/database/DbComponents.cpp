@@ -1,5 +1,6 @@
 #include "core/database/DbComponents.h"
 
+#include "core/database/UnicodeNoCase.h"
 #include "core/database/VantoDBUtils.h"
 
 #include <QSqlDriver>
@@ -139,7 +140,7 @@ QDateTime TField::AsDateTime() const {
 
 // ---------------------------------------------------------------- TVantoConnection
 
-TVantoConnection::TVantoConnection(QString connectionString) : connectionString_(std::move(connectionString)) {}
+TVantoConnection::TVantoConnection(const QString& connectionString) { SetConnectionString(connectionString); }
 
 TVantoConnection::~TVantoConnection() {
   try {
@@ -154,6 +155,10 @@ TVantoConnection::~TVantoConnection() {
 void TVantoConnection::SetConnectionString(const QString& value) {
   if (Connected()) Close();
   connectionString_ = value;
+  // Read once here: names are quoted for every statement.
+  dataSourceDriver_.clear();
+  if (Provider().startsWith(QLatin1String("MSDASQL"), Qt::CaseInsensitive))
+    dataSourceDriver_ = TODBCUtils::GetDriverNameForDSN(TADOUtils::GetServerNameByConnectionString(value));
 }
 
 QString TVantoConnection::Provider() const {
@@ -169,6 +174,7 @@ bool TVantoConnection::HasFileProvider() const {
 
 void TVantoConnection::Open() {
   if (Connected()) return;
+  if (connectionString_.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("The connection string is empty."));
   const QString provider = Provider();
   if (HasFileProvider()) {
     openSQLite(TADOUtils::GetServerNameByConnectionString(connectionString_));
@@ -194,6 +200,7 @@ void TVantoConnection::openSQLite(const QString& file) {
   isSQLite_ = true;
   try {
     if (!db_.open()) throw EDatabaseError(errorText(db_.lastError()));
+    RegisterUnicodeNoCase(db_);
     // Reading the schema makes SQLite look at the file: a damaged file fails here.
     execOrThrow(QStringLiteral("PRAGMA schema_version"));
     execOrThrow(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -248,12 +255,20 @@ QSqlDatabase TVantoConnection::Database() const {
   return db_;
 }
 
+// Inner levels are savepoints on every connection: without one, an inner
+// rollback would be committed with the outer transaction.
 void TVantoConnection::BeginTrans() {
   QSqlDatabase db = Database();
   if (transactionLevel_ == 0) {
     if (!db.transaction()) throw EDatabaseError(errorText(db.lastError()));
-  } else if (isSQLite_) {
-    execOrThrow(QStringLiteral("SAVEPOINT vanto_%1").arg(transactionLevel_));
+  } else {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SAVEPOINT vanto_%1").arg(transactionLevel_))) {
+      const QString reason = errorText(query.lastError());
+      if (isSQLite_) throw EDatabaseError(reason);
+      throw EDatabaseError(
+          QStringLiteral("This data source does not support nested transactions (savepoints): %1").arg(reason));
+    }
   }
   ++transactionLevel_;
 }
@@ -263,8 +278,8 @@ void TVantoConnection::CommitTrans() {
   QSqlDatabase db = Database();
   if (transactionLevel_ == 1) {
     if (!db.commit()) throw EDatabaseError(errorText(db.lastError()));
-  } else if (isSQLite_) {
-    execOrThrow(QStringLiteral("RELEASE vanto_%1").arg(transactionLevel_ - 1));
+  } else {
+    execOrThrow(QStringLiteral("RELEASE SAVEPOINT vanto_%1").arg(transactionLevel_ - 1));
   }
   --transactionLevel_;
 }
@@ -275,9 +290,9 @@ void TVantoConnection::RollbackTrans() {
   --transactionLevel_;
   if (transactionLevel_ == 0) {
     if (!db.rollback()) throw EDatabaseError(errorText(db.lastError()));
-  } else if (isSQLite_) {
-    execOrThrow(QStringLiteral("ROLLBACK TO vanto_%1").arg(transactionLevel_));
-    execOrThrow(QStringLiteral("RELEASE vanto_%1").arg(transactionLevel_));
+  } else {
+    execOrThrow(QStringLiteral("ROLLBACK TO SAVEPOINT vanto_%1").arg(transactionLevel_));
+    execOrThrow(QStringLiteral("RELEASE SAVEPOINT vanto_%1").arg(transactionLevel_));
   }
 }
 
@@ -402,7 +417,8 @@ int TVantoCommand::Execute() {
     query_->finish();
     throw EDatabaseError(message);
   }
-  lastInsertId_ = query_->lastInsertId();
+  // Asking a driver that cannot tell (ODBC) only prints a warning per statement.
+  if (query_->driver()->hasFeature(QSqlDriver::LastInsertId)) lastInsertId_ = query_->lastInsertId();
   const int rows = query_->numRowsAffected();
   query_->finish();
   return rows;

@@ -26,6 +26,8 @@
 
 // A failure of the database layer (open, statement, missing field).
 ZAHLORA_EXCEPTION_CLASS(EDatabaseError, Exception);
+// A database file whose content SQLite finds damaged.
+ZAHLORA_EXCEPTION_CLASS(EDatabaseDamaged, EDatabaseError);
 // A value that cannot be converted to the type asked for ("abc" as integer).
 ZAHLORA_EXCEPTION_CLASS(EVariantTypeCastError, Exception);
 
@@ -70,7 +72,7 @@ class TVantoConnectionClient {
 class TVantoConnection {
  public:
   TVantoConnection() = default;
-  explicit TVantoConnection(QString connectionString);
+  explicit TVantoConnection(const QString& connectionString);
   ~TVantoConnection();
   TVantoConnection(const TVantoConnection&) = delete;
   TVantoConnection& operator=(const TVantoConnection&) = delete;
@@ -85,16 +87,22 @@ class TVantoConnection {
   QString Provider() const;
   // The provider is one of the Access (Jet, ACE) providers: an SQLite file here.
   bool HasFileProvider() const;
+  // The ODBC driver of the data source ("Data Source=") of an ODBC connection
+  // string, read from the ODBC ini files when the string is set; empty otherwise.
+  const QString& DataSourceDriver() const { return dataSourceDriver_; }
 
   // Raises EDatabaseError when the source cannot be opened; a file that is
   // missing, an Access file or any other file that is not an SQLite database
-  // is refused and never touched.
+  // is refused and never touched, and so is an empty connection string. An
+  // SQLite connection registers the Unicode-aware collation and functions
+  // (UnicodeNoCase.h) before its first statement.
   void Open();
   void Close();
   bool Connected() const { return db_.isValid() && db_.isOpen(); }
 
   // Nested transactions: the outermost level begins and commits the real
-  // transaction, inner levels are savepoints (SQLite) or join the outer one.
+  // transaction, inner levels are savepoints. A data source without
+  // savepoints refuses an inner level (EDatabaseError).
   void BeginTrans();
   void CommitTrans();
   void RollbackTrans();
@@ -114,6 +122,7 @@ class TVantoConnection {
   void execOrThrow(const QString& statement);
 
   QString connectionString_;
+  QString dataSourceDriver_;
   QString connectionName_;
   QSqlDatabase db_;
   bool isSQLite_ = false;

@@ -25,25 +25,26 @@ QString TDatabaseOptions::GetExpandedFilePath() const { return TPath::ExpandSpec
 
 void TDatabaseOptions::SetExpandedFilePath(const QString& value) { SetFilePath(TPath::NormalizeSpecialFolder(value)); }
 
-QString TDatabaseOptions::BuildConnectionString() {
-  if (!connectionString_.isEmpty()) return connectionString_;
-  QString path = GetExpandedFilePath();
-  if (!path.isEmpty() && TPath::FileExists(path) == 0) {
-    CompactDatabase(path, password_);
-  } else {
-    try {
+TBuiltConnectionString TDatabaseOptions::BuildConnectionString() {
+  if (!connectionString_.isEmpty()) return {connectionString_, QString()};
+  try {
+    QString path = GetExpandedFilePath();
+    if (!path.isEmpty() && TPath::FileExists(path) == 0) {
+      CompactDatabase(path, password_);
+    } else {
       path = LocateProgramDatabase(path, fileName_, kProgramDatabaseConnectionFormat, QString(),
                                    kProgramDatabaseConnectionFormatWithPassword, password_);
       SetExpandedFilePath(path);
-    } catch (const std::exception& e) {
-      return ExceptionMessage(e);
     }
+    // Read and write with sharing allowed. The primary connection is not open
+    // yet, so opening and closing the file here takes no lock away from it.
+    if (!CheckFileAccess(path, 66)) return {QString(), kTextNoPrivileges64642.arg(path)};
+    return {password_.isEmpty() ? FormatConnectionString(kProgramDatabaseConnectionFormat, path)
+                                : FormatConnectionString(kProgramDatabaseConnectionFormatWithPassword, path, password_),
+            QString()};
+  } catch (const std::exception& e) {
+    return {QString(), ExceptionMessage(e)};
   }
-  // Read and write with sharing allowed. The primary connection is not open
-  // yet, so opening and closing the file here takes no lock away from it.
-  if (!CheckFileAccess(path, 66)) return kTextNoPrivileges64642.arg(path);
-  return password_.isEmpty() ? FormatConnectionString(kProgramDatabaseConnectionFormat, path)
-                             : FormatConnectionString(kProgramDatabaseConnectionFormatWithPassword, path, password_);
 }
 
 // ---------------------------------------------------------------- TDatabase
@@ -64,16 +65,18 @@ void TDatabase::OpenDatabase(TDatabaseOptions* pDatabaseOptions) {
   // Locating the file may store its path in the options, which fires their
   // change event: this open already uses that path, so it must not reopen.
   opening_ = true;
-  QString connectionString;
+  TBuiltConnectionString built;
   try {
-    connectionString = pDatabaseOptions->BuildConnectionString();
+    built = pDatabaseOptions->BuildConnectionString();
   } catch (...) {
     opening_ = false;
     throw;
   }
   opening_ = false;
-  connection_->SetConnectionString(connectionString);
   pDatabaseOptions->OnChange = [this](TDatabaseOptions& sender) { DatabaseOptionsChanged(sender); };
+  if (built.Failed()) throw EDatabaseError(kTextConnectionFailed64640.arg(built.Failure));
+  const QString& connectionString = built.ConnectionString;
+  connection_->SetConnectionString(connectionString);
   try {
     connection_->Open();
     AfterOpen();

@@ -30,6 +30,14 @@ inline const QString kProgramDatabaseConnectionFormatWithPassword =
     QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=%s;Jet OLEDB:Database Password=\"%s\";");
 inline const QString kProgramDatabaseFileName = QStringLiteral("eu.mdb");
 
+// What building a connection string gave: the string to open, or the text of
+// the failure that stands in its place (never handed to a driver).
+struct TBuiltConnectionString {
+  QString ConnectionString;
+  QString Failure;
+  bool Failed() const { return !Failure.isEmpty(); }
+};
+
 class TDatabaseOptions : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString ConnectionString READ ConnectionString WRITE SetConnectionString)
@@ -59,9 +67,9 @@ class TDatabaseOptions : public QObject {
 
   // The connection string to open: ConnectionString when set; else the file
   // (compacted when it exists, located or created when not). On failure the
-  // failure's text stands in place of the connection string, so the open
-  // that follows fails with it.
-  QString BuildConnectionString();
+  // failure's text stands in place of the connection string, and the open
+  // fails with it. A damaged file fails here (its backup is kept).
+  TBuiltConnectionString BuildConnectionString();
 
   std::function<void(TDatabaseOptions& sender)> OnChange;
 

@@ -36,7 +36,8 @@ int queryIntegerOrZero(TVantoConnection* connection, const QString& select) {
 }
 
 const QString kCreateSettingsTable = QStringLiteral(
-    "CREATE TABLE Settings (itemKey TEXT(255) COLLATE NOCASE PRIMARY KEY, itemValue TEXT(255) COLLATE NOCASE)");
+    "CREATE TABLE Settings (itemKey TEXT(255) COLLATE UNICODE_NOCASE PRIMARY KEY, "
+    "itemValue TEXT(255) COLLATE UNICODE_NOCASE)");
 
 }  // namespace
 
@@ -46,7 +47,7 @@ QString ExceptionMessage(const std::exception& e) {
 }
 
 QString FormatConnectionString(const QString& pFormat, const QString& pFilePath, const QString& pPassword) {
-  const QString args[] = {pFilePath, pPassword};
+  const QString args[] = {TADOUtils::ConnectionStringValue(pFilePath), pPassword};
   int next = 0;
   QString result;
   for (qsizetype i = 0; i < pFormat.size(); ++i) {
@@ -290,6 +291,8 @@ QString LocateProgramDatabase(const QString& pPath, const QString& pFileName, co
 void CompactDatabase(const QString& pFilePath, const QString& pPassword) {
   try {
     TMDBUtils::CompactMDBFile(pFilePath, true, pPassword);
+  } catch (const EDatabaseDamaged&) {
+    throw;
   } catch (const std::exception& e) {
     DebugLog(QStringLiteral("Could not compress log file ") + pFilePath + QStringLiteral(" :") + ExceptionMessage(e));
   }

@@ -49,7 +49,8 @@ int EnsureTable(TVantoConnection* pConnection, const QString& pTable, const QStr
 QString LocateProgramDatabase(const QString& pPath, const QString& pFileName, const QString& pConnectionStringFormat,
                               const QString& pApplicationName, const QString& pConnectionStringFormatWithPassword,
                               const QString& pPassword);
-// Compacts with a ".bak" beside; failures are only logged.
+// Compacts with a ".bak" beside; failures are only logged, except a damaged
+// file (EDatabaseDamaged), which must not be opened as if it were whole.
 void CompactDatabase(const QString& pFilePath, const QString& pPassword);
 void CreateSettingsTable(TVantoConnection* pConnection);
 
@@ -75,7 +76,8 @@ QStringList SelectAsStrings(TVantoConnection* pConnection, const QString& pColum
 int VariantToIntDef(const QVariant& pValue, int pDefault);
 QString VariantToStrDef(const QVariant& pValue, const QString& pDefault);
 
-// Delphi-style "%s" formatting of the connection-string formats ("%%" is "%").
+// Delphi-style "%s" formatting of the connection-string formats ("%%" is "%");
+// the file path is written as a connection-string value (quoted when it holds ";").
 QString FormatConnectionString(const QString& pFormat, const QString& pFilePath, const QString& pPassword = QString());
 
 // The message of any exception (Message() of ours, what() of others).

@@ -3,21 +3,25 @@
 #include "common/support/VantoUtils.h"
 #include "core/database/DbComponents.h"
 #include "core/database/DbUtils.h"
+#include "core/database/UnicodeNoCase.h"
+#include "platform/AtomicFile.h"
 #include "platform/ProgramInfo.h"
+#include "platform/WinError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,33 +51,48 @@ void removeIfExists(const QString& path) {
     throw EDatabaseError(QStringLiteral("Could not delete the file '%1': %2").arg(path, osErrorText(errno)));
 }
 
-void syncPath(const QString& path, bool directory) {
-  const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) throw EDatabaseError(QStringLiteral("Could not open '%1': %2").arg(path, osErrorText(errno)));
-  const int rc = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  // Some file systems cannot sync a folder; the rename itself is still atomic.
-  if (rc != 0 && !(directory && (error == EINVAL || error == EROFS)))
-    throw EDatabaseError(QStringLiteral("Could not write '%1' to disk: %2").arg(path, osErrorText(error)));
+mode_t fileMode(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    throw EDatabaseError(QStringLiteral("Could not read '%1': %2").arg(path, osErrorText(errno)));
+  return st.st_mode & 07777;
 }
 
-// Copies a file through a temporary file renamed into place: an earlier copy
-// is replaced only by a complete one. The copy gets the original's mode.
-void copyFileAtomically(const QString& source, const QString& target) {
+// Copies a file through the atomic-write helper: an earlier file at `target`
+// is replaced only by a complete copy, and the copy gets `mode` (an earlier
+// backup made with other permissions becomes as private as the database).
+void copyFileAtomically(const QString& source, const QString& target, mode_t mode) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly))
     throw EDatabaseError(QStringLiteral("Could not read '%1': %2").arg(source, in.errorString()));
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly))
-    throw EDatabaseError(QStringLiteral("Could not write '%1': %2").arg(target, out.errorString()));
-  out.setPermissions(in.permissions());
+  platform::AtomicFile::Options options;
+  options.newFileMode = mode;
+  platform::AtomicFile out(target, options);
+  int code = out.open();
   QByteArray buffer;
-  while (!(buffer = in.read(1 << 20)).isEmpty()) {
-    if (out.write(buffer) != buffer.size()) break;
+  while (code == 0 && !(buffer = in.read(1 << 20)).isEmpty()) {
+    if (!out.write(buffer)) code = out.error();
   }
-  if (in.error() != QFileDevice::NoError || !out.commit())
-    throw EDatabaseError(QStringLiteral("Could not copy '%1' to '%2': %3").arg(source, target, out.errorString()));
+  if (code == 0 && in.error() != QFileDevice::NoError)
+    throw EDatabaseError(QStringLiteral("Could not read '%1': %2").arg(source, in.errorString()));
+  if (code == 0) code = out.commit();
+  if (code != 0)
+    throw EDatabaseError(QStringLiteral("Could not copy '%1' to '%2': %3 (%4)")
+                             .arg(source, target, platform::GetSystemErrorText(code))
+                             .arg(code));
+  if (::chmod(QFile::encodeName(out.targetPath()).constData(), mode) != 0)
+    throw EDatabaseError(QStringLiteral("Could not set the permissions of '%1': %2").arg(target, osErrorText(errno)));
+}
+
+QString errorText(const QSqlError& error) {
+  const QString text = error.text().trimmed();
+  return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
+}
+
+// SQLite's result codes for a file whose content is damaged.
+bool isDamage(const QSqlError& error) {
+  const int code = error.nativeErrorCode().toInt() & 0xff;
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
 // A plain SQLite connection of its own, for creating and compacting files
@@ -85,31 +104,70 @@ class ScopedSQLite {
     name_ = QStringLiteral("zahlora-file-%1").arg(++counter);
     QSqlDatabase db = QSqlDatabase::addDatabase(kSQLiteDriver, name_);
     db.setDatabaseName(file);
-    if (!db.open()) {
-      const QString message = db.lastError().text();
+    try {
+      if (!db.open()) throw EDatabaseError(errorText(db.lastError()));
+      // A compaction copies the indexes, which need the collation.
+      RegisterUnicodeNoCase(db);
+    } catch (...) {
       db = QSqlDatabase();
-      QSqlDatabase::removeDatabase(name_);
-      throw EDatabaseError(message);
+      close();
+      throw;
     }
   }
-  ~ScopedSQLite() {
+  ~ScopedSQLite() { close(); }
+  ScopedSQLite(const ScopedSQLite&) = delete;
+  ScopedSQLite& operator=(const ScopedSQLite&) = delete;
+
+  QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
+
+  void exec(const QString& statement) {
+    QSqlQuery query(database());
+    if (!query.exec(statement)) throw EDatabaseError(errorText(query.lastError()));
+  }
+
+  // What SQLite finds wrong with the file (a quick check of its schema and
+  // every page), or nothing when it is whole. Failures that say
+  // nothing about the file (a busy or unreadable file) raise.
+  std::optional<QString> findDamage() {
+    QSqlQuery query(database());
+    QStringList problems;
+    if (query.exec(QStringLiteral("PRAGMA quick_check"))) {
+      while (query.next()) problems.append(query.value(0).toString());
+    }
+    const QSqlError error = query.lastError();
+    if (error.type() != QSqlError::NoError) {
+      if (isDamage(error)) return errorText(error);
+      throw EDatabaseError(errorText(error));
+    }
+    if (problems == QStringList{QStringLiteral("ok")}) return std::nullopt;
+    if (problems.isEmpty()) return QStringLiteral("the check gave no answer");
+    return problems.mid(0, 3).join(QStringLiteral("; "));
+  }
+
+ private:
+  void close() {
     {
       QSqlDatabase db = QSqlDatabase::database(name_, false);
       db.close();
     }
     QSqlDatabase::removeDatabase(name_);
   }
-  ScopedSQLite(const ScopedSQLite&) = delete;
-  ScopedSQLite& operator=(const ScopedSQLite&) = delete;
 
-  void exec(const QString& statement) {
-    QSqlQuery query(QSqlDatabase::database(name_, false));
-    if (!query.exec(statement)) throw EDatabaseError(query.lastError().text());
-  }
-
- private:
   QString name_;
 };
+
+QString damagedFileMessage(const QString& file, const QString& backup, const QString& problem) {
+  if (QFileInfo::exists(backup))
+    return QStringLiteral(
+               "The database file '%1' is damaged (%2). It was not compacted, and its backup '%3' was "
+               "left as it was. Please close the program and put the backup in the place of the damaged "
+               "file.")
+        .arg(file, problem, backup);
+  return QStringLiteral(
+             "The database file '%1' is damaged (%2). It was not compacted. There is no backup '%3' to "
+             "put in its place.")
+      .arg(file, problem, backup);
+}
 
 TMDBUtils::CompactStepHook& compactStepHook() {
   static TMDBUtils::CompactStepHook hook;
@@ -161,10 +219,8 @@ QString TDbUtils::GetQuotedName(const QString& pName, const TVantoConnection* pC
       open = QStringLiteral("[");
       close = QStringLiteral("]");
     } else if (provider.startsWith(QLatin1String("MSDASQL"), Qt::CaseInsensitive)) {
-      const QString conStr = pConnection->ConnectionString();
-      const QString driver = TODBCUtils::GetDriverNameForDSN(TADOUtils::GetServerNameByConnectionString(conStr));
-      if (driver.contains(QLatin1String("MySQL"), Qt::CaseInsensitive) ||
-          conStr.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)) {
+      if (pConnection->DataSourceDriver().contains(QLatin1String("MySQL"), Qt::CaseInsensitive) ||
+          pConnection->ConnectionString().contains(QLatin1String("MySQL"), Qt::CaseInsensitive)) {
         open = close = QStringLiteral("`");
       }
     }
@@ -211,6 +267,15 @@ QString TADOUtils::GetPartOfConnectionString(const QString& pConStr, const QStri
   return semi < 0 ? pConStr.mid(start) : pConStr.mid(start, semi - start);
 }
 
+QString TADOUtils::ConnectionStringValue(const QString& pValue) {
+  if (!pValue.contains(QLatin1Char(';')) && !pValue.startsWith(QLatin1Char('"'))) return pValue;
+  if (pValue.contains(QLatin1Char('"')))
+    throw EDatabaseError(
+        QStringLiteral("The value '%1' holds both ';' and '\"' and cannot be written into a connection string.")
+            .arg(pValue));
+  return QLatin1Char('"') + pValue + QLatin1Char('"');
+}
+
 // ---------------------------------------------------------------- TMDBUtils
 
 TDatabaseFileKind TMDBUtils::GetFileKind(const QString& pFilePath) {
@@ -249,7 +314,8 @@ void TMDBUtils::CheckIsSQLiteFile(const QString& pFilePath) {
 
 QString TMDBUtils::CreateMDBFile(const QString& pFilePath, bool pLatestVersion, bool pCatchEOleSysError,
                                  const QString& pDatabasePassword) {
-  QString result = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + pFilePath;
+  QString result =
+      QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + TADOUtils::ConnectionStringValue(pFilePath);
   QString localeText = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");
   const int options = pLatestVersion ? 64 : 32;
   if (!pDatabasePassword.isEmpty()) {
@@ -300,16 +366,21 @@ bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPri
       throw EDatabaseError(QStringLiteral("The database file '%1' cannot be locked for compacting (read-only folder?).")
                                .arg(pAccessFile));
   }
-  const QFileDevice::Permissions mode = QFileInfo(pAccessFile).permissions();
+  const mode_t mode = fileMode(pAccessFile);
+  const QString backupPath = changeFileExt(pAccessFile, QStringLiteral(".bak"));
   const QString tempPath = changeFileExt(pAccessFile, QStringLiteral(".$$$"));
   removeIfExists(tempPath);
   {
     // Opening the file rolls back what a crashed writer left in its journal,
     // so the backup and the compacted copy both see a consistent database.
     ScopedSQLite source(pAccessFile);
-    source.exec(QStringLiteral("PRAGMA schema_version"));
+    // A damaged file is neither compacted (which could drop what is left of
+    // the damaged part) nor copied over the backup, which may be the last
+    // good copy.
+    if (const std::optional<QString> damage = source.findDamage())
+      throw EDatabaseDamaged(damagedFileMessage(pAccessFile, backupPath, *damage));
     if (pCreateBackupPriorCompact) {
-      copyFileAtomically(pAccessFile, changeFileExt(pAccessFile, QStringLiteral(".bak")));
+      copyFileAtomically(pAccessFile, backupPath, mode);
       reachedStep(CompactStep::BackupWritten);
     }
     // VACUUM INTO fills an existing empty file: created private first.
@@ -321,16 +392,14 @@ bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPri
       throw;
     }
   }
-  QFile::setPermissions(tempPath, mode);
-  syncPath(tempPath, false);
   reachedStep(CompactStep::CompactedCopyWritten);
-  if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(pAccessFile).constData()) != 0) {
-    const int error = errno;
+  try {
+    copyFileAtomically(tempPath, pAccessFile, mode);
+  } catch (...) {
     QFile::remove(tempPath);
-    throw EDatabaseError(
-        QStringLiteral("Could not replace '%1' by its compacted copy: %2").arg(pAccessFile, osErrorText(error)));
+    throw;
   }
-  syncPath(QFileInfo(pAccessFile).absolutePath(), true);
+  QFile::remove(tempPath);
   reachedStep(CompactStep::Replaced);
   return true;
 }

@@ -33,6 +33,10 @@ class TADOUtils {
   // pPartString: up to the next ";" or the end, or the text inside double
   // quotes when it begins with one. Empty when pPartString is not found.
   static QString GetPartOfConnectionString(const QString& pConStr, const QString& pPartString);
+  // A value ready to stand after "Key=" in a connection string: in double
+  // quotes when it holds ";" (a folder named "a;b"), else unchanged. A value
+  // with both ";" and a double quote cannot be written: EDatabaseError.
+  static QString ConnectionStringValue(const QString& pValue);
 };
 
 // Where a database file stands, judged by its first bytes.
@@ -57,10 +61,13 @@ class TMDBUtils {
   // still returned when pCatchEOleSysError is True; otherwise it is raised.
   static QString CreateMDBFile(const QString& pFilePath, bool pLatestVersion, bool pCatchEOleSysError,
                                const QString& pDatabasePassword);
-  // Rewrites the file compacted (VACUUM INTO a temporary ".$$$" file renamed
-  // over the original), after copying it to ".bak" when asked. The original is
-  // never deleted before its compacted copy is in place, so any failure or a
-  // kill leaves it whole. Returns True when compacted; raises on failure.
+  // Rewrites the file compacted (VACUUM INTO a temporary ".$$$" file, whose
+  // bytes then replace the original through the atomic-write helper), after
+  // copying it to ".bak" when asked (through the same helper). Any failure or
+  // a kill leaves the original whole and an earlier backup whole or replaced
+  // by a complete one. A file SQLite finds damaged (PRAGMA quick_check) is
+  // neither copied to ".bak" nor compacted: EDatabaseDamaged, naming the file
+  // and its backup. Returns True when compacted; raises on failure.
   static bool CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPriorCompact,
                              const QString& pDatabasePassword);
 

@@ -2,6 +2,7 @@
 
 #include "common/support/VantoUtils.h"
 #include "common/support/VantoVersion.h"
+#include "core/database/UnicodeNoCase.h"
 #include "platform/ProgramInfo.h"
 
 #include <QSqlDatabase>
@@ -16,8 +17,13 @@ QString TMDACUtils::GetMDACVersion() {
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
     db.setDatabaseName(QStringLiteral(":memory:"));
     if (db.open()) {
-      QSqlQuery query(db);
-      if (query.exec(QStringLiteral("SELECT sqlite_version()")) && query.next()) version = query.value(0).toString();
+      try {
+        RegisterUnicodeNoCase(db);  // as on every connection of the program
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT sqlite_version()")) && query.next()) version = query.value(0).toString();
+      } catch (const std::exception&) {
+        // An SQLite that takes no functions of ours counts as missing.
+      }
     }
     db.close();
   }

@@ -120,6 +120,20 @@ TEST_F(BaseDataTest, SavingKeepsNamesUniqueWithinTheTable) {
   EXPECT_EQ(GetRecordCount(db, QStringLiteral("Accounts")), 3);
 }
 
+TEST_F(BaseDataTest, NamesCompareWithoutCaseForEveryLetter) {
+  const int mueller = saved(QStringLiteral("Müller"));
+  TestAccount byName;
+  byName.Load(QStringLiteral("MÜLLER"));
+  EXPECT_EQ(byName.ID(), mueller);
+  EXPECT_EQ(byName.Name(), QStringLiteral("Müller"));
+
+  TestAccount second;
+  second.SetName(QStringLiteral("MÜLLER"));
+  second.Save();
+  EXPECT_EQ(storedName(second.ID()), QStringLiteral("MÜLLER_1"));
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Accounts"), QStringLiteral("accName = 'müller'")), 1);
+}
+
 TEST_F(BaseDataTest, LoadingMissingRowsLeavesAClearedRecord) {
   const int id = saved(QStringLiteral("Main"), QStringLiteral("DE1"));
   for (int missing : {0, -1, id + 100}) {

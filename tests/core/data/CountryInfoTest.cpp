@@ -32,8 +32,16 @@ TEST_F(CountryInfoTest, LookupsByCodeAndName) {
   EXPECT_EQ(TCountryData::GetCountryIdByCode(second.CountryCode.toLower()), 2);
   EXPECT_EQ(TCountryData::GetCountryIdByCode(QStringLiteral("XX")), 1);
   EXPECT_EQ(TCountryData::GetCountryIdByName(second.CountryName.toUpper()), 2);
-  EXPECT_EQ(TCountryData::GetCountryIdByName(QStringLiteral("Atlantis")), 0);
-  EXPECT_EQ(TCountryData::GetCountryIdByName(QStringLiteral("O'Land")), 0);
+  // Names compare without case for every letter, and never as patterns.
+  const int denmark = TCountryData::GetCountryIdByCode(QStringLiteral("DK"));
+  const int germany = TCountryData::GetCountryIdByCode(QStringLiteral("DE"));
+  ASSERT_GT(denmark, 1);
+  const struct {
+    const char* name;
+    int id;
+  } names[] = {{"DÄNEMARK", denmark}, {"dänemark", denmark}, {"deutschland", germany}, {"Danemark", 0}, {"%", 0},
+               {"D_utschland", 0},    {"Deutsch%", 0},       {"Atlantis", 0},          {"O'Land", 0}};
+  for (const auto& n : names) EXPECT_EQ(TCountryData::GetCountryIdByName(QString::fromUtf8(n.name)), n.id) << n.name;
 
   const auto unknown = TCountryData::GetCountry(QStringLiteral("XX"));
   EXPECT_EQ(unknown->ID(), 1);

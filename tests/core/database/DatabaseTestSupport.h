@@ -20,7 +20,8 @@
 namespace dbtest {
 
 inline QString jetConnectionString(const QString& file) {
-  return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=") + file + QLatin1Char(';');
+  return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=") +
+         TADOUtils::ConnectionStringValue(file) + QLatin1Char(';');
 }
 
 // Opens (creating when missing) an SQLite file.

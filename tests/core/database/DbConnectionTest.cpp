@@ -1,5 +1,7 @@
 #include "core/database/DbConnection.h"
 
+#include "core/data/CountryInfo.h"
+#include "core/database/CollationUpgrade.h"
 #include "core/database/DatabaseStructure.h"
 #include "core/database/DatabaseTestSupport.h"
 #include "core/database/VantoMDAC.h"
@@ -7,6 +9,7 @@
 #include "platform/XdgFolders.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +200,142 @@ TEST_F(PrimaryDatabaseTest, ConnectionAndNewRecord) {
   EXPECT_EQ(stateChanges, 1);
   primary.CloseDatabase();
   EXPECT_EQ(stateChanges, 1);
+}
+
+// A database of version 12 as releases before the Unicode-aware collation
+// left it: every text column NOCASE.
+void writeNoCaseDatabase(const QString& file) {
+  auto db = openFile(file);
+  const auto old = [](QString create) {
+    return create.replace(QStringLiteral("UNICODE_NOCASE"), QStringLiteral("NOCASE"));
+  };
+  TVantoTransaction transaction(*db);
+  for (const QString& create :
+       {DatabaseSchema::kCreateAccounts, DatabaseSchema::kCreateCountry, DatabaseSchema::kCreateTransactions,
+        QStringLiteral("CREATE TABLE Settings (itemKey TEXT(255) COLLATE NOCASE PRIMARY KEY, "
+                       "itemValue TEXT(255) COLLATE NOCASE)"),
+        QStringLiteral("CREATE INDEX idxTransactionsAccount ON Transactions (traAccountID)")})
+    ASSERT_TRUE(ExecuteSQL(db.get(), old(create))) << create.toStdString();
+  TCountryData::InsertCountriesToDB(db.get());
+  for (const char* key : {"Accounts", "Transactions", "DbVersion"})
+    WriteSettingInt(db.get(), QString::fromLatin1(key), 12);
+  WriteSettingInt(db.get(), QStringLiteral("Country"), 11);
+  for (const char* name : {"Müller", "Second", "Third"})
+    ASSERT_TRUE(ExecuteSQL(
+        db.get(), QStringLiteral("INSERT INTO Accounts (accName) VALUES ('%1')").arg(QString::fromUtf8(name))));
+  ASSERT_TRUE(ExecuteSQL(db.get(), QStringLiteral("DELETE FROM Accounts WHERE accID = 3")));
+  ASSERT_TRUE(ExecuteSQL(db.get(), QStringLiteral("INSERT INTO Transactions (traAccountID, traCountryCode, "
+                                                  "traRecipientName1) VALUES (1, 2, 'Ørsted')")));
+  transaction.Commit();
+}
+
+TEST_F(PrimaryDatabaseTest, ADatabaseWithNoCaseColumnsGainsTheUnicodeCollationAndKeepsItsRows) {
+  writeNoCaseDatabase(path(QStringLiteral("eu.mdb")));
+  TVantoConnection* db = openPrimary();
+
+  const QStringList definitions =
+      SelectAsStrings(db, QStringLiteral("sql"), QStringLiteral("sqlite_schema"), QStringLiteral("sql IS NOT NULL"));
+  EXPECT_TRUE(definitions.filter(QRegularExpression(QStringLiteral("\\bNOCASE"))).isEmpty())
+      << definitions.join("\n").toStdString();
+  EXPECT_EQ(definitions.filter(QStringLiteral("UNICODE_NOCASE")).size(), 4);
+  EXPECT_EQ(definitions.filter(QStringLiteral("idxTransactionsAccount")).size(), 1);
+  EXPECT_EQ(setting(db, "DbVersion"), QStringLiteral("12"));
+  EXPECT_EQ(setting(db, "country"), QStringLiteral("11"));
+
+  // The rows, their IDs and the counter of IDs given are kept.
+  const auto count = [db](const char* table, const char* condition) {
+    return GetRecordCount(db, QString::fromLatin1(table), QString::fromUtf8(condition));
+  };
+  EXPECT_EQ(count("Country", ""), 45);
+  EXPECT_EQ(count("Accounts", "accName = 'MÜLLER' AND accID = 1"), 1);
+  EXPECT_EQ(count("Transactions", "traRecipientName1 = 'ØRSTED' AND traAccountID = 1"), 1);
+  EXPECT_EQ(TCountryData::GetCountryIdByName(QStringLiteral("DÄNEMARK")),
+            TCountryData::GetCountryIdByCode(QStringLiteral("DK")));
+  TPrimaryDatabase& primary = GetPrimaryDatabase();
+  EXPECT_EQ(primary.NewRecord(QStringLiteral("accID"), QStringLiteral("accName"), QStringLiteral("Accounts")), 4);
+  // Foreign keys are enforced again.
+  EXPECT_FALSE(ExecuteSQL(db, QStringLiteral("INSERT INTO Transactions (traAccountID) VALUES (99)")));
+  EXPECT_EQ(QueryString(db, QStringLiteral("PRAGMA integrity_check"), QString()), QStringLiteral("ok"));
+  EXPECT_EQ(AdoptUnicodeNoCase(db), 0);
+}
+
+TEST_F(PrimaryDatabaseTest, ADamagedFileIsNeitherCompactedNorCopiedOverItsBackup) {
+  const QString file = path(QStringLiteral("eu.mdb"));
+  const QString backup = path(QStringLiteral("eu.bak"));
+  openPrimary();
+  FreePrimaryDatabase();
+  GetPrimaryDatabase();  // compacts: the backup is a good copy
+  FreePrimaryDatabase();
+  const QByteArray goodCopy = dbtest::readAll(backup);
+  ASSERT_FALSE(goodCopy.isEmpty());
+
+  int pageSize = 0;
+  int countryPage = 0;
+  {
+    auto db = openFile(file);
+    pageSize = QueryInteger(db.get(), QStringLiteral("PRAGMA page_size"), 0);
+    countryPage =
+        QueryInteger(db.get(), QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Country'"), 0);
+  }
+  ASSERT_GT(countryPage, 1);
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(countryPage - 1) * pageSize));
+    f.write(QByteArray(pageSize, '\xff'));
+  }
+  const QByteArray damaged = dbtest::readAll(file);
+
+  try {
+    GetPrimaryDatabase();
+    ADD_FAILURE() << "opened";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("'%1' is damaged").arg(file))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("its backup '%1' was left as it was").arg(backup)));
+  }
+  EXPECT_EQ(dbtest::readAll(backup), goodCopy);
+  EXPECT_EQ(dbtest::readAll(file), damaged);
+  EXPECT_FALSE(QFile::exists(path(QStringLiteral("eu.$$$"))));
+  FreePrimaryDatabase();
+
+  // The backup put in place opens.
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_TRUE(QFile::copy(backup, file));
+  EXPECT_EQ(GetRecordCount(GetPrimaryDatabase().GetConnection(), QStringLiteral("Country")), 45);
+}
+
+TEST_F(PrimaryDatabaseTest, APathHoldingASemicolonIsQuotedAndOpens) {
+  TVantoConnection* db = openPrimary(QStringLiteral("a;b/eu.mdb"));
+  EXPECT_EQ(
+      db->ConnectionString(),
+      QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=\"%1\";").arg(path("a;b/eu.mdb")));
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Country")), 45);
+  FreePrimaryDatabase();
+  db = GetPrimaryDatabase().GetConnection();  // the second open compacts first
+  EXPECT_EQ(GetRecordCount(db, QStringLiteral("Country")), 45);
+  EXPECT_TRUE(QFile::exists(path(QStringLiteral("a;b/eu.bak"))));
+}
+
+TEST_F(PrimaryDatabaseTest, AFailureTextIsReportedAndNeverOpenedAsAConnectionString) {
+  {
+    QFile blocker(path(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  const QString unreachable[] = {path(QStringLiteral("file/eu.mdb")), path(QStringLiteral("a;\"b/eu.mdb"))};
+  for (const QString& file : unreachable) {
+    options->SetFilePath(file);
+    try {
+      GetPrimaryDatabase();
+      ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The connection to the Database could not be established.")));
+      EXPECT_TRUE(e.Message().contains(file)) << e.Message().toStdString();
+      EXPECT_FALSE(e.Message().contains(QStringLiteral("ODBC"))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(GetPrimaryDatabase().GetConnection()->ConnectionString().isEmpty());
+    EXPECT_THROW(GetPrimaryDatabase().GetConnection()->Open(), EDatabaseError);
+    FreePrimaryDatabase();
+  }
 }
 
 TEST(MDACUtilsTest, TheSQLiteDriverMustBePresentAndRecentEnough) {

@@ -159,6 +159,35 @@ TEST_F(DbUtilsTest, TransactionsNestAndRollBackWhenLeftUncommitted) {
   EXPECT_EQ(db->TransactionLevel(), 0);
 }
 
+// The same nesting on an SQLite connection of the program and on an ODBC data
+// source (the SQLite ODBC driver, which knows savepoints).
+TEST(DatabaseConnectionTest, AnInnerRollbackIsNeverCommittedWithTheOuterTransaction) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("nested.db"));
+  TMDBUtils::CreateMDBFile(file, true, false, QString());
+  const QString connectionStrings[] = {jetConnectionString(file), QStringLiteral("Driver=SQLite3;Database=") + file};
+  for (const QString& connectionString : connectionStrings) {
+    TVantoConnection connection(connectionString);
+    connection.Open();
+    TVantoConnection* db = &connection;
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DROP TABLE IF EXISTS t")));
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (x INTEGER)")));
+    connection.BeginTrans();
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("INSERT INTO t VALUES (1)")));
+    connection.BeginTrans();
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("INSERT INTO t VALUES (2)")));
+    connection.RollbackTrans();
+    connection.BeginTrans();
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("INSERT INTO t VALUES (3)")));
+    connection.CommitTrans();
+    EXPECT_EQ(connection.TransactionLevel(), 1);
+    connection.CommitTrans();
+    EXPECT_EQ(SelectAsStrings(db, QStringLiteral("x"), QStringLiteral("t")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("3")}))
+        << connectionString.toStdString();
+  }
+}
+
 TEST_F(DbUtilsTest, ClosingAConnectionFinishesItsDataSetsAndFreeingItDetachesThem) {
   ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (x INTEGER)")));
   TVantoDataSet dataSet(db);
@@ -216,6 +245,8 @@ TEST(DatabaseFileTest, LocateProgramDatabase) {
 TEST(DatabaseFileTest, FormatConnectionString) {
   EXPECT_EQ(FormatConnectionString(QStringLiteral("a=%s;b=\"%s\";c=100%%"), QStringLiteral("/x"), QStringLiteral("p")),
             QStringLiteral("a=/x;b=\"p\";c=100%"));
+  EXPECT_EQ(FormatConnectionString(QStringLiteral("Data Source=%s;"), QStringLiteral("/a;b/eu.mdb")),
+            QStringLiteral("Data Source=\"/a;b/eu.mdb\";"));
 }
 
 TEST(DatabaseConnectionTest, OdbcFailuresAreErrorsWithoutThePassword) {

@@ -2,12 +2,14 @@
 
 #include "core/database/DatabaseTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using dbtest::jetConnectionString;
@@ -118,6 +120,43 @@ TEST(VantoDBUtilsTest, GetDriverNameForDSNReadsUserThenSystemOdbcIni) {
   qunsetenv("ODBCSYSINI");
 }
 
+TEST(VantoDBUtilsTest, AConnectionReadsTheOdbcIniFilesOnce) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath(QStringLiteral("odbc.ini"));
+  const auto writeIni = [&](const char* text) {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  writeIni("[ODBC Data Sources]\nshop = MySQL ODBC 8.0 Unicode Driver\n");
+  qputenv("ODBCINI", ini.toLocal8Bit());
+  qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+  const QString conStr = QStringLiteral("Provider=MSDASQL.1;Data Source=shop");
+  TVantoConnection before(conStr);
+  writeIni("[ODBC Data Sources]\nshop = PostgreSQL Unicode\n");
+  // The connection keeps what it read; a new one reads the files again.
+  EXPECT_EQ(TDbUtils::GetQuotedName(QStringLiteral("t"), &before, true, true), QStringLiteral("`t`"));
+  TVantoConnection after(conStr);
+  EXPECT_EQ(TDbUtils::GetQuotedName(QStringLiteral("t"), &after, true, true), QStringLiteral("\"t\""));
+  before.SetConnectionString(conStr);
+  EXPECT_EQ(TDbUtils::GetQuotedName(QStringLiteral("t"), &before, true, true), QStringLiteral("\"t\""));
+  qunsetenv("ODBCINI");
+  qunsetenv("ODBCSYSINI");
+}
+
+TEST(VantoDBUtilsTest, ConnectionStringValuesHoldingASemicolonAreQuoted) {
+  EXPECT_EQ(TADOUtils::ConnectionStringValue(QStringLiteral("/d/eu.mdb")), QStringLiteral("/d/eu.mdb"));
+  EXPECT_EQ(TADOUtils::ConnectionStringValue(QStringLiteral("/a;b/eu.mdb")), QStringLiteral("\"/a;b/eu.mdb\""));
+  EXPECT_EQ(TADOUtils::ConnectionStringValue(QStringLiteral("/a\"b/eu.mdb")), QStringLiteral("/a\"b/eu.mdb"));
+  EXPECT_THROW(TADOUtils::ConnectionStringValue(QStringLiteral("/a;\"b/eu.mdb")), EDatabaseError);
+  // Written and read back.
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("a;b"))));
+  const QString path = dir.filePath(QStringLiteral("a;b/eu.mdb"));
+  EXPECT_EQ(TADOUtils::GetServerNameByConnectionString(TMDBUtils::CreateMDBFile(path, true, false, QString())), path);
+  EXPECT_EQ(GetRecordCount(openFile(path).get(), QStringLiteral("sqlite_schema")), 0);
+}
+
 TEST(VantoDBUtilsTest, CreateMDBFileCreatesAPrivateSQLiteFileAndLeavesAnExistingOne) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("eu.mdb"));
@@ -202,6 +241,63 @@ TEST(VantoDBUtilsTest, CompactMDBFileKeepsTheRowsAndLeavesABackup) {
   EXPECT_EQ(dbtest::fileMode(file), 0600);
   auto connection = openFile(file);
   EXPECT_EQ(GetRecordCount(connection.get(), QStringLiteral("t")), 3);
+}
+
+TEST(VantoDBUtilsTest, AFullDiskDuringCompactionKeepsTheFileAndTheEarlierBackup) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("eu.mdb"));
+  const QString backup = dir.filePath(QStringLiteral("eu.bak"));
+  {
+    auto connection = openFile(file);
+    ASSERT_TRUE(ExecuteSQL(connection.get(), QStringLiteral("CREATE TABLE t (x TEXT)")));
+    for (int i = 0; i < 100; ++i)
+      ExecuteSQL(connection.get(), QStringLiteral("INSERT INTO t VALUES ('%1')").arg(QString(500, QLatin1Char('x'))));
+  }
+  {
+    QFile f(backup);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("an earlier backup");
+  }
+  const QByteArray original = readAll(file);
+  const QByteArray earlierBackup = readAll(backup);
+  const int result = testsupport::runWithFileSizeLimit(original.size() - 1, [&] {
+    try {
+      TMDBUtils::CompactMDBFile(file, true, QString());
+      return 0;
+    } catch (const EDatabaseError& e) {
+      return e.Message().contains(QStringLiteral("There is not enough space on the disk. (112)")) ? 1 : 2;
+    }
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(readAll(file), original);
+  EXPECT_EQ(readAll(backup), earlierBackup);
+  EXPECT_EQ(testsupport::leftoverTemporaryFiles(dir.path()), QStringList());
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("eu.$$$"))));
+}
+
+TEST(VantoDBUtilsTest, CompactionKeepsTheModeAndWritesThroughALink) {
+  QTemporaryDir dir;
+  const QString real = dir.filePath(QStringLiteral("data/eu.mdb"));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+  {
+    auto connection = openFile(real);
+    ASSERT_TRUE(ExecuteSQL(connection.get(), QStringLiteral("CREATE TABLE t (x INTEGER)")));
+    ASSERT_TRUE(ExecuteSQL(connection.get(), QStringLiteral("INSERT INTO t VALUES (1)")));
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+  const QString link = dir.filePath(QStringLiteral("eu.mdb"));
+  ASSERT_TRUE(QFile::link(real, link));
+  {
+    // An earlier backup of other permissions becomes as private as the database.
+    QFile f(dir.filePath(QStringLiteral("eu.bak")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+  }
+  ASSERT_TRUE(TMDBUtils::CompactMDBFile(link, true, QString()));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(dbtest::fileMode(real), 0640);
+  EXPECT_EQ(dbtest::fileMode(dir.filePath(QStringLiteral("eu.bak"))), 0640);
+  EXPECT_EQ(GetRecordCount(openFile(link).get(), QStringLiteral("t")), 1);
 }
 
 TEST(VantoDBUtilsTest, CompactionWaitsForNoConnectionAndLeavesAnOpenFileAlone) {

@@ -61,6 +61,11 @@ constexpr int kMinIbanLength = 5;
 constexpr int kMaxIbanLength = 34;
 constexpr int kDigitsPerStep = 9;  // nine decimal digits always fit a 32-bit integer
 
+bool isAsciiLetterOrDigit(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
 }  // namespace
 
 QString FormatIBAN(const QString& IBAN) {
@@ -122,6 +127,9 @@ QString GenerateIBAN(const QString& CountryCode, const QString& BankCode, const 
 bool IsIBANValid(const QString& IBAN) {
   const QString iban = TString::RemoveChars(IBAN, u" "_s);
   if (iban.size() < kMinIbanLength || iban.size() > kMaxIbanLength) return false;
+  // The check digits leave out anything but letters and digits: "DE95-1234..."
+  // would pass and split into the bank code "-1234567".
+  if (!std::all_of(iban.cbegin(), iban.cend(), isAsciiLetterOrDigit)) return false;
 
   TIbanBicData data;
   FindIbanBicData(iban.left(2), data);

@@ -40,8 +40,9 @@ int IbanModulo97(const QString& Digits);
 QString GenerateIBAN(const QString& CountryCode, const QString& BankCode, const QString& AccountNo,
                      const QString& BBAN);
 
-// Blanks are ignored; 5 to 34 characters, the table's length for a known
-// country, and a mod-97 remainder of 1.
+// Blanks are ignored; then only letters A to Z (either case) and digits, 5 to
+// 34 of them, the table's length for a known country, and a mod-97 remainder
+// of 1.
 bool IsIBANValid(const QString& IBAN);
 
 // For a valid IBAN the country code; for a German one ("DE", upper case) also

@@ -1,9 +1,8 @@
 #include "core/paymentfiles/VantoDTA.h"
 
-#include "common/support/VantoStringUtils.h"
 #include "common/support/VantoUtils.h"
 #include "core/paymentfiles/CoverSheet.h"
-#include "core/paymentfiles/FixedWidthRecord.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/PrintService.h"
 #include "platform/Registry.h"
@@ -13,10 +12,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStorageInfo>
 
-#include <cerrno>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,6 +37,9 @@ const QString kMsgPurposes = u"Es sind nicht mehr als 14 Verwendungszwecke erlau
 const QString kMsgTooManyLines = u"Es können höchstens %1 Verwendungszwecke in die Datei geschrieben werden."_s;
 const QString kMsgSumsFull =
     u"Die Datei kann keine weiteren Zahlungen aufnehmen, weil ihre Kontrollsummen sonst ihre Felder überschreiten."_s;
+const QString kMsgDiskNumberNotStored =
+    u"Die neue Diskettennummer %1 kann nicht gespeichert werden (%2). Es wird keine Datei erstellt, "
+    u"damit keine zwei Dateien dieselbe Diskettennummer tragen."_s;
 
 constexpr int kMaxExecutionDaysAhead = 15;
 constexpr qint64 kMaxBankCode = 99999999;
@@ -44,6 +50,10 @@ constexpr std::int64_t kDtausAmountLimitCents = 100000000000;  // 1,000,000,000.
 constexpr std::int64_t kMaxRecordsInE = 9999999;                // 7 digits
 constexpr std::int64_t kMaxSumOfAccounts = 99999999999999999;   // 17 digits
 constexpr std::int64_t kMaxSumOfCents = 9999999999999;          // 13 digits
+constexpr qsizetype kDtausPart = 128;  // A and E records, and each part of a C record
+// A C record: two parts hold up to three purpose lines, each further part four.
+constexpr qsizetype kShortCRecord = 2 * kDtausPart;
+qsizetype cRecordBytes(int lines) { return (2 + lines / 4) * kDtausPart; }
 
 // Output byte for each Windows-1252 byte of an upper-cased text, -1 to drop it.
 using CharTable = std::array<std::int16_t, 256>;
@@ -77,6 +87,23 @@ const CharTable& dtausTable(const QString& fileName) {
 
 bool isBlankOrControl(QChar c) { return c.unicode() <= 0x20; }
 
+bool isBlankOrControlOnly(QStringView s) { return std::all_of(s.begin(), s.end(), isBlankOrControl); }
+
+std::atomic<TVantoBaseDTA::TVolumeLabelSource> volumeLabelSource{nullptr};
+
+// Large file contents are touched page by page as records are formatted into
+// them; in 2 MiB pages that costs a fraction of what it does in 4 KiB pages.
+void preferLargePages(QByteArray& bytes) {
+  constexpr qsizetype kWorthIt = qsizetype(4) << 20;
+  if (bytes.capacity() < kWorthIt) return;
+  const auto pageSize = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t first = (begin + pageSize - 1) & ~(pageSize - 1);
+  const std::uintptr_t end = (begin + std::uintptr_t(bytes.capacity())) & ~(pageSize - 1);
+  // Only advice: where large pages are not to be had, the bytes work as before.
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -96,21 +123,46 @@ QString TVantoBaseDTA::Version() const {
 }
 
 bool TVantoBaseDTA::Start() {
-  if (State_ != TDTAState::Idle) {
-    ShowError(kMsgAlreadyStarted);
-    return false;
-  }
-  State_ = TDTAState::Started;
+  if (!CheckStartState()) return false;
+  CheckOrderingAccount();
+  BeginFile(0, 0, 0);
+  return true;
+}
+
+bool TVantoBaseDTA::CheckStartState() {
+  if (State_ == TDTAState::Idle) return true;
+  ShowError(kMsgAlreadyStarted);
+  return false;
+}
+
+void TVantoBaseDTA::CheckOrderingAccount() {
   StartDay_ = platform::Clock::current().today();
-  UnwritableReason_.clear();
-  Ausfuehrungsdatum_ = CorrectedExecutionDate(Ausfuehrungsdatum_, true);
+  Ausfuehrungsdatum_ = CorrectedExecutionDate(Ausfuehrungsdatum_, true, StartDay_);
   ValidateBLZ(AuftraggeberBLZ_);
   ValidateKontoDE(AuftraggeberKontoNr_);
   RequireBankCode(AuftraggeberBLZ_);
   RequireAccountNo(AuftraggeberKontoNr_);
+}
+
+void TVantoBaseDTA::BeginFile(qsizetype headerBytes, qsizetype paymentBytes, qsizetype closingBytes) {
+  UnwritableReason_.clear();
   RecordCount_ = 0;
-  Buffer_.clear();
-  return true;
+  Buffer_ = QByteArray();
+  Buffer_.reserve(headerBytes + qsizetype(std::max(ExpectedPayments_, 0)) * paymentBytes + closingBytes);
+  preferLargePages(Buffer_);
+  State_ = TDTAState::Started;
+}
+
+void TVantoBaseDTA::AbandonFile() { State_ = TDTAState::Idle; }
+
+void TVantoBaseDTA::MakeRoom(qsizetype length) {
+  if (Buffer_.capacity() - Buffer_.size() >= length) return;
+  Buffer_.reserve(std::max(2 * Buffer_.capacity(), Buffer_.size() + length));
+  preferLargePages(Buffer_);
+}
+
+QString TVantoBaseDTA::RecordFailedMessage() {
+  return u"Ein Datensatz konnte nicht vollständig geschrieben werden; die Datei wird nicht erstellt."_s;
 }
 
 bool TVantoBaseDTA::Finish() {
@@ -133,16 +185,10 @@ void TVantoBaseDTA::WriteFileAndStop() {
   }
   if (!FileName_.isEmpty()) {
     const QString target = Path_ + FileName_;
-    QSaveFile file(target);
-    errno = 0;
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) ok = file.write(Buffer_) == Buffer_.size();
-    if (ok) ok = file.commit();
-    if (!ok) {
-      const int code = errno != 0 ? platform::winErrorFromErrnoForPath(errno, target, platform::ErrnoContext::CreateFile)
-                                  : int(platform::ERROR_WRITE_FAULT);
+    if (const int code = platform::writeFileAtomically(target, Buffer_); code != 0) {
       // The writer stays in its state, so the caller may try again.
-      throw EFCreateError(u"Die Datei \"%1\" kann nicht erstellt werden. %2"_s.arg(target, file.errorString()), code);
+      throw EFCreateError(
+          u"Die Datei \"%1\" kann nicht erstellt werden. %2"_s.arg(target, platform::GetSystemErrorText(code)), code);
     }
   }
   State_ = TDTAState::Idle;
@@ -170,9 +216,13 @@ bool TVantoBaseDTA::ValidateKontoDE(qint64 aKonto) {
 QString TVantoBaseDTA::GetVolumeLabel(const QString& path) {
   QFileInfo folder(path.isEmpty() ? QDir::currentPath() : path);
   while (!folder.exists() && !folder.isRoot()) folder = QFileInfo(folder.absolutePath());
-  const QStorageInfo storage(folder.absoluteFilePath());
+  const QString existing = QDir::cleanPath(folder.absoluteFilePath());
+  if (const TVolumeLabelSource source = volumeLabelSource.load()) return source(existing);
+  const QStorageInfo storage(existing);
   return storage.isValid() ? storage.name() : QString();
 }
+
+void TVantoBaseDTA::SetVolumeLabelSource(TVolumeLabelSource source) { volumeLabelSource.store(source); }
 
 void TVantoBaseDTA::ShowError(const QString& message) {
   if (ShowWarnings_) {
@@ -186,9 +236,8 @@ void TVantoBaseDTA::ShowWarning(const QString& message) {
   if (ShowWarnings_) ShowMessageBox(u"Warnung"_s, QString(), message, mbiWarning, cbOK);
 }
 
-QDate TVantoBaseDTA::CorrectedExecutionDate(const QDate& date, bool keepNull) {
+QDate TVantoBaseDTA::CorrectedExecutionDate(const QDate& date, bool keepNull, const QDate& today) {
   if (keepNull && date.isNull()) return date;
-  const QDate today = Today();
   if (!date.isNull() && date >= today && date <= today.addDays(kMaxExecutionDaysAhead)) return date;
   ShowWarning(kMsgExecutionDate);
   return today;
@@ -281,16 +330,27 @@ void TVantoDTA::SetTextschluessel(const QString& key) {
   } else {
     Textschluessel_.clear();
   }
+  TextschluesselBytes_ = platform::Windows1252::encode(Textschluessel_);
 }
 
 bool TVantoDTA::Start() {
-  if (!TVantoBaseDTA::Start()) return false;
+  if (!CheckStartState()) return false;
+  CheckOrderingAccount();
   ValidateName(AuftraggeberName());
+  // Counted and stored before anything else changes: a number that cannot be
+  // stored would be given to the next file too.
+  const QByteArray diskNumber = Zentralbank() ? TakeNextDiskNumber() : QByteArray(4, ' ');
+  BeginFile(kDtausPart, kShortCRecord, kDtausPart);
   AccountSum_ = 0;
   BankCodeSum_ = 0;
   AmountSumCents_ = 0;
   CreationDate_ = Today();
-  WriteARecord();
+  try {
+    WriteARecord(diskNumber);
+  } catch (...) {
+    AbandonFile();
+    throw;
+  }
   return true;
 }
 
@@ -309,7 +369,7 @@ void TVantoDTA::Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency 
   const std::int64_t cents = RequireCents(Betrag, CentRounding::HalfAwayFromZero, kDtausAmountLimitCents);
 
   for (qsizetype i = Vwz.size() - 1; i >= 0; --i) {
-    if (TString::Trim(Vwz[i]).isEmpty()) Vwz.removeAt(i);
+    if (isBlankOrControlOnly(std::as_const(Vwz)[i])) Vwz.removeAt(i);
   }
   SplitSingleLongLine(Vwz, kDtausLineWidth);
   ValidateVwz(Vwz);
@@ -320,18 +380,22 @@ void TVantoDTA::Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency 
   }
 
   if (Vwz.isEmpty()) Vwz << QString();
-  QList<QByteArray> lines;
-  lines.reserve(Vwz.size());
-  for (QString& line : Vwz) {
-    lines << RemoveInvalidChars(line);
-    line = platform::Windows1252::decode(lines.back());
+  Lines_.bytes.truncate(0);
+  Lines_.count = int(Vwz.size());
+  for (int i = 0; i < Lines_.count; ++i) {
+    const qsizetype from = Lines_.bytes.size();
+    AppendCleaned(std::as_const(Vwz)[i], Lines_.bytes);
+    Lines_.ends[size_t(i)] = Lines_.bytes.size();
+    Vwz[i] = platform::Windows1252::decode(QByteArrayView(Lines_.bytes).sliced(from));
   }
+  CleanedName_.truncate(0);
+  AppendCleaned(Name, CleanedName_);
 
+  WriteCRecord(CleanedName_, Konto, BLZ, cents, Lines_);
   IncrementRecordCount();
   AccountSum_ += Konto;
   BankCodeSum_ += BLZ;
   AmountSumCents_ += cents;
-  WriteCRecord(RemoveInvalidChars(Name), Konto, BLZ, cents, lines);
 }
 
 bool TVantoDTA::Finish() {
@@ -343,18 +407,32 @@ bool TVantoDTA::Finish() {
 }
 
 QByteArray TVantoDTA::RemoveInvalidChars(const QString& str) const {
-  const CharTable& table = dtausTable(FileName());
   QByteArray result;
   result.reserve(str.size());
+  AppendCleaned(str, result);
+  return result;
+}
+
+void TVantoDTA::AppendCleaned(QStringView str, QByteArray& out) const {
+  const CharTable& table = dtausTable(FileName());
   for (const QChar ch : str) {
     char16_t c = ch.unicode();
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
     const int byte = c < 0x80 ? int(c) : platform::Windows1252::byteFor(c);
     if (byte < 0) continue;
-    const std::int16_t out = table[byte];
-    if (out >= 0) result.append(static_cast<char>(out));
+    const std::int16_t kept = table[byte];
+    if (kept >= 0) out.append(static_cast<char>(kept));
   }
-  return result;
+}
+
+QByteArrayView TVantoDTA::CleanedOrderer() {
+  if (!Orderer_.valid || Orderer_.name != AuftraggeberName() || Orderer_.fileName != FileName()) {
+    Orderer_.name = AuftraggeberName();
+    Orderer_.fileName = FileName();
+    Orderer_.cleaned = RemoveInvalidChars(AuftraggeberName());
+    Orderer_.valid = true;
+  }
+  return Orderer_.cleaned;
 }
 
 bool TVantoDTA::ValidateName(const QString& aName) {
@@ -375,13 +453,13 @@ bool TVantoDTA::ValidateVwz(const QStringList& lines) {
   return false;
 }
 
-QByteArray TVantoDTA::TextKeyField() const {
-  if (Textschluessel_.size() == 5) return platform::Windows1252::encode(Textschluessel_);
+QByteArrayView TVantoDTA::TextKeyField() const {
+  if (TextschluesselBytes_.size() == 5) return TextschluesselBytes_;
   if (!Lastschriften_) return "51000";
   return Abbuchungsauftrag_ ? "04000" : "05000";
 }
 
-QString TVantoDTA::NextDiskNumber() const {
+QByteArray TVantoDTA::TakeNextDiskNumber() {
   using platform::Registry;
   const QString key = QString::fromLatin1(kDiskNumberKey);
   const QString name = QString::fromLatin1(kDiskNumberValue);
@@ -389,71 +467,76 @@ QString TVantoDTA::NextDiskNumber() const {
   const qint64 stored = Registry::readString(platform::RegRoot::CurrentUser, key, name).value_or(QString()).toLongLong(&ok);
   const qint64 current = ok ? stored : 0;
   const qint64 next = (current >= 0 && current < 9999) ? current + 1 : 0;
-  Registry::createKey(platform::RegRoot::CurrentUser, key);
-  Registry::setValue(platform::RegRoot::CurrentUser, key, name, platform::RegValue::string(QString::number(next)));
+  const QString digits = QString::number(next).rightJustified(4, u'0');
+  int code = Registry::createKey(platform::RegRoot::CurrentUser, key);
+  if (code == 0) {
+    code = Registry::setValue(platform::RegRoot::CurrentUser, key, name, platform::RegValue::string(QString::number(next)));
+  }
+  if (code != 0) throw EOSError(kMsgDiskNumberNotStored.arg(digits, platform::GetSystemErrorText(code)), code);
   // The disk number also went into the volume label of the target drive; a
   // mounted Linux file system offers no label to set, so only the file and the
   // registry carry it.
-  return QString::number(next).rightJustified(4, u'0');
+  return digits.toLatin1();
 }
 
-void TVantoDTA::WriteARecord() {
+void TVantoDTA::WriteARecord(QByteArrayView diskNumber) {
   const bool debit = Textschluessel_.isEmpty() ? Lastschriften_
                                                 : (Textschluessel_ == u"04000"_s || Textschluessel_ == u"05000"_s);
-  FixedWidthRecord r(Buffer());
-  r.literal("0128A").literal(debit ? "LK" : "GK");
-  r.number(AuftraggeberBLZ(), 8, ' ').literal("00000000");
-  r.text(RemoveInvalidChars(AuftraggeberName()), 27);
-  r.dateDDMMYY(CreationDate_);
-  if (Zentralbank()) {
-    r.literal(NextDiskNumber().toLatin1());
-  } else {
-    r.blanks(4);
-  }
-  r.number(AuftraggeberKontoNr(), 10).literal("0000000000").blanks(15);
-  if (Ausfuehrungsdatum().isNull()) {
-    r.blanks(8);
-  } else {
-    r.dateDDMMYYYY(Ausfuehrungsdatum());
-  }
-  r.blanks(24).literal("1");
+  const QByteArrayView orderer = CleanedOrderer();
+  AppendRecord(kDtausPart, [&](FixedWidthRecord& r) {
+    r.literal("0128A").literal(debit ? "LK" : "GK");
+    r.number(AuftraggeberBLZ(), 8, ' ').literal("00000000");
+    r.text(orderer, 27);
+    r.dateDDMMYY(CreationDate_);
+    r.text(diskNumber, 4);
+    r.number(AuftraggeberKontoNr(), 10).literal("0000000000").blanks(15);
+    if (Ausfuehrungsdatum().isNull()) {
+      r.blanks(8);
+    } else {
+      r.dateDDMMYYYY(Ausfuehrungsdatum());
+    }
+    r.blanks(24).literal("1");
+  });
 }
 
-void TVantoDTA::WriteCRecord(const QByteArray& name, qint64 konto, qint64 blz, std::int64_t cents,
-                             const QList<QByteArray>& lines) {
-  const int extensions = int(lines.size()) - 1;
-  FixedWidthRecord r(Buffer());
-  // First 128 bytes
-  r.number(187 + 29 * extensions, 4).literal("C").literal("00000000");
-  r.number(blz, 8).number(konto, 10).literal("0000000000000");
-  r.text(TextKeyField(), 5).blanks(1).literal("00000000000");
-  r.number(AuftraggeberBLZ(), 8).number(AuftraggeberKontoNr(), 10).number(cents, 11).blanks(3);
-  r.text(name, 27).blanks(8);
-  // Second 128 bytes
-  r.text(RemoveInvalidChars(AuftraggeberName()), 27).text(lines.front(), kDtausLineWidth).literal("1").blanks(2);
-  r.number(extensions, 2);
-  qsizetype next = 1;
-  const auto extension = [&] {
-    if (next < lines.size()) {
-      r.literal("02").text(lines[next++], kDtausLineWidth);
-    } else {
-      r.blanks(29);
+void TVantoDTA::WriteCRecord(QByteArrayView name, qint64 konto, qint64 blz, std::int64_t cents,
+                             const TCleanedLines& lines) {
+  const int extensions = lines.count - 1;
+  const QByteArrayView orderer = CleanedOrderer();
+  AppendRecord(cRecordBytes(lines.count), [&](FixedWidthRecord& r) {
+    // First 128 bytes
+    r.number(187 + 29 * extensions, 4).literal("C").literal("00000000");
+    r.number(blz, 8).number(konto, 10).literal("0000000000000");
+    r.text(TextKeyField(), 5).blanks(1).literal("00000000000");
+    r.number(AuftraggeberBLZ(), 8).number(AuftraggeberKontoNr(), 10).number(cents, 11).blanks(3);
+    r.text(name, 27).blanks(8);
+    // Second 128 bytes
+    r.text(orderer, 27).text(lines.line(0), kDtausLineWidth).literal("1").blanks(2);
+    r.number(extensions, 2);
+    int next = 1;
+    const auto extension = [&] {
+      if (next < lines.count) {
+        r.literal("02").text(lines.line(next++), kDtausLineWidth);
+      } else {
+        r.blanks(29);
+      }
+    };
+    extension();
+    extension();
+    r.blanks(11);
+    // Up to four more 128-byte parts of four extensions each, while lines remain
+    while (next < lines.count) {
+      for (int slot = 0; slot < 4; ++slot) extension();
+      r.blanks(12);
     }
-  };
-  extension();
-  extension();
-  r.blanks(11);
-  // Up to four more 128-byte parts of four extensions each, while lines remain
-  while (next < lines.size()) {
-    for (int slot = 0; slot < 4; ++slot) extension();
-    r.blanks(12);
-  }
+  });
 }
 
 void TVantoDTA::WriteERecord() {
-  FixedWidthRecord r(Buffer());
-  r.literal("0128E").blanks(5).number(RecordCount(), 7).literal("0000000000000");
-  r.number(AccountSum_, 17).number(BankCodeSum_, 17).number(AmountSumCents_, 13).blanks(51);
+  AppendRecord(kDtausPart, [&](FixedWidthRecord& r) {
+    r.literal("0128E").blanks(5).number(RecordCount(), 7).literal("0000000000000");
+    r.number(AccountSum_, 17).number(BankCodeSum_, 17).number(AmountSumCents_, 13).blanks(51);
+  });
 }
 
 QString TVantoDTA::GetReport() const {

@@ -5,17 +5,21 @@
 // single-byte text in 128-byte parts without line breaks).
 //
 // Use: set the ordering party, Start, Buchung once per payment, Finish. Finish
-// writes the file (to a temporary file renamed into place) and prints the cover
-// sheets ("Diskettenbegleitzettel"); GetReport describes what was written.
+// writes the file whole (a full disk leaves the old file as it was) and prints
+// the cover sheets ("Diskettenbegleitzettel"); GetReport describes what was
+// written.
 //
 // A bad value or a call in the wrong state raises an Exception with a German
 // message, or with ShowWarnings shows a message box after which the writer
-// goes on. A value that cannot be written into its field at all (a negative
-// amount, an account number of more than 10 digits...) always raises, whatever
-// ValidateData and ShowWarnings say, and the file is then not written.
+// goes on; a Start that raises leaves the writer idle. A value that cannot be
+// written into its field at all (a negative amount, an account number of more
+// than 10 digits...) always raises, whatever ValidateData and ShowWarnings
+// say, and so does any failure while a record is formatted: the file is then
+// not written, and the payment is not counted in the control sums.
 
 #include "common/support/Currency.h"
 #include "common/support/Exceptions.h"
+#include "core/paymentfiles/FixedWidthRecord.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -86,13 +90,18 @@ class TVantoBaseDTA : public QObject {
   const QString& FileName() const { return FileName_; }
   void setFileName(const QString& v) { FileName_ = v; }
 
+  // How many payments the caller is about to book: Start sizes the file's
+  // bytes for them at once. 0 (the default): the bytes grow as payments come.
+  int ExpectedPayments() const { return ExpectedPayments_; }
+  void setExpectedPayments(int v) { ExpectedPayments_ = v; }
+
   TDTAState State() const { return State_; }
   // Payment records written since Start.
   int RecordCount() const { return RecordCount_; }
 
-  // The base part of starting and finishing a file; the writers run them
-  // first. False when the call came in the wrong state (and ShowWarnings let
-  // the writer go on).
+  // The base part of starting and finishing a file; the writers run their own.
+  // False when the call came in the wrong state (and ShowWarnings let the
+  // writer go on).
   bool Start();
   bool Finish();
 
@@ -103,6 +112,10 @@ class TVantoBaseDTA : public QObject {
   const QByteArray& GetDataString() const { return Buffer_; }
   // The label of the file system that holds `path` (its nearest existing folder).
   static QString GetVolumeLabel(const QString& path);
+  // Where GetVolumeLabel reads the label of the file system holding a folder;
+  // nullptr, the default, asks the file system itself.
+  using TVolumeLabelSource = QString (*)(const QString& folder);
+  static void SetVolumeLabelSource(TVolumeLabelSource source);
 
   // An error: a message box with ShowWarnings, else an Exception.
   void ShowError(const QString& message);
@@ -110,6 +123,37 @@ class TVantoBaseDTA : public QObject {
   void ShowWarning(const QString& message);
 
  protected:
+  // Parts of Start, in this order. A writer's Start runs every check before
+  // BeginFile, so a refused Start changes nothing but the corrected execution
+  // date. False after a state error.
+  bool CheckStartState();
+  // Corrects the execution date and checks the ordering party's account.
+  void CheckOrderingAccount();
+  // The writer becomes started with empty bytes, sized for the header record,
+  // the closing record and ExpectedPayments() payment records.
+  void BeginFile(qsizetype headerBytes, qsizetype paymentBytes, qsizetype closingBytes);
+  // Back to idle after the header record could not be written.
+  void AbandonFile();
+
+  // Formats one record of `length` bytes at the end of the file's bytes with
+  // `fields(FixedWidthRecord&)`. A record that fails half-way is taken back
+  // and the file is marked as not to be written; the exception passes on.
+  template <typename Fields>
+  void AppendRecord(qsizetype length, Fields&& fields) {
+    try {
+      MakeRoom(length);
+      FixedWidthRecord record(Buffer_, length);
+      fields(record);
+      record.complete();
+    } catch (const Exception& e) {
+      UnwritableReason_ = e.Message();
+      throw;
+    } catch (...) {
+      UnwritableReason_ = RecordFailedMessage();
+      throw;
+    }
+  }
+
   // Part of Finish: false after a state error.
   bool CheckFinishState();
   // Part of Finish: writes the buffer to Path + FileName and returns to idle.
@@ -117,9 +161,9 @@ class TVantoBaseDTA : public QObject {
   // Prints AnzahlBegleitzettel copies of the page; raises EPrinter.
   void PrintCoverSheets(const platform::PrintLayout& layout) const;
 
-  // Corrects `date` to today when it lies before today or more than 15 days
+  // Corrects `date` to `today` when it lies before it or more than 15 days
   // ahead, with the warning; a null date is left alone when `keepNull`.
-  QDate CorrectedExecutionDate(const QDate& date, bool keepNull);
+  QDate CorrectedExecutionDate(const QDate& date, bool keepNull, const QDate& today);
 
   // Refuses a value that cannot be written: raises and marks the file as not
   // to be written.
@@ -139,13 +183,16 @@ class TVantoBaseDTA : public QObject {
   static QString FormatAmount(std::int64_t cents);
 
   void setState(TDTAState state) { State_ = state; }
-  // The file's bytes, for appending records.
-  QByteArray& Buffer() { return Buffer_; }
   // Today as of Start: one file has one date, however long it takes to write.
   QDate Today() const;
   void IncrementRecordCount() { ++RecordCount_; }
 
  private:
+  static QString RecordFailedMessage();
+  // Grows the file's bytes, when they lack room for `length` more, to twice
+  // their size at least.
+  void MakeRoom(qsizetype length);
+
   QString AuftraggeberName_;
   qint64 AuftraggeberBLZ_ = 0;
   qint64 AuftraggeberKontoNr_ = 0;
@@ -155,6 +202,7 @@ class TVantoBaseDTA : public QObject {
   bool ShowWarnings_ = false;
   bool ValidateData_ = true;
   QString FileName_;
+  int ExpectedPayments_ = 0;
 
   TDTAState State_ = TDTAState::Idle;
   int RecordCount_ = 0;
@@ -218,18 +266,43 @@ class TVantoDTA : public TVantoBaseDTA {
   std::int64_t AmountSumCents() const { return AmountSumCents_; }
 
  private:
-  void WriteARecord();
-  void WriteCRecord(const QByteArray& name, qint64 konto, qint64 blz, std::int64_t cents,
-                    const QList<QByteArray>& lines);
+  // The cleaned purpose lines of one payment, one after the other.
+  struct TCleanedLines {
+    QByteArray bytes;
+    std::array<qsizetype, kMaxPurposeLines + 1> ends{};
+    int count = 0;
+    QByteArrayView line(int i) const {
+      const qsizetype from = i == 0 ? 0 : ends[size_t(i - 1)];
+      return QByteArrayView(bytes).sliced(from, ends[size_t(i)] - from);
+    }
+  };
+
+  // Appends `str` cleaned as RemoveInvalidChars does.
+  void AppendCleaned(QStringView str, QByteArray& out) const;
+  // The ordering party's name cleaned, kept while name and file name stay.
+  QByteArrayView CleanedOrderer();
+  // Counts the central-bank disk number on and stores it; raises, and nothing
+  // is counted, when it cannot be stored.
+  QByteArray TakeNextDiskNumber();
+  void WriteARecord(QByteArrayView diskNumber);
+  void WriteCRecord(QByteArrayView name, qint64 konto, qint64 blz, std::int64_t cents, const TCleanedLines& lines);
   void WriteERecord();
-  QByteArray TextKeyField() const;
-  QString NextDiskNumber() const;
+  QByteArrayView TextKeyField() const;
 
   bool Lastschriften_ = false;
   bool Abbuchungsauftrag_ = false;
   bool Zentralbank_ = false;
   QString Textschluessel_;
+  QByteArray TextschluesselBytes_;
   QDate CreationDate_;
+  TCleanedLines Lines_;       // reused by every payment
+  QByteArray CleanedName_;    // reused by every payment
+  struct {
+    QString name;
+    QString fileName;
+    QByteArray cleaned;
+    bool valid = false;
+  } Orderer_;
   std::int64_t AccountSum_ = 0;
   std::int64_t BankCodeSum_ = 0;
   std::int64_t AmountSumCents_ = 0;

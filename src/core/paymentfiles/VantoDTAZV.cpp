@@ -1,10 +1,12 @@
 #include "core/paymentfiles/VantoDTAZV.h"
 
 #include "core/paymentfiles/CoverSheet.h"
-#include "core/paymentfiles/FixedWidthRecord.h"
 #include "platform/Clock.h"
 #include "platform/PrintService.h"
 #include "platform/Windows1252.h"
+
+#include <algorithm>
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,13 +35,20 @@ constexpr std::int64_t kAmountLimitCents = 10000000000000000;  // 1e14 units: 14
 constexpr std::int64_t kMaxAmountSum = 999999999999999;        // 15 digits
 constexpr int kStreetWidth = 35;
 constexpr int kNoteWidth = 27;
+constexpr qsizetype kQRecordBytes = 256;
+constexpr qsizetype kTRecordBytes = 768;
+constexpr qsizetype kZRecordBytes = 256;
 
 bool isAllowedDtazvChar(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ' || c == u'+' || c == u',' ||
          c == u'-' || c == u'.' || c == u'/';
 }
 
-QString latin(const QByteArray& ascii) { return QString::fromLatin1(ascii); }
+QString latin(QByteArrayView ascii) { return QString::fromLatin1(ascii); }
+
+bool isUpperAscii(QStringView s) {
+  return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; });
+}
 
 }  // namespace
 
@@ -80,17 +89,24 @@ void TVantoDTAZV::setFirmennummer(qint32 v) {
 }
 
 bool TVantoDTAZV::Start(int LfdNummer) {
-  if (!TVantoBaseDTA::Start()) return false;
+  if (!CheckStartState()) return false;
+  CheckOrderingAccount();
+  ValidateName(AuftraggeberName());
+  ValidateStrasse(AuftraggeberStrasse_);
+  ValidateOrt(AuftraggeberOrt_);
+  BeginFile(kQRecordBytes, kTRecordBytes, kZRecordBytes);
   AmountSum_ = 0;
   CreationDate_ = Today();
   // A reused writer describes each file on its own.
   FirstCurrency_.clear();
-  EarliestExecutionDate_ = CreationDate_.addDays(kMaxExecutionDaysAhead);
-  ValidateName(AuftraggeberName());
-  ValidateStrasse(AuftraggeberStrasse_);
-  ValidateOrt(AuftraggeberOrt_);
-  WriteQRecord(LfdNummer);
   MixedCurrencies_ = false;
+  EarliestExecutionDate_ = CreationDate_.addDays(kMaxExecutionDaysAhead);
+  try {
+    WriteQRecord(LfdNummer);
+  } catch (...) {
+    AbandonFile();
+    throw;
+  }
   return true;
 }
 
@@ -104,17 +120,23 @@ void TVantoDTAZV::Buchung(const QString& BIC, const QString& IBAN, const QString
   }
   ValidateBIC(BIC);
   ValidateIBAN(IBAN);
-  const QByteArray name1 = RemoveInvalidChars(Name1);
-  const QByteArray name2 = RemoveInvalidChars(Name2);
-  const QByteArray street = RemoveInvalidChars(Strasse);
-  const QByteArray city = RemoveInvalidChars(OrtLand);
-  const QByteArray note = RemoveInvalidChars(NotizIntern);
-  const QByteArray contact = RemoveInvalidChars(Ansprechpartner);
+  // The cleaned texts, one after the other in one reused buffer.
+  enum Text { kName1, kName2, kStreet, kCity, kNote, kContact, kTexts };
+  const QString* const sources[kTexts] = {&Name1, &Name2, &Strasse, &OrtLand, &NotizIntern, &Ansprechpartner};
+  std::array<qsizetype, kTexts + 1> bounds{};
+  Texts_.truncate(0);
+  for (int i = 0; i < kTexts; ++i) {
+    AppendCleaned(*sources[i], Texts_);
+    bounds[size_t(i + 1)] = Texts_.size();
+  }
+  const auto cleaned = [&](Text t) {
+    return QByteArrayView(Texts_).sliced(bounds[size_t(t)], bounds[size_t(t) + 1] - bounds[size_t(t)]);
+  };
   if (ValidateData()) {
-    ValidateStrasse(latin(street));
-    ValidateOrt(latin(city));
-    ValidateNotiz(latin(note));
-    ValidateAnsprechpartner(latin(contact));
+    ValidateStrasse(latin(cleaned(kStreet)));
+    ValidateOrt(latin(cleaned(kCity)));
+    ValidateNotiz(latin(cleaned(kNote)));
+    ValidateAnsprechpartner(latin(cleaned(kContact)));
   }
 
   if (ZahlungsArtSchluessel_ > 99) RefuseUnwritable(kMsgPaymentType.arg(ZahlungsArtSchluessel_));
@@ -122,44 +144,52 @@ void TVantoDTAZV::Buchung(const QString& BIC, const QString& IBAN, const QString
   const std::int64_t units = cents / 100;
   if (AmountSum_ + units > kMaxAmountSum) RefuseUnwritable(kMsgSumFull);
 
-  const QString currency = (Waehrung.isEmpty() ? Waehrungscode_ : Waehrung).left(3).toUpper();
-  const QString country = Laendercode.left(2);
+  const QString& requested = Waehrung.isEmpty() ? Waehrungscode_ : Waehrung;
+  const QString currency =
+      requested.size() <= 3 && isUpperAscii(requested) ? requested : requested.left(3).toUpper();
+  const QStringView country = QStringView(Laendercode).left(2);
 
   for (qsizetype i = Vwz.size() - 1; i >= 0; --i) {
-    if (Vwz[i].isEmpty()) {
+    const QString& line = std::as_const(Vwz)[i];
+    if (line.isEmpty()) {
       Vwz.removeAt(i);
-    } else {
-      Vwz[i] = latin(RemoveInvalidChars(Vwz[i]));
+      continue;
     }
+    Scratch_.truncate(0);
+    AppendCleaned(line, Scratch_);
+    if (QLatin1StringView(Scratch_) != line) Vwz[i] = latin(Scratch_);
   }
   SplitSingleLongLine(Vwz, kLineWidth);
   ValidateVwz(Vwz);
   if (Vwz.size() > kMaxPurposeLines) RefuseUnwritable(kMsgTooManyLines.arg(kMaxPurposeLines));
 
+  const QDate date = CorrectedExecutionDate(Datum, false, Today());
+
+  AppendRecord(kTRecordBytes, [&](FixedWidthRecord& r) {
+    r.literal("0768T").number(AuftraggeberBLZ(), 8).ansiText(Waehrungscode_, 3);
+    r.number(AuftraggeberKontoNr(), 10).dateYYMMDD(date).literal("00000000").blanks(3).literal("0000000000");
+    r.ansiText(BIC, 11).blanks(3).blanks(140);
+    r.ansiText(country, 2).blanks(1);
+    r.text(cleaned(kName1), kLineWidth).text(cleaned(kName2), kLineWidth);
+    r.text(cleaned(kStreet), kLineWidth).text(cleaned(kCity), kLineWidth).blanks(70);
+    r.literal("/").ansiText(IBAN, 34).ansiText(currency, 3);
+    r.number(units, 14).number(cents % 100, 2).literal("0");
+    for (qsizetype i = 0; i < kMaxPurposeLines; ++i) {
+      r.ansiText(i < Vwz.size() ? QStringView(std::as_const(Vwz)[i]) : QStringView(), kLineWidth);
+    }
+    r.literal("00000000").blanks(25).literal("00").number(ZahlungsArtSchluessel_, 2);
+    r.text(cleaned(kNote), kNoteWidth).text(cleaned(kContact), kLineWidth).literal("0").blanks(51).literal("00");
+  });
+
+  // Counted only now that the record is in the file.
+  IncrementRecordCount();
+  AmountSum_ += units;
   if (FirstCurrency_.isEmpty()) {
     FirstCurrency_ = currency;
   } else if (currency != FirstCurrency_) {
     MixedCurrencies_ = true;
   }
-  const QDate date = CorrectedExecutionDate(Datum, false);
   if (date < EarliestExecutionDate_) EarliestExecutionDate_ = date;
-
-  IncrementRecordCount();
-  AmountSum_ += units;
-
-  FixedWidthRecord r(Buffer());
-  r.literal("0768T").number(AuftraggeberBLZ(), 8).text(platform::Windows1252::encode(Waehrungscode_), 3);
-  r.number(AuftraggeberKontoNr(), 10).dateYYMMDD(date).literal("00000000").blanks(3).literal("0000000000");
-  r.text(platform::Windows1252::encode(BIC), 11).blanks(3).blanks(140);
-  r.text(platform::Windows1252::encode(country), 2).blanks(1);
-  r.text(name1, kLineWidth).text(name2, kLineWidth).text(street, kLineWidth).text(city, kLineWidth).blanks(70);
-  r.literal("/").text(platform::Windows1252::encode(IBAN), 34).text(platform::Windows1252::encode(currency), 3);
-  r.number(units, 14).number(cents % 100, 2).literal("0");
-  for (int i = 0; i < kMaxPurposeLines; ++i) {
-    r.text(i < Vwz.size() ? Vwz[i].toLatin1() : QByteArray(), kLineWidth);
-  }
-  r.literal("00000000").blanks(25).literal("00").number(ZahlungsArtSchluessel_, 2);
-  r.text(note, kNoteWidth).text(contact, kLineWidth).literal("0").blanks(51).literal("00");
 }
 
 bool TVantoDTAZV::Finish() {
@@ -173,8 +203,13 @@ bool TVantoDTAZV::Finish() {
 QByteArray TVantoDTAZV::RemoveInvalidChars(const QString& str) {
   QByteArray result;
   result.reserve(str.size());
-  const auto keep = [&result](char16_t c) {
-    if (isAllowedDtazvChar(c)) result.append(static_cast<char>(c));
+  AppendCleaned(str, result);
+  return result;
+}
+
+void TVantoDTAZV::AppendCleaned(QStringView str, QByteArray& out) {
+  const auto keep = [&out](char16_t c) {
+    if (isAllowedDtazvChar(c)) out.append(static_cast<char>(c));
   };
   for (qsizetype i = 0; i < str.size(); ++i) {
     char16_t c = str[i].unicode();
@@ -184,19 +219,20 @@ QByteArray TVantoDTAZV::RemoveInvalidChars(const QString& str) {
       continue;
     }
     switch (c) {
-      case u'ß': result.append("SS"); continue;
-      case u'ä': case u'Ä': result.append("AE"); continue;
-      case u'ö': case u'Ö': result.append("OE"); continue;
-      case u'ü': case u'Ü': result.append("UE"); continue;
+      case u'ß': out.append("SS"); continue;
+      case u'ä': case u'Ä': out.append("AE"); continue;
+      case u'ö': case u'Ö': out.append("OE"); continue;
+      case u'ü': case u'Ü': out.append("UE"); continue;
       default: break;
     }
+    // No other character up to U+00FF upper-cases into the set.
+    if (c <= 0xFF) continue;
     // Upper-casing may turn a character into letters of the set (the dotless
     // i becomes I, the ligature ﬀ becomes FF); whole code points are tested,
     // so nothing outside the set slips through by its low byte.
     const QString upper = QString(str[i]).toUpper();
     for (const QChar u : upper) keep(u.unicode());
   }
-  return result;
 }
 
 bool TVantoDTAZV::ValidateName(const QString& aName) {
@@ -290,20 +326,22 @@ int TVantoDTAZV::IBANMod97(const QString& IBAN) {
 }
 
 void TVantoDTAZV::WriteQRecord(int LfdNummer) {
-  FixedWidthRecord r(Buffer());
-  r.literal("0256Q").number(AuftraggeberBLZ(), 8).number(AuftraggeberKontoNr(), 10);
-  r.text(RemoveInvalidChars(AuftraggeberName()), kLineWidth).text(RemoveInvalidChars(AuftraggeberName2_), kLineWidth);
-  r.text(RemoveInvalidChars(AuftraggeberStrasse_), kLineWidth).text(RemoveInvalidChars(AuftraggeberOrt_), kLineWidth);
-  r.dateYYMMDD(CreationDate_);
-  // The field has two digits while the file numbers grow without bound.
-  r.number(((LfdNummer % 100) + 100) % 100, 2);
-  r.dateYYMMDD(Ausfuehrungsdatum().isNull() ? CreationDate_ : Ausfuehrungsdatum());
-  r.literal("N").number(Bundeslandschluessel_, 2).number(Firmennummer_, 8).blanks(68);
+  AppendRecord(kQRecordBytes, [&](FixedWidthRecord& r) {
+    r.literal("0256Q").number(AuftraggeberBLZ(), 8).number(AuftraggeberKontoNr(), 10);
+    r.text(RemoveInvalidChars(AuftraggeberName()), kLineWidth).text(RemoveInvalidChars(AuftraggeberName2_), kLineWidth);
+    r.text(RemoveInvalidChars(AuftraggeberStrasse_), kLineWidth).text(RemoveInvalidChars(AuftraggeberOrt_), kLineWidth);
+    r.dateYYMMDD(CreationDate_);
+    // The field has two digits while the file numbers grow without bound.
+    r.number(((LfdNummer % 100) + 100) % 100, 2);
+    r.dateYYMMDD(Ausfuehrungsdatum().isNull() ? CreationDate_ : Ausfuehrungsdatum());
+    r.literal("N").number(Bundeslandschluessel_, 2).number(Firmennummer_, 8).blanks(68);
+  });
 }
 
 void TVantoDTAZV::WriteZRecord() {
-  FixedWidthRecord r(Buffer());
-  r.literal("0256Z").number(AmountSum_, 15).number(RecordCount(), 15).blanks(221);
+  AppendRecord(kZRecordBytes, [&](FixedWidthRecord& r) {
+    r.literal("0256Z").number(AmountSum_, 15).number(RecordCount(), 15).blanks(221);
+  });
 }
 
 QString TVantoDTAZV::GetReport() const {

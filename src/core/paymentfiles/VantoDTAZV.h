@@ -86,6 +86,8 @@ class TVantoDTAZV : public TVantoBaseDTA {
   QDate EarliestExecutionDate() const { return EarliestExecutionDate_; }
 
  private:
+  // Appends `str` cleaned as RemoveInvalidChars does.
+  static void AppendCleaned(QStringView str, QByteArray& out);
   void WriteQRecord(int LfdNummer);
   void WriteZRecord();
 
@@ -103,4 +105,6 @@ class TVantoDTAZV : public TVantoBaseDTA {
   QString FirstCurrency_;
   bool MixedCurrencies_ = false;
   QDate EarliestExecutionDate_;
+  QByteArray Texts_;    // the cleaned texts of one payment, reused
+  QByteArray Scratch_;  // one cleaned purpose line, reused
 };

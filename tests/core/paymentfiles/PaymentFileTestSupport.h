@@ -1,14 +1,17 @@
 #pragma once
 // Shared set-up of the payment-file tests: a fixed "today" (Friday,
 // 15 March 2024), German number and date formats, a registry and an output
-// folder of the test's own, and cover sheets printed to a PDF file.
+// folder of the test's own, the output folder's file system labelled
+// kVolumeLabel, and cover sheets printed to a PDF file.
 
+#include "core/paymentfiles/VantoDTA.h"
 #include "platform/Clock.h"
 #include "platform/PrintService.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
@@ -19,6 +22,7 @@
 namespace paymentfiles_test {
 
 inline const QDate kToday(2024, 3, 15);
+inline const QString kVolumeLabel = QStringLiteral("ZAHL0042");
 
 class PaymentFileTest : public ::testing::Test {
  protected:
@@ -26,8 +30,11 @@ class PaymentFileTest : public ::testing::Test {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     platform::Registry::setRootDirectories(dir_.filePath(QStringLiteral("hkcu")), dir_.filePath(QStringLiteral("hklm")));
     platform::PrintService::setPdfOutput(pdfPath());
+    labelledFolder() = QDir::cleanPath(dir_.path());
+    TVantoBaseDTA::SetVolumeLabelSource(&volumeLabel);
   }
   ~PaymentFileTest() override {
+    TVantoBaseDTA::SetVolumeLabelSource(nullptr);
     platform::PrintService::setPdfOutput(QString());
     platform::PrintService::selectPrinter(QString());
     platform::Registry::setRootDirectories(QString(), QString());
@@ -55,6 +62,15 @@ class PaymentFileTest : public ::testing::Test {
 
   // Every message box must be expected here first.
   platform::ScriptedPrompter& prompter() { return prompter_; }
+
+  static QString& labelledFolder() {
+    static QString folder;
+    return folder;
+  }
+  // Only the output folder's file system has a label.
+  static QString volumeLabel(const QString& folder) {
+    return folder == labelledFolder() ? kVolumeLabel : QStringLiteral("UNERWARTET");
+  }
 
   platform::ScopedFixedClock clock_;
   QTemporaryDir dir_;

@@ -1,8 +1,10 @@
 #include "core/paymentfiles/VantoDTA.h"
 
 #include "PaymentFileTestSupport.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 using paymentfiles_test::kToday;
@@ -37,6 +39,13 @@ class VantoDTATest : public paymentfiles_test::PaymentFileTest {
     return data.mid(128, data.size() - 256);
   }
   QString fileName() const { return filePath(dta.FileName()); }
+  // A file of an earlier run at the writer's target.
+  QByteArray writeEarlierFile() const {
+    const QByteArray earlier = "an earlier file";
+    QFile file(fileName());
+    if (!file.open(QIODevice::WriteOnly) || file.write(earlier) != earlier.size()) ADD_FAILURE() << "cannot write";
+    return earlier;
+  }
 
   TVantoDTA dta;
 };
@@ -473,6 +482,132 @@ TEST_F(VantoDTATest, AFileThatCannotBeWrittenRaisesAndTheWriterMayTryAgain) {
   EXPECT_EQ(readFile(fileName()).right(128).left(5), "0128E");
 }
 
+TEST_F(VantoDTATest, AFullDiskLeavesTheEarlierFileAndRaises) {
+  const QByteArray earlier = writeEarlierFile();
+  constexpr int kPayments = 40;  // 128 + 40 * 256 + 128 bytes
+  const int result = testsupport::runWithFileSizeLimit(8 * 1024, [&] {
+    try {
+      dta.Start();
+      for (int i = 0; i < kPayments; ++i) book({u"Rechnung"_s});
+      dta.Finish();
+      return 1;
+    } catch (const EFCreateError& e) {
+      if (e.ErrorCode() != 112) return 2;
+      if (!e.Message().startsWith(u"Die Datei \"%1\" kann nicht erstellt werden."_s.arg(fileName()))) return 3;
+      return dta.State() == TVantoBaseDTA::TDTAState::Booking ? 0 : 4;
+    } catch (...) {
+      return 5;
+    }
+  });
+  EXPECT_EQ(result, 0) << "1: written, 2: not a full disk, 3: message, 4: state, 5: another exception";
+  EXPECT_EQ(readFile(fileName()), earlier);
+  EXPECT_EQ(testsupport::leftoverTemporaryFiles(folder()), QStringList());
+}
+
+TEST_F(VantoDTATest, ADiskNumberThatCannotBeStoredRefusesTheStart) {
+  const QByteArray earlier = writeEarlierFile();
+  // A registry folder that is a plain file: nothing can be stored there, not even as root.
+  const QString blocked = filePath(u"registry-blocked"_s);
+  QFile(blocked).open(QIODevice::WriteOnly);
+  platform::Registry::setRootDirectories(blocked, filePath(u"hklm"_s));
+  dta.setZentralbank(true);
+  try {
+    dta.Start();
+    FAIL() << "Start passed";
+  } catch (const EOSError& e) {
+    EXPECT_TRUE(e.Message().startsWith(u"Die neue Diskettennummer 0001 kann nicht gespeichert werden ("_s))
+        << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().endsWith(
+        u"Es wird keine Datei erstellt, damit keine zwei Dateien dieselbe Diskettennummer tragen."_s));
+    EXPECT_NE(e.ErrorCode(), 0);
+  }
+  EXPECT_EQ(dta.State(), TVantoBaseDTA::TDTAState::Idle);
+  QStringList lines;
+  EXPECT_THROW(book(lines), Exception);
+  EXPECT_THROW(dta.Finish(), Exception);
+  EXPECT_EQ(readFile(fileName()), earlier);
+
+  // Once the number can be stored again, each file carries its own.
+  const QString key = QString::fromLatin1(TVantoDTA::kDiskNumberKey);
+  platform::Registry::setRootDirectories(filePath(u"hkcu"_s), filePath(u"hklm"_s));
+  platform::Registry::createKey(platform::RegRoot::CurrentUser, key);
+  platform::Registry::setValue(platform::RegRoot::CurrentUser, key, u"Nummer"_s, platform::RegValue::string(u"41"_s));
+  for (const char* number : {"0042", "0043"}) {
+    ASSERT_TRUE(dta.Start());
+    ASSERT_TRUE(dta.Finish());
+    EXPECT_EQ(field(readFile(fileName()), 57, 60), number);
+  }
+}
+
+TEST_F(VantoDTATest, ARefusedStartLeavesTheWriterIdle) {
+  struct Case {
+    const char* what;
+    std::function<void(TVantoDTA&)> spoil;
+    QString message;
+  };
+  const Case cases[] = {
+      {"bank code", [](TVantoDTA& w) { w.setAuftraggeberBLZ(3704004); },
+       u"Die Bankleitzahl muss genau 8 Zeichen besitzen."_s},
+      {"account", [](TVantoDTA& w) { w.setAuftraggeberKontoNr(12345678901); },
+       u"Die Kontonummer muss zwischen 10 und 9999999999 liegen."_s},
+      {"name", [](TVantoDTA& w) { w.setAuftraggeberName(QString()); },
+       u"Der Buchungsempfänger muss angegeben werden."_s},
+  };
+  for (const Case& c : cases) {
+    TVantoDTA writer;
+    writer.setPath(folder());
+    setMinimalOrderer(writer);
+    ASSERT_TRUE(writer.Start());
+    QStringList lines{u"Erste Datei"_s};
+    writer.Buchung(u"A"_s, 1234567890, 50010517, eur("5"), lines);
+    ASSERT_TRUE(writer.Finish());
+    const QByteArray first = readFile(fileName());
+
+    c.spoil(writer);
+    try {
+      writer.Start();
+      ADD_FAILURE() << c.what << ": Start passed";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.what;
+    }
+    EXPECT_EQ(writer.State(), TVantoBaseDTA::TDTAState::Idle) << c.what;
+    // A caller that goes on cannot make a file without an A record.
+    EXPECT_THROW(writer.Buchung(u"B"_s, 1234567890, 50010517, eur("5"), lines), Exception) << c.what;
+    EXPECT_THROW(writer.Finish(), Exception) << c.what;
+    EXPECT_EQ(readFile(fileName()), first) << c.what;
+  }
+}
+
+TEST_F(VantoDTATest, APaymentWhoseRecordFailsIsNotCountedAndTheFileNotWritten) {
+  const QByteArray earlier = writeEarlierFile();
+  dta.setValidateData(false);
+  ASSERT_TRUE(dta.Start());
+  book({u"Rechnung"_s});
+  const QByteArray before = dta.GetDataString();
+
+  // Changed after Start, the ordering party's account no longer fits its field of the C record.
+  dta.setAuftraggeberKontoNr(12345678901);
+  QStringList lines{u"Zweite Zahlung"_s};
+  try {
+    dta.Buchung(u"B"_s, 1111111111, 20020020, eur("99.99"), lines);
+    FAIL() << "Buchung passed";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"Der Wert 12345678901 passt nicht in ein Feld mit 10 Stellen."_s);
+  }
+  EXPECT_EQ(dta.GetDataString(), before);
+  EXPECT_EQ(dta.RecordCount(), 1);
+  EXPECT_EQ(dta.AccountSum(), 1234567890);
+  EXPECT_EQ(dta.BankCodeSum(), 50010517);
+  EXPECT_EQ(dta.AmountSumCents(), 123456);
+
+  // The file would lack that payment: it is not written, whatever follows.
+  dta.setAuftraggeberKontoNr(532013000);
+  book({u"Rechnung"_s});
+  EXPECT_THROW(dta.Finish(), Exception);
+  EXPECT_EQ(dta.State(), TVantoBaseDTA::TDTAState::Idle);
+  EXPECT_EQ(readFile(fileName()), earlier);
+}
+
 TEST_F(VantoDTATest, PropertiesOfTheBase) {
   EXPECT_EQ(dta.Version(), u"TVantoDTA V4.1.2"_s);
   dta.setVersion(u"x"_s);
@@ -499,9 +634,8 @@ TEST_F(VantoDTATest, ReportAndCoverSheet) {
   dta.Buchung(u"B"_s, 10, 10000000, eur("0.004"), lines);
   ASSERT_TRUE(dta.Finish());
 
-  const QString label = TVantoBaseDTA::GetVolumeLabel(folder());
   EXPECT_EQ(dta.GetReport(), u"Dateiname: DTAUS0.TXT\r\n"_s
-                             u"Disketten-Nr: "_s + label + u"\r\n"_s
+                             u"Disketten-Nr: ZAHL0042\r\n"
                              u"Datum: 15.03.24\r\n"
                              u"Anzahl Datensätze C: 2\r\n"
                              u"Summe Datensätze C (EUR): 1234,57\r\n"
@@ -522,7 +656,8 @@ TEST_F(VantoDTATest, ReportAndCoverSheet) {
                               u"Kontonummer Absender:"_s, u"532013000"_s, u"Absender:"_s, u"Zahlora GmbH"_s,
                               u"Unterschrift"_s}) {
     EXPECT_TRUE(printed.contains(text)) << text.toStdString() << "\n" << printed.toStdString();
-  }
+  }  // The label of the file system that holds the file, beside its caption.
+  EXPECT_TRUE(printed.contains(QRegularExpression(u"Disketten-Nr: +ZAHL0042\\s"_s))) << printed.toStdString();
 }
 
 TEST_F(VantoDTATest, CoverSheetForDebitsWithoutFileNameAndInCopies) {

@@ -2,6 +2,8 @@
 
 #include "PaymentFileTestSupport.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::Literals::StringLiterals;
 using paymentfiles_test::kToday;
 
@@ -384,6 +386,83 @@ TEST_F(VantoDTAZVTest, AnAmountSumThatWouldOverflowIsRefused) {
   EXPECT_EQ(zv.RecordCount(), 10);
 }
 
+TEST_F(VantoDTAZVTest, ARefusedStartLeavesTheWriterIdle) {
+  struct Case {
+    const char* what;
+    std::function<void(TVantoDTAZV&)> spoil;
+    QString message;
+  };
+  const Case cases[] = {
+      {"bank code", [](TVantoDTAZV& w) { w.setAuftraggeberBLZ(3704004); },
+       u"Die Bankleitzahl muss genau 8 Zeichen besitzen."_s},
+      {"street", [](TVantoDTAZV& w) { w.setAuftraggeberStrasse(QString(36, u's')); },
+       u"Die Straße darf höchstens 35 Zeichen beinhalten."_s},
+      {"city", [](TVantoDTAZV& w) { w.setAuftraggeberOrt(QString()); },
+       u"Der Ort muss angegeben werden und darf höchstens 35 Zeichen beinhalten."_s},
+  };
+  for (const Case& c : cases) {
+    TVantoDTAZV writer;
+    writer.setPath(folder());
+    writer.setAuftraggeberName(u"X"_s);
+    writer.setAuftraggeberOrt(u"Y"_s);
+    writer.setAuftraggeberBLZ(37040044);
+    writer.setAuftraggeberKontoNr(532013000);
+    ASSERT_TRUE(writer.Start(1));
+    ASSERT_TRUE(writer.Finish());
+    const QByteArray first = readFile(filePath(u"DTAZV"_s));
+
+    c.spoil(writer);
+    try {
+      writer.Start(2);
+      ADD_FAILURE() << c.what << ": Start passed";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.what;
+    }
+    EXPECT_EQ(writer.State(), TVantoBaseDTA::TDTAState::Idle) << c.what;
+    // A caller that goes on cannot make a file without a Q record.
+    QStringList lines;
+    EXPECT_THROW(writer.Buchung(u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"N"_s, {}, {}, u"Paris"_s,
+                                u"FR"_s, amount("1"), lines, kToday, {}, {}, {}),
+                 Exception)
+        << c.what;
+    EXPECT_THROW(writer.Finish(), Exception) << c.what;
+    EXPECT_EQ(readFile(filePath(u"DTAZV"_s)), first) << c.what;
+  }
+}
+
+TEST_F(VantoDTAZVTest, APaymentWhoseRecordFailsIsNotCountedAndTheFileNotWritten) {
+  const QByteArray earlier = "an earlier file";
+  {
+    QFile file(filePath(u"DTAZV"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(earlier);
+  }
+  ASSERT_TRUE(zv.Start(1));
+  book(amount("10.50"), {u"a"_s}, kToday.addDays(5));
+  const QByteArray before = zv.GetDataString();
+
+  // Changed after Start, the ordering party's bank code no longer fits its field of the T record.
+  zv.setAuftraggeberBLZ(370400440);
+  try {
+    book(amount("99"), {u"b"_s}, kToday.addDays(1), u"USD"_s);
+    FAIL() << "Buchung passed";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), u"Der Wert 370400440 passt nicht in ein Feld mit 8 Stellen."_s);
+  }
+  EXPECT_EQ(zv.GetDataString(), before);
+  EXPECT_EQ(zv.RecordCount(), 1);
+  EXPECT_EQ(zv.AmountSum(), 10);
+  EXPECT_FALSE(zv.MixedCurrencies());
+  EXPECT_EQ(zv.EarliestExecutionDate(), kToday.addDays(5));
+
+  // The file would lack that payment: it is not written, whatever follows.
+  zv.setAuftraggeberBLZ(37040044);
+  book();
+  EXPECT_THROW(zv.Finish(), Exception);
+  EXPECT_EQ(zv.State(), TVantoBaseDTA::TDTAState::Idle);
+  EXPECT_EQ(readFile(filePath(u"DTAZV"_s)), earlier);
+}
+
 TEST_F(VantoDTAZVTest, WithoutValidationLongTextsAreCutToTheirFields) {
   zv.setValidateData(false);
   zv.setFileName(QString());
@@ -419,9 +498,8 @@ TEST_F(VantoDTAZVTest, ReportAndCoverSheetOfOneCurrency) {
   book(amount("100.99"), {u"b"_s}, kToday.addDays(2));
   ASSERT_TRUE(zv.Finish());
   EXPECT_FALSE(zv.MixedCurrencies());
-  const QString label = TVantoBaseDTA::GetVolumeLabel(folder());
   EXPECT_EQ(zv.GetReport(), u"Dateiname: DTAZV\r\n"_s
-                            u"Disketten-Nr: "_s + label + u"\r\n"_s
+                            u"Disketten-Nr: ZAHL0042\r\n"
                             u"Datum: 15.03.24\r\n"
                             u"Erster Ausfuehrungstermin: 17.03.24\r\n"
                             u"Keine AWV-Meldung durch Kreditinsitut, Keine AWV-Meldung beigefuegt.\r\n"
@@ -442,7 +520,8 @@ TEST_F(VantoDTAZVTest, ReportAndCoverSheetOfOneCurrency) {
         u"Zu Lasten des Kontos:"_s, u"532013000"_s, u"Kontowaehrung:"_s, u"Absender:"_s,
         u"Zahlora GmbH, 50667 Köln"_s, u"Unterschrift"_s}) {
     EXPECT_TRUE(printed.contains(text)) << text.toStdString() << "\n" << printed.toStdString();
-  }
+  }  // The label of the file system that holds the file, beside its caption.
+  EXPECT_TRUE(printed.contains(QRegularExpression(u"Disketten-Nr: +ZAHL0042\\s"_s))) << printed.toStdString();
 }
 
 TEST_F(VantoDTAZVTest, MixedCurrenciesLeaveOutTheCurrencyBlock) {

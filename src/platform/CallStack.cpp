@@ -164,14 +164,23 @@ void recordThrow(void* object, const void* typeInfo, void* const* frames, int co
   copyMessage(slot, slot.isStdException ? static_cast<const std::exception*>(adjusted)->what() : nullptr);
 }
 
-void* runtimeCxaThrow() {
-  static void* const real = ::dlsym(RTLD_NEXT, "__cxa_throw");
-  return real;
+// Defined in ThrowHook.cpp.
+void* runtimeCxaThrow();
+
+// Where the frames of backtrace(3) reach the function whose return address is
+// `returnAddress`. Looked up rather than counted: under a sanitizer,
+// backtrace() itself is intercepted and adds a frame.
+int callerFrameIndex(void* const* frames, int count, const void* returnAddress) {
+  for (int i = 0; i < count; ++i) {
+    if (frames[i] == returnAddress) return i;
+  }
+  return count > 1 ? 1 : 0;
 }
 }  // namespace detail
 
 namespace {
-// Looked up at start-up, before the first throw.
+// Looked up at start-up, before the first throw. The reference also links the
+// throw hook into every program that uses this file (see ThrowHook.cpp).
 [[maybe_unused]] void* const gRuntimeCxaThrowAtStart = detail::runtimeCxaThrow();
 
 // ---------------------------------------------------------------------------
@@ -197,7 +206,8 @@ __attribute__((noinline)) std::vector<Address> capture(int skip) {
   void* frames[256];
   const int count = ::backtrace(frames, 256);
   std::vector<Address> result;
-  for (int i = 1 + std::max(skip, 0); i < count; ++i) result.push_back(reinterpret_cast<Address>(frames[i]));
+  const int first = detail::callerFrameIndex(frames, count, __builtin_return_address(0)) + std::max(skip, 0);
+  for (int i = first; i < count; ++i) result.push_back(reinterpret_cast<Address>(frames[i]));
   return result;
 }
 
@@ -328,11 +338,12 @@ void prepareForSignalHandlers() {
   (void)::backtrace(frames, 2);  // loads the unwinder now, not inside a handler
 }
 
-void writeStackSignalSafe(int fd, int skip) {
+__attribute__((noinline)) void writeStackSignalSafe(int fd, int skip) {
   void* frames[128];
   const int count = ::backtrace(frames, 128);
   const ExecutableImage* exe = gImage;
-  for (int i = 1 + std::max(skip, 0); i < count; ++i) {
+  const int first = detail::callerFrameIndex(frames, count, __builtin_return_address(0)) + std::max(skip, 0);
+  for (int i = first; i < count; ++i) {
     const auto address = reinterpret_cast<Address>(frames[i]);
     const Address lookup = address - 1;
     const char* module = "?";

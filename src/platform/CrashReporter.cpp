@@ -1,5 +1,6 @@
 #include "platform/CrashReporter.h"
 
+#include "platform/AltSignalStack.h"
 #include "platform/Clock.h"
 #include "platform/MailHandOver.h"
 #include "platform/ProgramInfo.h"
@@ -247,7 +248,6 @@ char gSignalDateLabel[128];
 char gSignalTypeLabel[128];
 char gSignalAddressLabel[128];
 char gSignalStackHeader[256];
-alignas(16) char gAltStack[64 * 1024];
 
 void copyInto(char* target, size_t size, const QString& text) {
   const QByteArray bytes = text.toUtf8();
@@ -353,10 +353,9 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
 }
 
 void installFatalSignalHandlers() {
-  stack_t alt{};
-  alt.ss_sp = gAltStack;
-  alt.ss_size = sizeof gAltStack;
-  ::sigaltstack(&alt, nullptr);  // a stack overflow still gets its report
+  // A stack overflow, on this thread or any started later, still gets its report.
+  installAltSignalStackOnThisThread();
+  installAltSignalStackOnNewThreads();
   struct sigaction action {};
   action.sa_sigaction = onFatalSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;

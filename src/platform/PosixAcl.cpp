@@ -25,14 +25,15 @@ QList<Entry> decode(const QByteArray& data, bool& ok) {
   QList<Entry> out;
   ok = data.size() >= 4 && (data.size() - 4) % 8 == 0;
   if (!ok) return out;
+  const char* const bytes = data.constData();
   quint32 version = 0;
-  std::memcpy(&version, data.constData(), 4);
+  std::memcpy(&version, bytes, 4);
   ok = version == kVersion;
   for (qsizetype at = 4; ok && at + 8 <= data.size(); at += 8) {
     Entry e;
-    std::memcpy(&e.tag, data.constData() + at, 2);
-    std::memcpy(&e.perm, data.constData() + at + 2, 2);
-    std::memcpy(&e.id, data.constData() + at + 4, 4);
+    std::memcpy(&e.tag, bytes + at, 2);
+    std::memcpy(&e.perm, bytes + at + 2, 2);
+    std::memcpy(&e.id, bytes + at + 4, 4);
     if (e.tag != User && e.tag != Group) e.id = 0;
     out.append(e);
   }

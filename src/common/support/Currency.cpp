@@ -17,15 +17,33 @@ std::int64_t divideRounded(std::int64_t value, std::int64_t divisor, CentRoundin
   return q;
 }
 
-std::optional<Currency> parseWith(QStringView text, QChar decimalPoint, QChar groupSeparator,
-                                  QChar minus, QChar plus) {
+struct Notation {
+  QChar decimalPoint = QLatin1Char('.');
+  QChar groupSeparator;  // null: no grouping
+  QChar minus = QLatin1Char('-');
+  QChar plus = QLatin1Char('+');
+  // Decimals beyond four: false accepts them when they are zeros.
+  bool refuseFifthDecimal = false;
+};
+
+Notation notationOf(const QLocale& locale) {
+  auto single = [](const QString& s, QChar fallback) { return s.size() == 1 ? s.front() : fallback; };
+  Notation n;
+  n.decimalPoint = single(locale.decimalPoint(), QLatin1Char('.'));
+  n.groupSeparator = single(locale.groupSeparator(), QChar());
+  n.minus = single(locale.negativeSign(), QLatin1Char('-'));
+  n.plus = single(locale.positiveSign(), QLatin1Char('+'));
+  return n;
+}
+
+std::optional<Currency> parseWith(QStringView text, const Notation& n) {
   text = text.trimmed();
   if (text.isEmpty()) return std::nullopt;
   bool negative = false;
-  if (text.front() == minus || text.front() == QLatin1Char('-')) {
+  if (text.front() == n.minus || text.front() == QLatin1Char('-')) {
     negative = true;
     text = text.mid(1);
-  } else if (text.front() == plus || text.front() == QLatin1Char('+')) {
+  } else if (text.front() == n.plus || text.front() == QLatin1Char('+')) {
     text = text.mid(1);
   }
   std::int64_t units = 0;
@@ -33,9 +51,12 @@ std::optional<Currency> parseWith(QStringView text, QChar decimalPoint, QChar gr
   int fractionDigits = 0;
   int digits = 0;
   bool inFraction = false;
+  // Grouping: "1.234.567" only; the first group holds one to three digits,
+  // every later one exactly three.
+  bool grouped = false;
+  int groupDigits = 0;
   constexpr std::int64_t kMaxUnits = std::numeric_limits<std::int64_t>::max() / Currency::kScale;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
+  for (const QChar c : text) {
     if (c.isDigit() && c.unicode() < 128) {
       const int d = c.unicode() - '0';
       ++digits;
@@ -43,22 +64,26 @@ std::optional<Currency> parseWith(QStringView text, QChar decimalPoint, QChar gr
         if (fractionDigits < 4) {
           fraction = fraction * 10 + d;
           ++fractionDigits;
-        } else if (d != 0) {
+        } else if (d != 0 || n.refuseFifthDecimal) {
           return std::nullopt;  // not representable exactly
         }
       } else {
         if (units > (kMaxUnits - d) / 10) return std::nullopt;
         units = units * 10 + d;
+        ++groupDigits;
       }
-    } else if (c == decimalPoint && !inFraction) {
+    } else if (c == n.decimalPoint && !inFraction) {
+      if (grouped && groupDigits != 3) return std::nullopt;
       inFraction = true;
-    } else if (!groupSeparator.isNull() && c == groupSeparator && !inFraction && i > 0 &&
-               text[i - 1].isDigit() && i + 1 < text.size() && text[i + 1].isDigit()) {
-      continue;
+    } else if (!n.groupSeparator.isNull() && c == n.groupSeparator && !inFraction) {
+      if (groupDigits == 0 || groupDigits > 3 || (grouped && groupDigits != 3)) return std::nullopt;
+      grouped = true;
+      groupDigits = 0;
     } else {
       return std::nullopt;
     }
   }
+  if (grouped && !inFraction && groupDigits != 3) return std::nullopt;
   if (digits == 0) return std::nullopt;
   while (fractionDigits < 4) {
     fraction *= 10;
@@ -78,24 +103,24 @@ std::optional<Currency> Currency::fromDouble(double value) {
   return Currency(static_cast<std::int64_t>(scaled));
 }
 
-std::optional<Currency> Currency::parse(QStringView text) {
-  return parseWith(text, QLatin1Char('.'), QChar(), QLatin1Char('-'), QLatin1Char('+'));
-}
+std::optional<Currency> Currency::parse(QStringView text) { return parseWith(text, Notation{}); }
 
 std::optional<Currency> Currency::parse(QStringView text, const QLocale& locale) {
-  const QString point = locale.decimalPoint();
-  const QString group = locale.groupSeparator();
-  const QString minus = locale.negativeSign();
-  const QString plus = locale.positiveSign();
-  auto single = [](const QString& s, QChar fallback) { return s.size() == 1 ? s.front() : fallback; };
+  const Notation n = notationOf(locale);
   // Narrow no-break spaces and no-break spaces are typed as plain blanks too.
-  QString normalized = text.toString();
-  QChar groupChar = single(group, QChar());
-  if (groupChar == QChar(0x202F) || groupChar == QChar(0x00A0)) {
-    normalized.replace(QChar(0x202F), groupChar).replace(QLatin1Char(' '), groupChar);
+  if (n.groupSeparator == QChar(0x202F) || n.groupSeparator == QChar(0x00A0)) {
+    QString normalized = text.toString();
+    normalized.replace(QChar(0x202F), n.groupSeparator).replace(QLatin1Char(' '), n.groupSeparator);
+    return parseWith(normalized, n);
   }
-  return parseWith(normalized, single(point, QLatin1Char('.')), groupChar, single(minus, QLatin1Char('-')),
-                   single(plus, QLatin1Char('+')));
+  return parseWith(text, n);
+}
+
+std::optional<Currency> Currency::parseTyped(QStringView text, const QLocale& locale) {
+  Notation n = notationOf(locale);
+  n.groupSeparator = QChar();
+  n.refuseFifthDecimal = true;
+  return parseWith(text, n);
 }
 
 std::int64_t Currency::cents(CentRounding mode) const { return divideRounded(value_, 100, mode); }

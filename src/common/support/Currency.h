@@ -31,9 +31,15 @@ class Currency {
   // most four decimals ("-12.5", "+3", ".75"). Blanks around are allowed; more
   // than four non-zero decimals, group separators or any other text fail.
   static std::optional<Currency> parse(QStringView text);
-  // As above with the locale's decimal point and sign; its group separator is
-  // accepted between digits of the integer part.
+  // As above with the locale's decimal point and sign. The locale's group
+  // separator is accepted between groups of three digits of the integer part
+  // ("1.234.567,89" in German); placed anywhere else it makes the text no
+  // number, so "12.50" in German is refused rather than read as 1250.
   static std::optional<Currency> parse(QStringView text, const QLocale& locale);
+  // An amount typed by the user: optional sign, digits, optionally the
+  // locale's decimal point and at most four decimals. No group separators,
+  // no other decimal point: "12.50" in German is no number.
+  static std::optional<Currency> parseTyped(QStringView text, const QLocale& locale);
 
   constexpr std::int64_t raw() const { return value_; }
   // The nearest double, for storing as a database REAL or for display maths.

@@ -14,10 +14,12 @@ QString failureOf(const QString& library, const QStringList& entryPoints) {
 }
 }  // namespace
 
-TEST(ADSISearch, TheProgramChecksNoLibraryOnThisSystem) {
-  EXPECT_TRUE(kADSISearchLibrary.isEmpty());
-  EXPECT_NO_THROW(InitializeADSISearch());
+TEST(ADSISearch, AnEmptyLibraryNameChecksNothingSoTheProgramStartsHere) {
+  EXPECT_EQ(failureOf(QString(), kADSISearchEntryPoints), QString());
   EXPECT_FALSE(IsADSISearchLibraryLoaded());
+  // The check the program makes at every start passes on this system.
+  EXPECT_EQ(failureOf(kADSISearchLibrary, kADSISearchEntryPoints), QString());
+  FinalizeADSISearch();
 }
 
 TEST(ADSISearch, AMissingLibraryOrEntryPointStopsTheStartWithItsMessage) {

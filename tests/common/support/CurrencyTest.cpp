@@ -21,15 +21,61 @@ TEST(Currency, ParsesExactlyInTheCLocale) {
   }
 }
 
-TEST(Currency, ParsesAndFormatsInAGermanLocale) {
+namespace {
+
+struct LocaleCase {
+  const char* locale;
+  const char* text;
+  std::optional<std::int64_t> raw;
+};
+
+void expectParses(const LocaleCase& c, std::optional<Currency> parsed) {
+  ASSERT_EQ(parsed.has_value(), c.raw.has_value()) << c.locale << " \"" << c.text << "\" gave "
+                                                     << (parsed ? parsed->toString().toStdString() : "");
+  if (c.raw) {
+    EXPECT_EQ(parsed->raw(), *c.raw) << c.locale << " " << c.text;
+  }
+}
+
+}  // namespace
+
+TEST(Currency, GroupSeparatorsCountOnlyBetweenGroupsOfThreeDigits) {
+  const LocaleCase cases[] = {
+      {"de_DE", "12.50", {}},           {"de_DE", "1.234,56", 12345600},  {"de_DE", "12,5", 125000},
+      {"de_DE", "1.2.3", {}},           {"de_DE", "1.234.567", 12345670000}, {"de_DE", "-0,01", -100},
+      {"de_DE", "1234.567", {}},        {"de_DE", "1.234.5,6", {}},       {"de_DE", "1.23,4", {}},
+      {"de_DE", ".234", {}},            {"de_DE", "1..234", {}},          {"de_DE", "1.234.", {}},
+      {"de_DE", "1,2,3", {}},           {"de_DE", "1,234.5", {}},         {"de_DE", "1.234,5.6", {}},
+      {"C", "1,234.56", 12345600},      {"C", "1.2.3", {}},               {"C", "12,50", {}},
+      {"C", "12.50", 125000},           {"C", "1,234,567", 12345670000},  {"C", "1,23", {}},
+      {"C", "12,345,6", {}},            {"C", "1234,567.5", {}},
+  };
+  for (const LocaleCase& c : cases) {
+    expectParses(c, Currency::parse(QString::fromLatin1(c.text), QLocale(QString::fromLatin1(c.locale))));
+  }
+}
+
+TEST(Currency, ATypedAmountHasTheLocalesDecimalPointNoGroupsAndAtMostFourDecimals) {
+  const LocaleCase cases[] = {
+      {"de_DE", "12,50", 125000},  {"de_DE", "12.50", {}},      {"de_DE", "1.234,56", {}},
+      {"de_DE", "1234,56", 12345600}, {"de_DE", " -3 ", -30000}, {"de_DE", ",75", 7500},
+      {"de_DE", "0,1234", 1234},   {"de_DE", "0,12340", {}},    {"de_DE", "1,2,3", {}},
+      {"de_DE", "1 234", {}},      {"de_DE", "", {}},           {"de_DE", ",", {}},
+      {"C", "1234.56", 12345600},  {"C", "1,234.56", {}},       {"C", "12,50", {}},
+      {"C", "+0.0001", 1},         {"C", "0.00001", {}},        {"C", "1.2.3", {}},
+  };
+  for (const LocaleCase& c : cases) {
+    expectParses(c, Currency::parseTyped(QString::fromLatin1(c.text), QLocale(QString::fromLatin1(c.locale))));
+  }
+}
+
+TEST(Currency, FormatsInTheLocalesNotation) {
   const QLocale de(QLocale::German, QLocale::Germany);
-  EXPECT_EQ(Currency::parse(QStringLiteral("1.234,56"), de)->raw(), 12345600);
-  EXPECT_EQ(Currency::parse(QStringLiteral("-0,01"), de)->raw(), -100);
-  EXPECT_FALSE(Currency::parse(QStringLiteral("1,2,3"), de));
-  EXPECT_FALSE(Currency::parse(QStringLiteral("1.234.5,6,"), de));
   EXPECT_EQ(Currency::fromRaw(12345678900).format(de), QStringLiteral("1.234.567,89"));
   EXPECT_EQ(Currency::fromRaw(-12345678900).format(de, 2, false), QStringLiteral("-1234567,89"));
   EXPECT_EQ(Currency::fromRaw(5000).format(QLocale::c()), QStringLiteral("0.50"));
+  // What the program shows reads back as the same amount.
+  EXPECT_EQ(Currency::parse(Currency::fromRaw(12345678900).format(de), de)->raw(), 12345678900);
 }
 
 TEST(Currency, RoundsToCentsBothWays) {

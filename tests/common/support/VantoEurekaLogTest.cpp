@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -377,6 +378,27 @@ int segfaultChild(const QStringList&) {
 }
 ZAHLORA_TEST_CHILD("crash-segfault", segfaultChild);
 
+volatile int gNeverReached = -1;
+
+// Recurses until the thread's stack is gone; the frame's bytes keep the
+// compiler from turning the recursion into a loop.
+__attribute__((noinline)) int recurseWithoutEnd(int depth) {
+  if (depth == gNeverReached) return 0;
+  volatile char frame[1024];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  return recurseWithoutEnd(depth + 1) + frame[0];
+}
+
+int threadStackOverflowChild(const QStringList&) {
+  RecordingEventLog quiet;
+  InitializeVantoEurekaLog();
+  const std::unique_ptr<QThread> thread(QThread::create([] { recurseWithoutEnd(0); }));
+  thread->start();
+  thread->wait();
+  return 0;
+}
+ZAHLORA_TEST_CHILD("crash-thread-stack-overflow", threadStackOverflowChild);
+
 int terminateChild(const QStringList&) {
   RecordingEventLog quiet;
   ScriptedPrompter prompter([](const QString&) {});
@@ -407,6 +429,14 @@ TEST_F(CrashReportTest, AFatalSignalLeavesAReportFile) {
   EXPECT_TRUE(log.contains(QStringLiteral("  Address : 0000000000000008")));
   EXPECT_TRUE(log.contains(QStringLiteral("Version Number   : 2.0.0.0")));
   EXPECT_TRUE(log.contains(QStringLiteral("writeThroughABadPointer"))) << log.toStdString();
+}
+
+TEST_F(CrashReportTest, AStackOverflowOnAStartedThreadLeavesAReportFile) {
+  int signal = 0;
+  const QString log = runCrashingChild("crash-thread-stack-overflow", signal);
+  EXPECT_EQ(signal, SIGSEGV);
+  EXPECT_TRUE(log.contains(QStringLiteral("  Type : SIGSEGV"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("recurseWithoutEnd"))) << log.toStdString();
 }
 
 TEST_F(CrashReportTest, AnExceptionThatReachesTerminateIsReportedOnce) {

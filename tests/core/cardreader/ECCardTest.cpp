@@ -149,8 +149,17 @@ TEST(ECCardParserTest, BothTrack3MarkersAddTheirPositions) {
   EXPECT_TRUE(swipe(parser, head + QString(20, u'1') + u"\r"_s));   // 32 characters
 }
 
-TEST(ECCardParserTest, OneParserPerProcess) {
-  EXPECT_EQ(&GetECCardParser(), &GetECCardParser());
+TEST(ECCardParserTest, TheProcessWideParserKeepsARecordAcrossKeyPresses) {
+  // The main window asks for the parser anew at every key press.
+  GetECCardParser().ResetBuffer();
+  bool complete = false;
+  for (const QChar c : kWithSentinels) {
+    GetECCardParser().AppendBuffer(c);
+    complete = GetECCardParser().IsEcData();
+  }
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(GetECCardParser().RawData(), kWithSentinels);
+  GetECCardParser().ResetBuffer();
 }
 
 }  // namespace

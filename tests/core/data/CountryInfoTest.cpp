@@ -57,12 +57,10 @@ TEST_F(CountryInfoTest, LookupsByCodeAndName) {
 }
 
 TEST_F(CountryInfoTest, CurrenciesAreListedOnceAndSorted) {
-  const QStringList currencies = TCountryData::GetAvailableCurrenciesAsCSV().split(QLatin1Char(','));
-  EXPECT_EQ(currencies.count(QStringLiteral("EUR")), 1);
-  QStringList sorted = currencies;
-  sorted.sort(Qt::CaseInsensitive);
-  EXPECT_EQ(currencies, sorted);
-  EXPECT_EQ(currencies.size(), QueryInteger(db, QStringLiteral("SELECT count(distinct ctyCurrency) FROM Country"), 0));
+  // The currencies of the 45 countries, EUR, DKK and CHF among them for several.
+  EXPECT_EQ(TCountryData::GetAvailableCurrenciesAsCSV(),
+            QStringLiteral("BAM,BGN,CHF,CZK,DKK,EEK,EUR,GBP,GIP,HRK,HUF,ILS,ISK,LTL,LVL,MAD,MKD,NOK,PLN,RON,RSD,SEK,"
+                           "SKK,TND,USD"));
 }
 
 TEST_F(CountryInfoTest, SavingACountryWritesItsRealColumns) {

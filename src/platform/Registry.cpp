@@ -1,5 +1,8 @@
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/EventLog.h"
+#include "platform/ProgramInfo.h"
 #include "platform/WinError.h"
 #include "platform/XdgFolders.h"
 
@@ -10,15 +13,18 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <QtDebug>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -143,53 +149,177 @@ QByteArray serialize(const Key& root) {
   return out;
 }
 
-QString readText(const QXmlStreamAttributes& a, const QString& attrName) {
+std::optional<QString> readText(const QXmlStreamAttributes& a, const QString& attrName) {
   if (a.hasAttribute(attrName)) return a.value(attrName).toString();
   const QString b64 = attrName + QStringLiteral("64");
-  if (a.hasAttribute(b64)) return QString::fromUtf8(QByteArray::fromBase64(a.value(b64).toLatin1()));
-  return {};
+  if (!a.hasAttribute(b64)) return std::nullopt;
+  const auto decoded =
+      QByteArray::fromBase64Encoding(a.value(b64).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  return QString::fromUtf8(*decoded);
 }
 
+bool isHex(QStringView s) {
+  if (s.size() % 2 != 0) return false;
+  return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80 && std::isxdigit(c.unicode()); });
+}
+
+std::optional<NamedValue> readValue(const QXmlStreamAttributes& a) {
+  NamedValue nv;
+  const std::optional<QString> name = readText(a, QStringLiteral("name"));
+  if (!name) return std::nullopt;
+  nv.name = *name;
+  nv.value.type = typeFromName(a.value(QStringLiteral("type")));
+  const auto data = a.value(QStringLiteral("data"));
+  bool ok = true;
+  switch (nv.value.type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: {
+      const std::optional<QString> text = readText(a, QStringLiteral("data"));
+      if (!text) return std::nullopt;
+      nv.value.text = *text;
+      break;
+    }
+    case REG_DWORD: nv.value.number = data.toUInt(&ok); break;
+    case REG_QWORD: nv.value.number = data.toULongLong(&ok); break;
+    case REG_BINARY:
+      ok = isHex(data);
+      nv.value.bytes = QByteArray::fromHex(data.toLatin1());
+      break;
+    default: return std::nullopt;
+  }
+  if (!ok) return std::nullopt;
+  return nv;
+}
+
+// Reads what serialize() writes; false for anything else, so that the caller
+// treats the file as damaged instead of guessing.
 bool parse(const QByteArray& data, Key& root) {
+  enum class Element { Registry, Key, Value };
+  struct Open {
+    Element element;
+    Key* key;  // the key that the element's children go into; none for a value
+  };
   QXmlStreamReader r(data);
-  std::vector<Key*> stack;
+  std::vector<Open> open;
+  bool seenRoot = false;
   while (!r.atEnd()) {
-    r.readNext();
-    if (r.isStartElement()) {
-      const auto a = r.attributes();
-      if (r.name() == QLatin1String("registry")) {
-        if (!stack.empty()) return false;
-        stack.push_back(&root);
-      } else if (stack.empty()) {
-        return false;
-      } else if (r.name() == QLatin1String("key")) {
-        const QString n = readText(a, QStringLiteral("name"));
-        Key* existing = stack.back()->child(n);
-        stack.push_back(existing ? existing : &stack.back()->addChild(n));
-      } else if (r.name() == QLatin1String("value")) {
-        NamedValue nv;
-        nv.name = readText(a, QStringLiteral("name"));
-        nv.value.type = typeFromName(a.value(QStringLiteral("type")));
-        const auto data_ = a.value(QStringLiteral("data"));
-        switch (nv.value.type) {
-          case REG_SZ:
-          case REG_EXPAND_SZ: nv.value.text = readText(a, QStringLiteral("data")); break;
-          case REG_DWORD: nv.value.number = data_.toUInt(); break;
-          case REG_QWORD: nv.value.number = data_.toULongLong(); break;
-          case REG_BINARY: nv.value.bytes = QByteArray::fromHex(data_.toLatin1()); break;
-          default: break;
+    switch (r.readNext()) {
+      case QXmlStreamReader::StartDocument:
+      case QXmlStreamReader::EndDocument:
+      case QXmlStreamReader::Comment: break;
+      case QXmlStreamReader::Characters:
+        if (!r.isWhitespace()) return false;
+        break;
+      case QXmlStreamReader::StartElement: {
+        if (open.empty()) {
+          if (seenRoot || r.name() != QLatin1String("registry")) return false;
+          seenRoot = true;
+          open.push_back({Element::Registry, &root});
+          break;
         }
-        stack.back()->values.push_back(nv);
-        stack.push_back(nullptr);  // marks the value element
-      } else {
-        return false;
+        Key* parent = open.back().key;
+        if (!parent) return false;  // a value holds no elements
+        if (r.name() == QLatin1String("key")) {
+          const std::optional<QString> name = readText(r.attributes(), QStringLiteral("name"));
+          if (!name || name->isEmpty() || name->contains(QLatin1Char('\\'))) return false;
+          Key* existing = parent->child(*name);
+          open.push_back({Element::Key, existing ? existing : &parent->addChild(*name)});
+        } else if (r.name() == QLatin1String("value")) {
+          std::optional<NamedValue> nv = readValue(r.attributes());
+          if (!nv || parent->findValue(nv->name)) return false;
+          parent->values.push_back(std::move(*nv));
+          open.push_back({Element::Value, nullptr});
+        } else {
+          return false;
+        }
+        break;
       }
-    } else if (r.isEndElement()) {
-      if (stack.empty()) return false;
-      stack.pop_back();
+      case QXmlStreamReader::EndElement:
+        if (open.empty()) return false;
+        open.pop_back();
+        break;
+      default: return false;  // a document type, entity reference, processing instruction or an error
     }
   }
-  return !r.hasError();
+  return !r.hasError() && seenRoot && open.empty();
+}
+
+// ---- changes ----
+
+int setIn(Key& k, const QString& name, const RegValue& value, bool& changed) {
+  if (value.type == REG_NONE) return ERROR_INVALID_PARAMETER;
+  RegValue stored = value;
+  if (stored.type == REG_DWORD) stored.number &= 0xFFFFFFFFu;
+  if (NamedValue* existing = k.findValue(name)) {
+    if (existing->value == stored) return 0;
+    existing->value = stored;
+  } else {
+    k.values.push_back({name, stored});
+  }
+  changed = true;
+  return 0;
+}
+
+Key& ensureKey(Key& tree, const QStringList& parts, bool& changed) {
+  Key* k = &tree;
+  for (const QString& part : parts) {
+    Key* next = k->child(part);
+    if (!next) {
+      next = &k->addChild(part);
+      changed = true;
+    }
+    k = next;
+  }
+  return *k;
+}
+
+// Removes the key `path`; 2 when it does not exist, 5 for a key with subkeys
+// unless withSubkeys.
+int removeKeyIn(Key& tree, const QString& path, bool withSubkeys, bool& changed) {
+  QStringList parts = splitPath(path);
+  if (parts.isEmpty()) return ERROR_INVALID_PARAMETER;
+  const QString last = parts.takeLast();
+  Key* parent = findKey(tree, parts.join(QLatin1Char('\\')));
+  Key* k = parent ? parent->child(last) : nullptr;
+  if (!k) return ERROR_FILE_NOT_FOUND;
+  if (!withSubkeys && !k->children.empty()) return ERROR_ACCESS_DENIED;
+  parent->children.erase(parent->children.begin() + (k - parent->children.data()));
+  changed = true;
+  return 0;
+}
+
+int removeValueIn(Key& tree, const QString& key, const QString& name, bool& changed) {
+  Key* k = findKey(tree, key);
+  NamedValue* v = k ? k->findValue(name) : nullptr;
+  if (!v) return ERROR_FILE_NOT_FOUND;
+  k->values.erase(k->values.begin() + (v - k->values.data()));
+  changed = true;
+  return 0;
+}
+
+int applyBatch(Key& tree, const RegistryBatch& batch, bool& changed) {
+  using Kind = RegistryBatch::Kind;
+  for (const RegistryBatch::Change& c : batch.changes()) {
+    int rc = 0;
+    switch (c.kind) {
+      case Kind::CreateKey:
+        if (splitPath(c.key).isEmpty()) return ERROR_INVALID_PARAMETER;
+        ensureKey(tree, splitPath(c.key), changed);
+        break;
+      case Kind::DeleteKey:
+      case Kind::DeleteTree:
+        rc = removeKeyIn(tree, c.key, c.kind == Kind::DeleteTree, changed);
+        break;
+      case Kind::SetValue:
+        if (c.value.type == REG_NONE) return ERROR_INVALID_PARAMETER;
+        rc = setIn(ensureKey(tree, splitPath(c.key), changed), c.name, c.value, changed);
+        break;
+      case Kind::DeleteValue: rc = removeValueIn(tree, c.key, c.name, changed); break;
+    }
+    if (rc != 0 && rc != ERROR_FILE_NOT_FOUND) return rc;
+  }
+  return 0;
 }
 
 // ---- one root's file ----
@@ -206,18 +336,48 @@ struct FileStamp {
   }
 };
 
-// Takes the lock file of the registry file, waiting up to ten seconds.
+FileStamp stampOf(const struct stat& st) {
+  FileStamp s;
+  s.exists = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtime = st.st_mtim;
+  return s;
+}
+
+FileStamp stampOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? stampOf(st) : FileStamp{};
+}
+
+std::atomic<int> gLockWaitMs{Registry::kDefaultLockWaitMs};
+
+// Why the lock file could not be made: a full disk leaves no room even for it.
+int lockFailure(const QLockFile& lockFile, const QString& folder) {
+  switch (lockFile.error()) {
+    case QLockFile::LockFailedError: return ERROR_LOCK_VIOLATION;
+    case QLockFile::PermissionError: return ERROR_ACCESS_DENIED;
+    default: {
+      struct statvfs st {};
+      const bool full = ::statvfs(QFile::encodeName(folder).constData(), &st) == 0 &&
+                        (st.f_bavail == 0 || st.f_favail == 0);
+      return full ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+    }
+  }
+}
+
+// Takes the lock file of the registry file, waiting up to the lock wait.
 // QLockFile sees a lock as stale when its owner is gone, but only once it can
 // read the owner from the file: a writer killed between creating the lock file
 // and filling it in leaves an empty one that QLockFile would honour for the
 // whole stale time. A live owner fills its lock in at once, so a lock without
 // an owner that is older than a second was abandoned and is removed.
 bool acquireLock(QLockFile& lockFile, const QString& lockPath) {
-  constexpr qint64 kWaitMs = 10000;
   constexpr qint64 kAbandonedAfterMs = 1000;
   lockFile.setStaleLockTime(30000);
-  QDeadlineTimer deadline(kWaitMs);
-  while (!lockFile.tryLock(200)) {
+  QDeadlineTimer deadline(gLockWaitMs.load());
+  while (!lockFile.tryLock(int(std::clamp<qint64>(deadline.remainingTime(), 0, 200)))) {
     if (lockFile.error() != QLockFile::LockFailedError || deadline.hasExpired()) return false;
     qint64 pid = 0;
     QString host, app;
@@ -230,17 +390,22 @@ bool acquireLock(QLockFile& lockFile, const QString& lockPath) {
   return true;
 }
 
-FileStamp stampOf(const QString& path) {
-  FileStamp s;
-  struct stat st {};
-  if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
+// Creates a folder and its missing parents; 0 or the code of the failure.
+int makeFolder(const QString& folder) {
+  const QByteArray path = QFile::encodeName(folder);
+  for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+    const QByteArray part = slash < 0 ? path : path.left(slash);
+    if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST) return winErrorFromErrno(errno);
+    if (slash < 0) break;
   }
-  return s;
+  struct stat st {};
+  if (::stat(path.constData(), &st) != 0) return winErrorFromErrno(errno);
+  return S_ISDIR(st.st_mode) ? 0 : int(ERROR_PATH_NOT_FOUND);
+}
+
+void reportToEventLog(const QString& text) {
+  EventLog& log = EventLog::current();
+  if (log.registerSource(applicationTitle())) log.report(EVENTLOG_ERROR_TYPE, 0, text);
 }
 
 class RootFile {
@@ -251,6 +416,7 @@ class RootFile {
     QMutexLocker lock(&mutex_);
     overrideDir_ = dir;
     stamp_ = FileStamp{};
+    keptAside_ = FileStamp{};
     cache_ = Key{};
     loaded_ = false;
   }
@@ -262,41 +428,50 @@ class RootFile {
   }
   QString path() const { return directory() + QStringLiteral("/registry.xml"); }
 
-  // Runs `reader` on an up-to-date tree.
+  // Runs `reader` on an up-to-date tree, with `pending` applied to a copy of it.
   template <typename F>
-  auto read(F&& reader) {
+  auto read(F&& reader, const RegistryBatch* pending) {
     QMutexLocker lock(&mutex_);
     refresh();
-    return reader(cache_);
+    if (!pending || pending->isEmpty()) return reader(cache_);
+    Key preview = cache_;
+    bool changed = false;
+    applyBatch(preview, *pending, changed);
+    return reader(preview);
   }
 
   // Runs `change` on the tree read afresh under the lock file and writes the
   // result when `change` returns 0 and reports a change through `changed`.
+  // Only changes in this process wait for each other: the cache stays free
+  // for readers while the lock file is awaited and the file written.
   int modify(const std::function<int(Key&, bool& changed)>& change) {
-    QMutexLocker lock(&mutex_);
-    const QString file = path();
-    if (!QDir().mkpath(directory())) {
-      qWarning("registry: cannot create the folder of %s", qPrintable(file));
-      return ERROR_ACCESS_DENIED;
+    std::lock_guard<std::mutex> oneChangeAtATime(changeMutex_);
+    QString folder, file;
+    {
+      QMutexLocker lock(&mutex_);
+      folder = directory();
+      file = path();
     }
+    if (const int code = makeFolder(folder); code != 0) return code;
     const QString lockPath = file + QStringLiteral(".lock");
     QLockFile lockFile(lockPath);
-    if (!acquireLock(lockFile, lockPath)) {
-      qWarning("registry: %s stays locked", qPrintable(file));
-      return lockFile.error() == QLockFile::PermissionError ? ERROR_ACCESS_DENIED : ERROR_LOCK_VIOLATION;
+    if (!acquireLock(lockFile, lockPath)) return lockFailure(lockFile, folder);
+    Key work;
+    {
+      QMutexLocker lock(&mutex_);
+      // Writing after a failed read would drop what the file holds.
+      if (const int code = loadFromDisk(); code != 0) return code;
+      work = cache_;
     }
-    if (!loadFromDisk()) return ERROR_ACCESS_DENIED;  // writing now would drop what the file holds
-    Key work = cache_;
     bool changed = false;
     const int rc = change(work, changed);
     if (rc != 0 || !changed) return rc;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(serialize(work)) < 0 || !out.commit()) {
-      qWarning("registry: cannot write %s: %s", qPrintable(file), qPrintable(out.errorString()));
-      return ERROR_ACCESS_DENIED;
+    if (const int code = writeFileAtomically(file, serialize(work)); code != 0) return code;
+    QMutexLocker lock(&mutex_);
+    if (loadedPath_ == file) {
+      cache_ = std::move(work);
+      stamp_ = stampOf(file);
     }
-    cache_ = std::move(work);
-    stamp_ = stampOf(file);
     return ERROR_SUCCESS;
   }
 
@@ -305,37 +480,59 @@ class RootFile {
     if (!loaded_ || loadedPath_ != path() || !(stampOf(path()) == stamp_)) loadFromDisk();
   }
 
-  // False when the file exists but cannot be read; the tree is then empty.
-  bool loadFromDisk() {
+  // Reads the file into the cache. A file that cannot be read leaves the
+  // cache empty and fails (5); a damaged one reads as empty once it is kept
+  // aside, and fails with the code of that copy until it is.
+  int loadFromDisk() {
     const QString file = path();
-    stamp_ = stampOf(file);
     loaded_ = true;
     loadedPath_ = file;
     cache_ = Key{};
-    if (!stamp_.exists) return true;
+    stamp_ = FileStamp{};
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
-      qWarning("registry: cannot read %s", qPrintable(file));
+      if (!QFile::exists(file)) return 0;
       loaded_ = false;  // try again on the next access
-      return false;
+      return ERROR_ACCESS_DENIED;
+    }
+    struct stat st {};
+    if (::fstat(in.handle(), &st) == 0) stamp_ = stampOf(st);
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+      loaded_ = false;
+      return ERROR_READ_FAULT;
     }
     Key parsed;
-    if (parse(in.readAll(), parsed)) {
+    if (parse(bytes, parsed)) {
       cache_ = std::move(parsed);
-      return true;
+      return 0;
     }
-    // Keep the unreadable file for inspection; the next write starts afresh.
-    qWarning("registry: %s is damaged; kept as .corrupt", qPrintable(file));
-    QFile::remove(file + QStringLiteral(".corrupt"));
-    QFile::copy(file, file + QStringLiteral(".corrupt"));
-    return true;
+    return keepAside(file, bytes);
+  }
+
+  int keepAside(const QString& file, const QByteArray& bytes) {
+    if (keptAside_ == stamp_) return 0;
+    const QString copy = file + QStringLiteral(".corrupt");
+    const int code = writeFileAtomically(copy, bytes);
+    if (code != 0) {
+      reportToEventLog(QStringLiteral("The registry file %1 is damaged and could not be kept as %2: %3 Nothing is "
+                                      "written to it until the copy succeeds.")
+                           .arg(file, copy, GetSystemErrorText(code)));
+      return code;
+    }
+    keptAside_ = stamp_;
+    reportToEventLog(
+        QStringLiteral("The registry file %1 is damaged. It was kept as %2 and is read as empty.").arg(file, copy));
+    return 0;
   }
 
   RegRoot root_;
-  QMutex mutex_;
+  std::mutex changeMutex_;
+  QMutex mutex_;  // guards everything below
   QString overrideDir_;
   Key cache_;
   FileStamp stamp_;
+  FileStamp keptAside_;  // the damaged file last copied aside
   QString loadedPath_;
   bool loaded_ = false;
 };
@@ -356,103 +553,79 @@ std::optional<T> typed(RegRoot root, const QString& key, const QString& name,
 
 }  // namespace
 
-bool Registry::keyExists(RegRoot root, const QString& key) {
-  return rootFile(root).read([&](Key& tree) { return findKey(tree, key) != nullptr; });
+int Registry::apply(RegRoot root, const RegistryBatch& batch) {
+  if (batch.isEmpty()) return 0;
+  return rootFile(root).modify([&](Key& tree, bool& changed) { return applyBatch(tree, batch, changed); });
+}
+
+bool Registry::keyExists(RegRoot root, const QString& key, const RegistryBatch* pending) {
+  return rootFile(root).read([&](Key& tree) { return findKey(tree, key) != nullptr; }, pending);
 }
 
 int Registry::createKey(RegRoot root, const QString& key) {
   if (splitPath(key).isEmpty()) return ERROR_INVALID_PARAMETER;
+  if (keyExists(root, key)) return 0;  // no lock needed to open what is there
   return rootFile(root).modify([&](Key& tree, bool& changed) {
-    Key* k = &tree;
-    for (const QString& part : splitPath(key)) {
-      Key* next = k->child(part);
-      if (!next) {
-        next = &k->addChild(part);
-        changed = true;
-      }
-      k = next;
-    }
+    ensureKey(tree, splitPath(key), changed);
     return 0;
   });
 }
 
-namespace {
-int removeKey(RegRoot root, const QString& key, bool withSubkeys) {
-  QStringList parts = splitPath(key);
-  if (parts.isEmpty()) return ERROR_INVALID_PARAMETER;
-  const QString last = parts.takeLast();
-  return rootFile(root).modify([&](Key& tree, bool& changed) {
-    Key* parent = findKey(tree, parts.join(QLatin1Char('\\')));
-    Key* k = parent ? parent->child(last) : nullptr;
-    if (!k) return int(ERROR_FILE_NOT_FOUND);
-    if (!withSubkeys && !k->children.empty()) return int(ERROR_ACCESS_DENIED);
-    parent->children.erase(parent->children.begin() + (k - parent->children.data()));
-    changed = true;
-    return 0;
-  });
+int Registry::deleteKey(RegRoot root, const QString& key) {
+  return rootFile(root).modify([&](Key& tree, bool& changed) { return removeKeyIn(tree, key, false, changed); });
 }
-}  // namespace
 
-int Registry::deleteKey(RegRoot root, const QString& key) { return removeKey(root, key, false); }
-int Registry::deleteTree(RegRoot root, const QString& key) { return removeKey(root, key, true); }
+int Registry::deleteTree(RegRoot root, const QString& key) {
+  return rootFile(root).modify([&](Key& tree, bool& changed) { return removeKeyIn(tree, key, true, changed); });
+}
 
 QStringList Registry::subKeyNames(RegRoot root, const QString& key) {
-  return rootFile(root).read([&](Key& tree) {
-    QStringList names;
-    if (Key* k = findKey(tree, key)) {
-      for (const Key& c : k->children) names << c.name;
-    }
-    return names;
-  });
+  return rootFile(root).read(
+      [&](Key& tree) {
+        QStringList names;
+        if (Key* k = findKey(tree, key)) {
+          for (const Key& c : k->children) names << c.name;
+        }
+        return names;
+      },
+      nullptr);
 }
 
-QStringList Registry::valueNames(RegRoot root, const QString& key) {
-  return rootFile(root).read([&](Key& tree) {
-    QStringList names;
-    if (Key* k = findKey(tree, key)) {
-      for (const NamedValue& v : k->values) names << v.name;
-    }
-    return names;
-  });
+QStringList Registry::valueNames(RegRoot root, const QString& key, const RegistryBatch* pending) {
+  return rootFile(root).read(
+      [&](Key& tree) {
+        QStringList names;
+        if (Key* k = findKey(tree, key)) {
+          for (const NamedValue& v : k->values) names << v.name;
+        }
+        return names;
+      },
+      pending);
 }
 
 int Registry::setValue(RegRoot root, const QString& key, const QString& name, const RegValue& value) {
   if (value.type == REG_NONE) return ERROR_INVALID_PARAMETER;
-  RegValue stored = value;
-  if (stored.type == REG_DWORD) stored.number &= 0xFFFFFFFFu;
   return rootFile(root).modify([&](Key& tree, bool& changed) {
     Key* k = findKey(tree, key);
     if (!k) return int(ERROR_FILE_NOT_FOUND);
-    if (NamedValue* existing = k->findValue(name)) {
-      if (existing->value == stored) return 0;
-      existing->value = stored;
-    } else {
-      k->values.push_back({name, stored});
-    }
-    changed = true;
-    return 0;
+    return setIn(*k, name, value, changed);
   });
 }
 
-std::optional<RegValue> Registry::value(RegRoot root, const QString& key, const QString& name) {
-  return rootFile(root).read([&](Key& tree) -> std::optional<RegValue> {
-    Key* k = findKey(tree, key);
-    NamedValue* v = k ? k->findValue(name) : nullptr;
-    if (!v) return std::nullopt;
-    return v->value;
-  });
+std::optional<RegValue> Registry::value(RegRoot root, const QString& key, const QString& name,
+                                        const RegistryBatch* pending) {
+  return rootFile(root).read(
+      [&](Key& tree) -> std::optional<RegValue> {
+        Key* k = findKey(tree, key);
+        NamedValue* v = k ? k->findValue(name) : nullptr;
+        if (!v) return std::nullopt;
+        return v->value;
+      },
+      pending);
 }
 
 int Registry::deleteValue(RegRoot root, const QString& key, const QString& name) {
-  return rootFile(root).modify([&](Key& tree, bool& changed) {
-    Key* k = findKey(tree, key);
-    if (!k) return int(ERROR_FILE_NOT_FOUND);
-    NamedValue* v = k->findValue(name);
-    if (!v) return int(ERROR_FILE_NOT_FOUND);
-    k->values.erase(k->values.begin() + (v - k->values.data()));
-    changed = true;
-    return 0;
-  });
+  return rootFile(root).modify([&](Key& tree, bool& changed) { return removeValueIn(tree, key, name, changed); });
 }
 
 std::optional<QString> Registry::readString(RegRoot root, const QString& key, const QString& name) {
@@ -471,7 +644,8 @@ std::optional<QByteArray> Registry::readBinary(RegRoot root, const QString& key,
 QString Registry::directory(RegRoot root) { return rootFile(root).directory(); }
 QString Registry::filePath(RegRoot root) { return rootFile(root).path(); }
 
-void Registry::setRootDirectories(const QString& currentUser, const QString& localMachine) {
+void Registry::setRootDirectories(const QString& currentUser, const QString& localMachine, int lockWaitMs) {
+  gLockWaitMs = lockWaitMs > 0 ? lockWaitMs : kDefaultLockWaitMs;
   rootFile(RegRoot::CurrentUser).setDirectory(currentUser);
   rootFile(RegRoot::LocalMachine).setDirectory(localMachine);
 }

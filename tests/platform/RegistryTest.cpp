@@ -1,5 +1,7 @@
+#include "platform/EventLog.h"
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -168,15 +170,112 @@ TEST_F(RegistryTest, AnEmptyLockLeftByAKilledWriterIsTakenOver) {
   EXPECT_TRUE(Registry::keyExists(RegRoot::CurrentUser, kKey));
 }
 
-TEST_F(RegistryTest, ADamagedFileIsKeptAsideAndReadsEmpty) {
-  QDir().mkpath(dir_.filePath(QStringLiteral("hkcu")));
-  QFile f(Registry::filePath(RegRoot::CurrentUser));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("<registry version=\"1\"><key name=\"Software\"><val");
-  f.close();
-  EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, QStringLiteral("Software")));
-  EXPECT_TRUE(QFile::exists(Registry::filePath(RegRoot::CurrentUser) + QStringLiteral(".corrupt")));
+TEST_F(RegistryTest, ABatchMakesAllItsChangesOrNone) {
+  ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey + QStringLiteral("\\Old\\Sub")), 0);
+  RegistryBatch batch;
+  batch.setValue(kKey + QStringLiteral("\\New\\Deep"), QStringLiteral("n"), RegValue::dword(1));  // makes its keys
+  batch.deleteValue(kKey, QStringLiteral("missing"));  // nothing to do
+  batch.deleteTree(kKey + QStringLiteral("\\Gone"));
+  batch.deleteTree(kKey + QStringLiteral("\\Old"));
+  batch.createKey(kKey + QStringLiteral("\\Old"));
+  batch.setValue(kKey, QStringLiteral("v"), RegValue::string(QStringLiteral("x")));
+
+  // Reads with the batch answer as the registry will once it is applied.
+  const QString deep = kKey + QStringLiteral("\\New\\Deep");
+  EXPECT_EQ(Registry::value(RegRoot::CurrentUser, deep, QStringLiteral("n"), &batch), RegValue::dword(1));
+  EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, kKey + QStringLiteral("\\Old\\Sub"), &batch));
+  EXPECT_EQ(Registry::valueNames(RegRoot::CurrentUser, kKey, &batch), QStringList{"v"});
+  EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, deep));
+
+  ASSERT_EQ(Registry::apply(RegRoot::CurrentUser, batch), 0);
+  Registry::setRootDirectories(dir_.filePath(QStringLiteral("hkcu")), dir_.filePath(QStringLiteral("hklm")));
+  EXPECT_EQ(Registry::readDword(RegRoot::CurrentUser, deep, QStringLiteral("n")), 1u);
+  EXPECT_TRUE(Registry::keyExists(RegRoot::CurrentUser, kKey + QStringLiteral("\\Old")));
+  EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, kKey + QStringLiteral("\\Old\\Sub")));
+  EXPECT_EQ(Registry::readString(RegRoot::CurrentUser, kKey, QStringLiteral("v")), QStringLiteral("x"));
+
+  // A change that fails leaves the file as it was, the changes before it too.
+  QFile file(Registry::filePath(RegRoot::CurrentUser));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  RegistryBatch failing;
+  failing.setValue(kKey, QStringLiteral("lost"), RegValue::dword(2));
+  failing.deleteKey(kKey);  // has subkeys
+  EXPECT_EQ(Registry::apply(RegRoot::CurrentUser, failing), 5);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  EXPECT_FALSE(Registry::value(RegRoot::CurrentUser, kKey, QStringLiteral("lost")));
+}
+
+TEST_F(RegistryTest, AFileOfAnyShapeTheWriterDoesNotMakeIsKeptAsideAndReadsEmpty) {
+  const char* const kDamaged[] = {
+      R"(<registry version="1"><key name="Software"><val)",
+      R"(<registry version="1"><key name="Software"><value name="a" type="REG_SZ" data="x">)"
+      R"(<key name="In"/></value></key></registry>)",
+      R"(<registry version="1"><value name="a" type="REG_SZ" data="x">)"
+      R"(<value name="b" type="REG_SZ" data="y"/></value></registry>)",
+      R"(<registry version="1"><key name="Software"><item/></key></registry>)",
+      R"(<registry version="1"><key name="Software">text</key></registry>)",
+      R"(<registry version="1"><key><value name="a" type="REG_SZ" data="x"/></key></registry>)",
+      R"(<registry version="1"><value name="a" type="REG_DWORD" data="many"/></registry>)",
+      R"(<registry version="1"><value name="a" type="REG_LINK" data=""/></registry>)",
+      R"(<registry version="1"><value name="a" type="REG_BINARY" data="0g"/></registry>)",
+      R"(<key name="Software"/>)",
+      "",
+  };
+  const QString file = Registry::filePath(RegRoot::CurrentUser);
+  QDir().mkpath(Registry::directory(RegRoot::CurrentUser));
+  for (const char* damaged : kDamaged) {
+    SCOPED_TRACE(damaged);
+    QFile::remove(file + QStringLiteral(".corrupt"));
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(damaged);
+    }
+    RecordingEventLog log;
+    Registry::setRootDirectories(dir_.filePath(QStringLiteral("hkcu")), {});
+    EXPECT_FALSE(Registry::keyExists(RegRoot::CurrentUser, QStringLiteral("Software")));
+    QFile copy(file + QStringLiteral(".corrupt"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray(damaged));
+    ASSERT_EQ(log.entries().size(), 1);
+    EXPECT_TRUE(log.entries()[0].text.contains(QStringLiteral("registry.xml.corrupt")));
+
+    EXPECT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
+    Registry::setRootDirectories(dir_.filePath(QStringLiteral("hkcu")), {});
+    EXPECT_TRUE(Registry::keyExists(RegRoot::CurrentUser, kKey));
+    EXPECT_EQ(log.entries().size(), 1);
+  }
+}
+
+TEST_F(RegistryTest, ADamagedFileThatCannotBeKeptAsideIsNotWrittenOver) {
+  const QString file = Registry::filePath(RegRoot::CurrentUser);
+  const QString copy = file + QStringLiteral(".corrupt");
+  const QByteArray damaged = "<registry version=\"1\"><key name=\"Software\">" + QByteArray(4000, ' ') + "<val";
+  const QByteArray olderCopy = "an older damaged file";
+  QDir().mkpath(Registry::directory(RegRoot::CurrentUser));
+  const auto write = [](const QString& name, const QByteArray& bytes) {
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  };
+  const auto read = [](const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  ASSERT_TRUE(write(file, damaged));
+  ASSERT_TRUE(write(copy, olderCopy));
+
+  // The copy cannot be written whole: a full disk.
+  EXPECT_EQ(testsupport::runWithFileSizeLimit(1000, [] { return Registry::createKey(RegRoot::CurrentUser, kKey); }),
+            112);
+  EXPECT_EQ(read(file), damaged);
+  EXPECT_EQ(read(copy), olderCopy);
+  EXPECT_TRUE(testsupport::leftoverTemporaryFiles(Registry::directory(RegRoot::CurrentUser)).isEmpty());
+
   EXPECT_EQ(Registry::createKey(RegRoot::CurrentUser, kKey), 0);
+  EXPECT_EQ(read(copy), damaged);
   EXPECT_TRUE(Registry::keyExists(RegRoot::CurrentUser, kKey));
 }
 

@@ -4,17 +4,10 @@
 #include "platform/ProgramInfo.h"
 
 using platform::RegRoot;
-using platform::Registry;
 
 namespace {
 
 const QString kClassName = QStringLiteral("ClassName");
-
-QString joinKey(const QString& parent, const QString& child) {
-  if (parent.isEmpty()) return child;
-  if (child.isEmpty()) return parent;
-  return parent + QLatin1Char('\\') + child;
-}
 
 }  // namespace
 
@@ -46,12 +39,9 @@ void TRegistryOptionsReaderWriter::SetRemoteComputer(const QString& Value) {
 
 TVantoRegIniFile& TRegistryOptionsReaderWriter::registry() {
   if (registry_) return *registry_;
+  if (regPath_.isEmpty()) throw EVantoException(QStringLiteral("TVantoGlobalOptions.RegPath may not be empty."));
   registry_.emplace(rootKey_);
   // No other computer's registry can be connected: remote_ stays false.
-  if (regPath_.isEmpty()) {
-    registry_.reset();
-    throw EVantoException(QStringLiteral("TVantoGlobalOptions.RegPath may not be empty."));
-  }
   if (!registry_->OpenKey(regPath_, false)) {
     QString redirected = regPath_;
     const qsizetype software = redirected.indexOf(QLatin1String("Software\\"), 0, Qt::CaseInsensitive);
@@ -59,24 +49,27 @@ TVantoRegIniFile& TRegistryOptionsReaderWriter::registry() {
     if (software >= 0 && registry_->OpenKey(redirected, false)) {
       regPath_ = redirected;
     } else {
+      // A key that cannot be created now stays the store's key: the first
+      // flush creates it or raises.
       registry_->OpenKey(regPath_, true);
     }
   }
+  registry_->BeginUpdate();
   return *registry_;
 }
 
-QString TRegistryOptionsReaderWriter::keyOf(const QString& Sub) {
-  return joinKey(joinKey(registry().CurrentPath(), sectionPath_), Sub);
+void TRegistryOptionsReaderWriter::Flush(bool) {
+  if (!registry_) return;
+  registry_->EndUpdate();
+  registry_->BeginUpdate();
 }
-
-void TRegistryOptionsReaderWriter::Flush(bool) {}
 
 void TRegistryOptionsReaderWriter::OpenSection(const QString& Name, bool) {
   if (Name.contains(QLatin1Char('\\'))) {
     throw EInvalidParmeterException(
         QStringLiteral("The parameter pSectionName may not include a back slash \"\\\". Passed value: ") + Name);
   }
-  sectionPath_ = joinKey(sectionPath_, Name);
+  sectionPath_ = RegSubKeyPath(sectionPath_, Name);
 }
 
 void TRegistryOptionsReaderWriter::CloseSection() {
@@ -87,14 +80,12 @@ void TRegistryOptionsReaderWriter::CloseSection() {
 void TRegistryOptionsReaderWriter::ResetSection() { sectionPath_.clear(); }
 
 bool TRegistryOptionsReaderWriter::SectionExists(const QString& Name) {
-  return Registry::keyExists(rootKey_, keyOf(Name));
+  return registry().SectionExists(RegSubKeyPath(sectionPath_, Name));
 }
 
-void TRegistryOptionsReaderWriter::EraseSection() { Registry::deleteTree(rootKey_, keyOf()); }
+void TRegistryOptionsReaderWriter::EraseSection() { registry().EraseSection(sectionPath_); }
 
-void TRegistryOptionsReaderWriter::DeleteValue(const QString& Name) {
-  Registry::deleteValue(rootKey_, keyOf(), Name);
-}
+void TRegistryOptionsReaderWriter::DeleteValue(const QString& Name) { registry().DeleteKey(sectionPath_, Name); }
 
 bool TRegistryOptionsReaderWriter::ReadBool(const QString& Name, bool Default) {
   bool ok = false;
@@ -136,7 +127,8 @@ void TRegistryOptionsReaderWriter::ReadStrings(QStringList& List) {
   }
   // Lists of older versions lie in a key "TTntStringList" beside the section.
   const qsizetype slash = sectionPath_.lastIndexOf(QLatin1Char('\\'));
-  const QString sibling = joinKey(slash < 0 ? QString() : sectionPath_.left(slash), QStringLiteral("TTntStringList"));
+  const QString sibling =
+      RegSubKeyPath(slash < 0 ? QString() : sectionPath_.left(slash), QStringLiteral("TTntStringList"));
   if (registry().ReadValueNames(sibling, names)) List = names;
 }
 

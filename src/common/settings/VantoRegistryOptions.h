@@ -3,7 +3,13 @@
 // values. Booleans, integers and 64-bit integers are decimal strings ("1" or
 // "0" for Booleans), floats and dates 8-byte binary values, the class name
 // the string value "ClassName", a string list one empty value per entry,
-// named by the entry. Writes take effect at once; Flush does nothing.
+// named by the entry.
+//
+// Writes, erasures and deletions are collected and written together by Flush
+// (one lock, one read and one write of the registry); reads see them before.
+// Flush raises ERegistryException with the registry's code when the registry
+// cannot be written, and keeps the changes for the next Flush. Changes never
+// flushed go with the store, as with the settings file.
 
 #include "common/settings/OptionsReaderWriter.h"
 #include "common/support/VantoUtils.h"
@@ -26,6 +32,7 @@ class TRegistryOptionsReaderWriter final : public TOptionsReaderWriterBase {
   void SetRemoteComputer(const QString& Value);
 
   bool IsRemote() const override { return remote_; }
+  // Backup has no meaning here.
   void Flush(bool Backup) override;
   // Raises EInvalidParmeterException for a name with "\".
   void OpenSection(const QString& Name, bool Create) override;
@@ -55,11 +62,10 @@ class TRegistryOptionsReaderWriter final : public TOptionsReaderWriterBase {
   void DefaultReadError(const QString& PropertyName, const Exception& E) override;
 
  private:
-  // Opened on first use; raises EVantoException for an empty RegPath.
+  // Opened on first use; raises EVantoException for an empty RegPath. Every
+  // section lies below RegPath, also when that key could not be created.
   TVantoRegIniFile& registry();
   void close();
-  // The key of the current section's subkey Sub (empty: of the section).
-  QString keyOf(const QString& Sub = QString());
 
   std::optional<TVantoRegIniFile> registry_;
   platform::RegRoot rootKey_ = platform::RegRoot::CurrentUser;

@@ -48,6 +48,13 @@ ZAHLORA_EXCEPTION_CLASS(EVantoTestException, Exception);
 // A text that is no value of the type asked for.
 ZAHLORA_EXCEPTION_CLASS(EConvertError, Exception);
 
+// A registry change that failed; ErrorCode is the registry's Windows code.
+class ERegistryException : public EOSError {
+ public:
+  using EOSError::EOSError;
+  const char* ClassName() const override { return "ERegistryException"; }
+};
+
 // A Windows error raised by the common library: its message is the system's
 // text for the code, or a text that names what the code is about.
 class EVantoOSError : public EOSError {

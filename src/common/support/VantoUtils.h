@@ -293,14 +293,23 @@ enum TRegKeyOperation : int {
   rkoDeleteKeyIfEmpty = 7,
 };
 
+// Registry failures of changes raise ERegistryException with the registry's
+// Windows code and are written to the debug log.
+
+// The path of SubKey below Key (Key itself for an empty SubKey). Every helper
+// that works below a key resolves its subkeys here: a subkey never lies
+// beside or above its key, and a leading "\" of SubKey does not reach the root.
+QString RegSubKeyPath(const QString& Key, const QString& SubKey);
+
 // Carries out one registry operation on the value or subkey Name of a key:
 // with ValueName the key is Path and Name is ValueName, else Path splits at
 // its last "\". Reads give Default for a missing value or key; writes and
-// deletes create the key first and do nothing when it cannot be created.
-// Another computer's registry cannot be reached: with Computer set, the key
-// counts as not opened. Raises EUnknownTypeException for an unknown
-// operation, EVantoException for a value of the wrong type or one that
-// cannot be written.
+// deletes create the key first, in the same change. Another computer's
+// registry cannot be reached: with Computer set, the key counts as not opened
+// and nothing is changed. Raises EUnknownTypeException for an unknown
+// operation, EVantoException for a value of the wrong type and
+// ERegistryException for a change that failed (a value or key that is not
+// there is no failure of a delete).
 void RegistryOperation(const QString& Path, platform::RegRoot RootKey, int Operation, const QVariant& Default,
                        QVariant* Result = nullptr, const QString& ValueName = QString(),
                        const QString& Computer = QString());
@@ -312,11 +321,15 @@ void RegEraseKey(const QString& Path, platform::RegRoot RootKey);
 void RegEraseKeyIfEmpty(const QString& Path, platform::RegRoot RootKey);
 
 // Registry access in the manner of an ini file: a current key, and sections
-// that are its subkeys. Every helper works on a subkey of the current key and
-// leaves the current key as it was.
+// that are its subkeys (RegSubKeyPath). Every helper works on a subkey of the
+// current key and leaves the current key as it was. A current key that could
+// not be created is still the current key: the next write creates it, and
+// raises ERegistryException when that fails too, so that no section ever
+// lands at another key.
 class TVantoRegIniFile {
  public:
-  // Opens FileName (a key path below RootKey; empty: the root) as the current key, creating it.
+  // Opens FileName (a key path below RootKey; empty: the root) as the current
+  // key, creating it.
   explicit TVantoRegIniFile(platform::RegRoot RootKey = platform::RegRoot::CurrentUser,
                             const QString& FileName = QString());
 
@@ -324,13 +337,13 @@ class TVantoRegIniFile {
   // The current key; empty for the root.
   const QString& CurrentPath() const { return currentPath_; }
   // Makes Key (below the current key; from the root when it starts with "\")
-  // the current key; false when it does not exist and may not be created.
+  // the current key. False when it does not exist and may not be created, or
+  // when creating it failed: it is the current key then all the same.
   bool OpenKey(const QString& Key, bool CanCreate);
   void CloseKey() { currentPath_.clear(); }
 
   // The string value Ident of the subkey Section (empty: the current key), or
-  // Default. WriteString creates Section when needed; a key that cannot be
-  // created writes nothing, a value that cannot be written raises EVantoException.
+  // Default. WriteString creates Section when needed.
   QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
   void WriteString(const QString& Section, const QString& Ident, const QString& Value);
   QString ReadWideString(const QString& Section, const QString& Ident, const QString& Default) const;
@@ -343,12 +356,30 @@ class TVantoRegIniFile {
   // False when Key cannot be opened; else Strings holds the names of its values.
   bool ReadValueNames(const QString& Key, QStringList& Strings) const;
 
+  bool SectionExists(const QString& Section) const;
+  // Deletes the subkey Section with everything below it (empty: the current key).
+  void EraseSection(const QString& Section);
+  // Deletes the value Ident of the subkey Section.
+  void DeleteKey(const QString& Section, const QString& Ident);
+
+  // Changes from BeginUpdate to EndUpdate are written together by EndUpdate:
+  // one lock, one read and one write of the registry. Reads see them
+  // meanwhile. A failed EndUpdate raises and keeps the changes, still
+  // collecting, for the next EndUpdate; changes never ended go with the object.
+  void BeginUpdate() { updating_ = true; }
+  void EndUpdate();
+
  private:
-  QString subKey(const QString& Key) const;
+  QString subKey(const QString& Key) const { return RegSubKeyPath(currentPath_, Key); }
+  const platform::RegistryBatch* pending() const { return updating_ ? &batch_ : nullptr; }
+  // Writes the collected changes unless updating; raises with Failure's text.
+  void changed(const QString& Failure);
   void setValue(const QString& Key, const QString& Name, const platform::RegValue& Value);
 
   platform::RegRoot rootKey_;
   QString currentPath_;
+  platform::RegistryBatch batch_;
+  bool updating_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -5,31 +5,36 @@
 
 #include <QtEndian>
 
+using platform::RegistryBatch;
 using platform::RegRoot;
 using platform::Registry;
 using platform::RegValue;
 
 namespace {
 
-QString joinKey(const QString& parent, const QString& child) {
-  if (parent.isEmpty()) return child;
-  if (child.isEmpty()) return parent;
-  return parent + QLatin1Char('\\') + child;
-}
-
 [[noreturn]] void raiseInvalidType(const QString& name) {
   throw EVantoException(QStringLiteral("Invalid data type for '%1'").arg(name));
 }
 
-[[noreturn]] void raiseWriteFailure(const QString& name) {
-  throw EVantoException(QStringLiteral("Failed to set data for '%1'").arg(name));
+// Reports a failed change to the debug log and raises it to the caller.
+[[noreturn]] void raiseRegistryFailure(const QString& what, int code) {
+  const QString message = QStringLiteral("%1: %2").arg(what, platform::GetSystemErrorText(code));
+  DebugLog(QStringLiteral("Registry error %1: %2").arg(code).arg(message));
+  throw ERegistryException(message, code);
 }
 
-void setOrRaise(RegRoot root, const QString& key, const QString& name, const RegValue& value) {
-  if (Registry::setValue(root, key, name, value) != 0) raiseWriteFailure(name);
-}
+QString failedToSet(const QString& name) { return QStringLiteral("Failed to set data for '%1'").arg(name); }
 
 }  // namespace
+
+QString RegSubKeyPath(const QString& Key, const QString& SubKey) {
+  QString path = Key;
+  for (const QString& part : SubKey.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+    if (!path.isEmpty()) path += QLatin1Char('\\');
+    path += part;
+  }
+  return path;
+}
 
 void RegistryOperation(const QString& Path, RegRoot RootKey, int Operation, const QVariant& Default, QVariant* Result,
                        const QString& ValueName, const QString& Computer) {
@@ -44,19 +49,20 @@ void RegistryOperation(const QString& Path, RegRoot RootKey, int Operation, cons
     keyPath = slash < 0 ? QString() : Path.left(slash);
     name = Path.mid(slash + 1);
   }
-  const bool writes = Operation >= rkoWriteInteger;
-  // No other computer's registry can be reached: its key never opens.
-  const bool opened = Computer.isEmpty() && (writes ? Registry::createKey(RootKey, keyPath) == 0
-                                                    : Registry::keyExists(RootKey, keyPath));
-  if (!opened) {
-    if (Result && (Operation == rkoReadInteger || Operation == rkoReadString)) *Result = Default;
-    return;
-  }
   const auto setResult = [Result](const QVariant& v) {
     if (Result) *Result = v;
   };
+  const bool writes = Operation >= rkoWriteInteger;
+  // No other computer's registry can be reached: its key never opens.
+  if (!Computer.isEmpty() || (!writes && !Registry::keyExists(RootKey, keyPath))) {
+    if (Operation == rkoReadInteger || Operation == rkoReadString) setResult(Default);
+    return;
+  }
+  RegistryBatch change;
+  if (writes && !keyPath.isEmpty()) change.createKey(keyPath);
+  QString failure = QStringLiteral("Failed to delete '%1'").arg(RegSubKeyPath(keyPath, name));
   switch (static_cast<TRegKeyOperation>(Operation)) {
-    case rkoKeyExists: setResult(Registry::keyExists(RootKey, joinKey(keyPath, name))); break;
+    case rkoKeyExists: setResult(Registry::keyExists(RootKey, RegSubKeyPath(keyPath, name))); return;
     case rkoReadInteger: {
       const std::optional<RegValue> v = Registry::value(RootKey, keyPath, name);
       if (!v) {
@@ -66,7 +72,7 @@ void RegistryOperation(const QString& Path, RegRoot RootKey, int Operation, cons
       } else {
         setResult(static_cast<qint32>(static_cast<quint32>(v->number)));
       }
-      break;
+      return;
     }
     case rkoReadString: {
       const std::optional<RegValue> v = Registry::value(RootKey, keyPath, name);
@@ -77,23 +83,28 @@ void RegistryOperation(const QString& Path, RegRoot RootKey, int Operation, cons
       } else {
         setResult(v->text);
       }
-      break;
+      return;
     }
     case rkoWriteInteger:
-      setOrRaise(RootKey, keyPath, name, RegValue::dword(static_cast<quint32>(Default.toInt())));
+      change.setValue(keyPath, name, RegValue::dword(static_cast<quint32>(Default.toInt())));
+      failure = failedToSet(name);
       break;
-    case rkoWriteString: setOrRaise(RootKey, keyPath, name, RegValue::string(Default.toString())); break;
-    case rkoDeleteValue: Registry::deleteValue(RootKey, keyPath, name); break;
-    case rkoDeleteKey: Registry::deleteTree(RootKey, joinKey(keyPath, name)); break;
+    case rkoWriteString:
+      change.setValue(keyPath, name, RegValue::string(Default.toString()));
+      failure = failedToSet(name);
+      break;
+    case rkoDeleteValue: change.deleteValue(keyPath, name); break;
+    case rkoDeleteKey: change.deleteTree(RegSubKeyPath(keyPath, name)); break;
     case rkoDeleteKeyIfEmpty: {
-      const QString key = joinKey(keyPath, name);
+      const QString key = RegSubKeyPath(keyPath, name);
       if (Registry::keyExists(RootKey, key) && Registry::subKeyNames(RootKey, key).isEmpty() &&
           Registry::valueNames(RootKey, key).isEmpty()) {
-        Registry::deleteKey(RootKey, key);
+        change.deleteKey(key);
       }
       break;
     }
   }
+  if (const int code = Registry::apply(RootKey, change); code != 0) raiseRegistryFailure(failure, code);
 }
 
 void RegWriteString(const QString& Path, const QString& Value, RegRoot RootKey) {
@@ -113,23 +124,46 @@ TVantoRegIniFile::TVantoRegIniFile(RegRoot RootKey, const QString& FileName) : r
 }
 
 bool TVantoRegIniFile::OpenKey(const QString& Key, bool CanCreate) {
-  const QString path = Key.startsWith(QLatin1Char('\\')) ? Key.mid(1) : joinKey(currentPath_, Key);
-  const bool exists = CanCreate ? Registry::createKey(rootKey_, path) == 0 : Registry::keyExists(rootKey_, path);
-  if (exists) currentPath_ = path;
-  return exists;
+  const QString path = Key.startsWith(QLatin1Char('\\')) ? RegSubKeyPath(QString(), Key) : subKey(Key);
+  if (Registry::keyExists(rootKey_, path, pending())) {
+    currentPath_ = path;
+    return true;
+  }
+  if (!CanCreate) return false;
+  currentPath_ = path;
+  const int code = Registry::createKey(rootKey_, path);
+  if (code != 0) {
+    DebugLog(QStringLiteral("Registry error %1: the key %2 cannot be created now; the next write tries again")
+                 .arg(code)
+                 .arg(path));
+  }
+  return code == 0;
 }
 
-QString TVantoRegIniFile::subKey(const QString& Key) const { return joinKey(currentPath_, Key); }
+void TVantoRegIniFile::changed(const QString& Failure) {
+  if (updating_) return;
+  const int code = Registry::apply(rootKey_, batch_);
+  batch_.clear();  // the caller learns of a failure and decides
+  if (code != 0) raiseRegistryFailure(Failure, code);
+}
+
+void TVantoRegIniFile::EndUpdate() {
+  if (const int code = Registry::apply(rootKey_, batch_); code != 0) {
+    raiseRegistryFailure(QStringLiteral("Failed to write the changes below the key '%1'").arg(currentPath_), code);
+  }
+  batch_.clear();
+  updating_ = false;
+}
 
 void TVantoRegIniFile::setValue(const QString& Key, const QString& Name, const RegValue& Value) {
-  const QString key = subKey(Key);
-  if (Registry::createKey(rootKey_, key) != 0) return;  // as the ini file does: nothing to write into
-  setOrRaise(rootKey_, key, Name, Value);
+  batch_.setValue(subKey(Key), Name, Value);
+  changed(failedToSet(Name));
 }
 
 QString TVantoRegIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
-  const std::optional<QString> v = Registry::readString(rootKey_, subKey(Section), Ident);
-  return v ? *v : Default;
+  const std::optional<RegValue> v = Registry::value(rootKey_, subKey(Section), Ident, pending());
+  if (!v || (v->type != platform::REG_SZ && v->type != platform::REG_EXPAND_SZ)) return Default;
+  return v->text;
 }
 
 void TVantoRegIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
@@ -145,7 +179,7 @@ void TVantoRegIniFile::WriteWideString(const QString& Section, const QString& Id
 }
 
 double TVantoRegIniFile::ReadFloat(const QString& Key, const QString& Name, double Default) const {
-  const std::optional<RegValue> v = Registry::value(rootKey_, subKey(Key), Name);
+  const std::optional<RegValue> v = Registry::value(rootKey_, subKey(Key), Name, pending());
   if (!v) return Default;
   if (v->type != platform::REG_BINARY || v->bytes.size() != static_cast<qsizetype>(sizeof(double))) {
     raiseInvalidType(Name);
@@ -161,7 +195,22 @@ void TVantoRegIniFile::WriteFloat(const QString& Key, const QString& Name, doubl
 
 bool TVantoRegIniFile::ReadValueNames(const QString& Key, QStringList& Strings) const {
   const QString key = subKey(Key);
-  if (!Registry::keyExists(rootKey_, key)) return false;
-  Strings = Registry::valueNames(rootKey_, key);
+  if (!Registry::keyExists(rootKey_, key, pending())) return false;
+  Strings = Registry::valueNames(rootKey_, key, pending());
   return true;
+}
+
+bool TVantoRegIniFile::SectionExists(const QString& Section) const {
+  return Registry::keyExists(rootKey_, subKey(Section), pending());
+}
+
+void TVantoRegIniFile::EraseSection(const QString& Section) {
+  const QString key = subKey(Section);
+  batch_.deleteTree(key);
+  changed(QStringLiteral("Failed to delete '%1'").arg(key));
+}
+
+void TVantoRegIniFile::DeleteKey(const QString& Section, const QString& Ident) {
+  batch_.deleteValue(subKey(Section), Ident);
+  changed(QStringLiteral("Failed to delete '%1'").arg(Ident));
 }

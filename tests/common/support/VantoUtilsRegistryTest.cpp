@@ -1,6 +1,8 @@
 #include "common/support/Exceptions.h"
 #include "common/support/VantoUtils.h"
+#include "support/RegistryLockHolder.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,7 +24,10 @@ class RegistryHelpersTest : public ::testing::Test {
     // The machine's registry lies where it cannot be written, as for a user.
     Registry::setRootDirectories(dir.filePath(QStringLiteral("hkcu")), QStringLiteral("/dev/null/hklm"));
   }
-  void TearDown() override { Registry::setRootDirectories({}, {}); }
+  void TearDown() override {
+    Registry::setRootDirectories({}, {});
+    DebugMode = false;
+  }
   QTemporaryDir dir;
 };
 
@@ -62,8 +67,10 @@ TEST_F(RegistryHelpersTest, EachOperationOnItsKeyAndName) {
   } catch (const EUnknownTypeException& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Unknown TRegKeyOperation: 8"));
   }
-  // Writes to the machine's registry without the right to do so change nothing.
-  EXPECT_NO_THROW(RegWriteString(kProgram + QStringLiteral("\\Name"), QStringLiteral("x"), RegRoot::LocalMachine));
+  // Writes to the machine's registry without the right to do so fail and change nothing.
+  EXPECT_THROW(RegWriteString(kProgram + QStringLiteral("\\Name"), QStringLiteral("x"), RegRoot::LocalMachine),
+               ERegistryException);
+  EXPECT_FALSE(Registry::keyExists(RegRoot::LocalMachine, kProgram));
 }
 
 TEST_F(RegistryHelpersTest, TheMakersKeyGoesOnlyWhenNothingElseIsInIt) {
@@ -114,6 +121,45 @@ TEST_F(RegistryHelpersTest, RegIniFileHelpersWorkBelowTheCurrentKeyAndLeaveIt) {
   EXPECT_EQ(ini.CurrentPath(), QStringLiteral("Software"));
 
   TVantoRegIniFile machine(RegRoot::LocalMachine, kProgram);  // cannot be created: nothing is written
-  EXPECT_NO_THROW(machine.WriteFloat(QStringLiteral("Window"), QStringLiteral("Ratio"), 1.5));
+  EXPECT_THROW(machine.WriteFloat(QStringLiteral("Window"), QStringLiteral("Ratio"), 1.5), ERegistryException);
   EXPECT_DOUBLE_EQ(machine.ReadFloat(QStringLiteral("Window"), QStringLiteral("Ratio"), 3), 3);
+}
+
+// The ini file's key cannot be created while another process holds the lock:
+// it stays the key that sections lie below, and every failed change reaches
+// the caller and the debug log.
+TEST_F(RegistryHelpersTest, ALockedRegistryFailsChangesAndNeverSendsThemToTheRoot) {
+  const QString hkcu = dir.filePath(QStringLiteral("hkcu"));
+  Registry::setRootDirectories(hkcu, {}, 300);
+  QFile::remove(DebugLogFileName());
+  DebugMode = true;
+  testsupport::RegistryLockHolder holder(hkcu);
+  ASSERT_TRUE(holder.holds());
+
+  TVantoRegIniFile ini(kUser, kProgram);
+  EXPECT_EQ(ini.CurrentPath(), kProgram);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("Main"), QStringLiteral("Value"), QStringLiteral("d")), QStringLiteral("d"));
+  try {
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("Value"), QStringLiteral("early"));
+    ADD_FAILURE() << "no exception";
+  } catch (const ERegistryException& e) {
+    EXPECT_EQ(e.ErrorCode(), 33);
+  }
+  try {
+    RegEraseKey(kProgram + QStringLiteral("\\Main"), kUser);
+    ADD_FAILURE() << "no exception";
+  } catch (const ERegistryException& e) {
+    EXPECT_EQ(e.ErrorCode(), 33);
+  }
+  QFile log(DebugLogFileName());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(log.readAll().count("Registry error 33"), 3);  // the key, the write and the erasure
+  log.close();
+  QFile::remove(DebugLogFileName());
+
+  holder.release();
+  ini.WriteString(QStringLiteral("Main"), QStringLiteral("Value"), QStringLiteral("saved"));
+  EXPECT_EQ(Registry::readString(kUser, kProgram + QStringLiteral("\\Main"), QStringLiteral("Value")),
+            QStringLiteral("saved"));
+  EXPECT_EQ(Registry::subKeyNames(kUser, QString()), QStringList{QStringLiteral("Software")});
 }

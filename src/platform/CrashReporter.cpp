@@ -26,6 +26,7 @@
 #include <langinfo.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -320,9 +321,37 @@ void writeAddress(int fd, const void* address) {
   writeRaw(fd, buffer);
 }
 
+// The report's folder is made when the first report goes into it, never at
+// start-up; mkdir is safe to call from a signal handler.
+void makeParentFoldersSignalSafe(const char* path) {
+  char folder[sizeof gSignalLogPath];
+  std::size_t n = 0;
+  while (path[n] != '\0' && n + 1 < sizeof folder) {
+    folder[n] = path[n];
+    ++n;
+  }
+  folder[n] = '\0';
+  for (std::size_t i = 1; i < n; ++i) {
+    if (folder[i] != '/') continue;
+    folder[i] = '\0';
+    ::mkdir(folder, 0700);
+    folder[i] = '/';
+  }
+}
+
+int openSignalLog() {
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+  int fd = ::open(gSignalLogPath, flags, 0600);
+  if (fd < 0 && errno == ENOENT) {
+    makeParentFoldersSignalSafe(gSignalLogPath);
+    fd = ::open(gSignalLogPath, flags, 0600);
+  }
+  return fd;
+}
+
 void onFatalSignal(int sig, siginfo_t* info, void*) {
   const int savedErrno = errno;
-  const int fd = ::open(gSignalLogPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = openSignalLog();
   if (fd >= 0) {
     writeRaw(fd, gSignalReportHead);
     writeRaw(fd, gSignalDateLabel);
@@ -482,7 +511,6 @@ QString TCrashReporter::lastReport() const {
 void TCrashReporter::prepareFatalSignalReport() {
   std::lock_guard lock(mutex_);
   const QString path = logFilePath();
-  QDir().mkpath(QFileInfo(path).path());
   copyInto(gSignalLogPath, sizeof gSignalLogPath, path);
   const QString app = options_.Text(mtLog_AppHeader);
   const QString version = options_.Text(mtLog_AppVersionNumber);

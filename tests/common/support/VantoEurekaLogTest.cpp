@@ -410,7 +410,8 @@ int terminateChild(const QStringList&) {
 ZAHLORA_TEST_CHILD("crash-terminate", terminateChild);
 
 QString runCrashingChild(const char* name, int& signal) {
-  QFile::remove(TCrashReporter::instance().logFilePath());
+  // The handler itself makes the report's folder: start-up makes none.
+  QDir(QFileInfo(TCrashReporter::instance().logFilePath()).path()).removeRecursively();
   QProcess child;
   testsupport::startChild(child, QString::fromLatin1(name));
   EXPECT_TRUE(child.waitForFinished(30000));

@@ -612,6 +612,21 @@ int Registry::setValue(RegRoot root, const QString& key, const QString& name, co
   });
 }
 
+int Registry::updateValue(RegRoot root, const QString& key, const QString& name,
+                          const std::function<RegValue(const std::optional<RegValue>& current)>& next,
+                          RegValue* written) {
+  if (splitPath(key).isEmpty()) return ERROR_INVALID_PARAMETER;
+  return rootFile(root).modify([&](Key& tree, bool& changed) {
+    Key& k = ensureKey(tree, splitPath(key), changed);
+    const NamedValue* current = k.findValue(name);
+    const RegValue value = next(current ? std::optional<RegValue>(current->value) : std::nullopt);
+    if (value.type == REG_NONE) return int(ERROR_INVALID_PARAMETER);
+    const int rc = setIn(k, name, value, changed);
+    if (rc == 0 && written) *written = value;
+    return rc;
+  });
+}
+
 std::optional<RegValue> Registry::value(RegRoot root, const QString& key, const QString& name,
                                         const RegistryBatch* pending) {
   return rootFile(root).read(

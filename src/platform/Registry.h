@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -109,6 +110,12 @@ class Registry {
   // Sets a value of an existing key (2 when the key does not exist); an empty
   // name is the key's default value.
   static int setValue(RegRoot root, const QString& key, const QString& name, const RegValue& value);
+  // Reads a value and writes what `next` makes of it under one lock, creating
+  // the key when needed: two processes never both read the same value, so a
+  // counter hands each number out once. `written` receives the new value.
+  static int updateValue(RegRoot root, const QString& key, const QString& name,
+                         const std::function<RegValue(const std::optional<RegValue>& current)>& next,
+                         RegValue* written = nullptr);
   static std::optional<RegValue> value(RegRoot root, const QString& key, const QString& name,
                                        const RegistryBatch* pending = nullptr);
   static int deleteValue(RegRoot root, const QString& key, const QString& name);

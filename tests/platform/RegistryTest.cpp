@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 using namespace platform;
@@ -129,6 +130,24 @@ TEST_F(RegistryTest, TwoProcessesWritingOneKeyLoseNothing) {
     EXPECT_EQ(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("a%1").arg(i)), quint32(i));
     EXPECT_EQ(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("b%1").arg(i)), quint32(i));
   }
+}
+
+TEST_F(RegistryTest, TwoProcessesCountingUpOneValueHandOutEveryNumberOnce) {
+  constexpr int kPerCounter = 30;
+  QProcess a, b;
+  const QString hkcu = dir_.filePath(QStringLiteral("hkcu"));
+  testsupport::startChild(a, QStringLiteral("registry-counter"), {hkcu, QString::number(kPerCounter)});
+  testsupport::startChild(b, QStringLiteral("registry-counter"), {hkcu, QString::number(kPerCounter)});
+  ASSERT_TRUE(a.waitForFinished(60000));
+  ASSERT_TRUE(b.waitForFinished(60000));
+  ASSERT_EQ(a.exitCode(), 0);
+  ASSERT_EQ(b.exitCode(), 0);
+  QStringList taken = QString::fromLatin1(a.readAllStandardOutput() + b.readAllStandardOutput())
+                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  EXPECT_EQ(taken.size(), 2 * kPerCounter);
+  taken.removeDuplicates();
+  EXPECT_EQ(taken.size(), 2 * kPerCounter);
+  EXPECT_EQ(Registry::readDword(RegRoot::CurrentUser, kKey, QStringLiteral("Counter")), quint32(2 * kPerCounter));
 }
 
 TEST_F(RegistryTest, AWriterKilledMidWayLeavesAReadableFile) {
@@ -328,5 +347,22 @@ int registryWriter(const QStringList& args) {
   return 0;
 }
 ZAHLORA_TEST_CHILD("registry-writer", registryWriter);
+
+// Child: counts the DWORD "Counter" up COUNT times and prints each number it took.
+int registryCounter(const QStringList& args) {
+  if (args.size() != 2) return 2;
+  Registry::setRootDirectories(args[0], {});
+  for (int i = 0; i < args[1].toInt(); ++i) {
+    RegValue taken;
+    const int rc = Registry::updateValue(
+        RegRoot::CurrentUser, kKey, QStringLiteral("Counter"),
+        [](const std::optional<RegValue>& current) { return RegValue::dword(current ? quint32(current->number) + 1 : 1); },
+        &taken);
+    if (rc != 0) return 3;
+    std::printf("%u\n", unsigned(taken.number));
+  }
+  return 0;
+}
+ZAHLORA_TEST_CHILD("registry-counter", registryCounter);
 
 }  // namespace

@@ -460,19 +460,27 @@ QByteArrayView TVantoDTA::TextKeyField() const {
 }
 
 QByteArray TVantoDTA::TakeNextDiskNumber() {
-  using platform::Registry;
-  const QString key = QString::fromLatin1(kDiskNumberKey);
-  const QString name = QString::fromLatin1(kDiskNumberValue);
-  bool ok = false;
-  const qint64 stored = Registry::readString(platform::RegRoot::CurrentUser, key, name).value_or(QString()).toLongLong(&ok);
-  const qint64 current = ok ? stored : 0;
-  const qint64 next = (current >= 0 && current < 9999) ? current + 1 : 0;
-  const QString digits = QString::number(next).rightJustified(4, u'0');
-  int code = Registry::createKey(platform::RegRoot::CurrentUser, key);
-  if (code == 0) {
-    code = Registry::setValue(platform::RegRoot::CurrentUser, key, name, platform::RegValue::string(QString::number(next)));
+  using platform::RegValue;
+  // Read and written back under one lock: two files never carry the same number.
+  const auto nextOf = [](const std::optional<RegValue>& stored) {
+    bool ok = false;
+    const qint64 parsed = stored && (stored->type == platform::REG_SZ || stored->type == platform::REG_EXPAND_SZ) ? stored->text.toLongLong(&ok) : 0;
+    const qint64 current = ok ? parsed : 0;
+    const qint64 next = (current >= 0 && current < 9999) ? current + 1 : 0;
+    return RegValue::string(QString::number(next));
+  };
+  RegValue written;
+  const int code = platform::Registry::updateValue(platform::RegRoot::CurrentUser, QString::fromLatin1(kDiskNumberKey),
+                                                   QString::fromLatin1(kDiskNumberValue), nextOf, &written);
+  if (code != 0) {
+    const QString wanted = nextOf(platform::Registry::value(platform::RegRoot::CurrentUser,
+                                                            QString::fromLatin1(kDiskNumberKey),
+                                                            QString::fromLatin1(kDiskNumberValue)))
+                               .text;
+    throw EOSError(kMsgDiskNumberNotStored.arg(wanted.rightJustified(4, u'0'), platform::GetSystemErrorText(code)),
+                   code);
   }
-  if (code != 0) throw EOSError(kMsgDiskNumberNotStored.arg(digits, platform::GetSystemErrorText(code)), code);
+  const QString digits = written.text.rightJustified(4, u'0');
   // The disk number also went into the volume label of the target drive; a
   // mounted Linux file system offers no label to set, so only the file and the
   // registry carry it.

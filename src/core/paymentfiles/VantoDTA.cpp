@@ -463,8 +463,9 @@ QByteArray TVantoDTA::TakeNextDiskNumber() {
   using platform::RegValue;
   // Read and written back under one lock: two files never carry the same number.
   const auto nextOf = [](const std::optional<RegValue>& stored) {
+    const bool isText = stored && (stored->type == platform::REG_SZ || stored->type == platform::REG_EXPAND_SZ);
     bool ok = false;
-    const qint64 parsed = stored && (stored->type == platform::REG_SZ || stored->type == platform::REG_EXPAND_SZ) ? stored->text.toLongLong(&ok) : 0;
+    const qint64 parsed = isText ? stored->text.toLongLong(&ok) : 0;
     const qint64 current = ok ? parsed : 0;
     const qint64 next = (current >= 0 && current < 9999) ? current + 1 : 0;
     return RegValue::string(QString::number(next));

@@ -23,7 +23,8 @@ endfunction()
 function(zahlora_layer name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.ui"
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
   list(FILTER sources EXCLUDE REGEX "/CMakeFiles/")
   if(NOT sources MATCHES "\\.cpp")
     # A layer without code yet still passes its dependencies on.

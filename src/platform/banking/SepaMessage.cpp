@@ -1,0 +1,109 @@
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/WinError.h"
+#include "platform/banking/BACSepaMessage.h"
+#include "platform/banking/BankingError.h"
+#include "platform/banking/SepaMessageVerifier.h"
+#include "platform/banking/SepaMessageWriter.h"
+#include "platform/banking/SepaXmlTree.h"
+
+#include <QFile>
+
+#include <optional>
+
+namespace platform::banking {
+
+namespace {
+
+const QString kMessageElement = QStringLiteral("pain.001.001.02");
+
+class SepaMessage final : public BACSepaMessage {
+ public:
+  SepaMessage() {
+    const QDateTime now = Clock::current().now();
+    header_ = {newSepaMessageId(now), now, now.date()};
+  }
+
+  void Load(const QString& fileName) override {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+      throw EBankingError(QStringLiteral("Die SEPA-Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, file.errorString()));
+    }
+    const QByteArray bytes = file.readAll();
+    SepaXmlElement document = parseSepaXml(bytes);
+    if (document.name != QLatin1String("Document") || !document.child(kMessageElement)) {
+      throw EBankingError(
+          QStringLiteral("Die Datei \"%1\" enthält keine SEPA-Überweisungen (pain.001.001.02).").arg(fileName));
+    }
+    loaded_ = Loaded{bytes, std::move(document)};
+  }
+
+  void Save(const QString& fileName) const override {
+    const int code = writeFileAtomically(fileName, bytes());
+    if (code != 0) {
+      throw EBankingError(QStringLiteral("Die SEPA-Datei \"%1\" konnte nicht gespeichert werden: %2 (Fehler %3)")
+                              .arg(fileName, GetSystemErrorText(code))
+                              .arg(code));
+    }
+  }
+
+  SepaAccount DebtorAccount() const override {
+    if (!loaded_) return debtor_;
+    const SepaXmlElement& message = *loaded_->document.child(kMessageElement);
+    return {message.valueAt({"PmtInf", "Dbtr", "Nm"}), message.valueAt({"PmtInf", "DbtrAcct", "Id", "IBAN"}),
+            message.valueAt({"PmtInf", "DbtrAgt", "FinInstnId", "BIC"})};
+  }
+
+  void SetDebtorAccount(const SepaAccount& account) override {
+    refuseChangeOfLoadedMessage();
+    debtor_ = account;
+  }
+
+  void AddCreditTransfer(const SepaCreditTransfer& transfer) override {
+    refuseChangeOfLoadedMessage();
+    transfers_.push_back(transfer);
+  }
+
+  int CreditTransferCount() const override {
+    if (!loaded_) return int(transfers_.size());
+    const SepaXmlElement* payments = loaded_->document.child(kMessageElement)->child(QStringLiteral("PmtInf"));
+    return payments ? int(payments->childrenNamed(QStringLiteral("CdtTrfTxInf")).size()) : 0;
+  }
+
+  QString XPathValue(const QString& path) const override {
+    if (loaded_) return evaluateSepaPath(loaded_->document, path);
+    return evaluateSepaPath(parseSepaXml(bytes()), path);
+  }
+
+  QString VerificationText() const override {
+    if (loaded_) return verificationText(loaded_->document);
+    return verificationText(parseSepaXml(bytes()));
+  }
+
+ private:
+  struct Loaded {
+    QByteArray bytes;
+    SepaXmlElement document;
+  };
+
+  QByteArray bytes() const { return loaded_ ? loaded_->bytes : writeSepaMessage(header_, debtor_, transfers_); }
+
+  static QString verificationText(const SepaXmlElement& document) {
+    return verifySepaMessage(*document.child(kMessageElement)).join(QStringLiteral("\r\n"));
+  }
+
+  void refuseChangeOfLoadedMessage() const {
+    if (loaded_) throw EBankingError(QStringLiteral("Eine geladene SEPA-Nachricht kann nicht geändert werden."));
+  }
+
+  SepaMessageHeader header_;
+  SepaAccount debtor_;
+  std::vector<SepaCreditTransfer> transfers_;
+  std::optional<Loaded> loaded_;
+};
+
+}  // namespace
+
+std::shared_ptr<BACSepaMessage> CreateBACSepaMessage() { return std::make_shared<SepaMessage>(); }
+
+}  // namespace platform::banking

@@ -1,0 +1,20 @@
+#pragma once
+// Checks a pain.001.001.02 message against the rules a bank applies: the
+// schema's required fields, lengths, patterns, currency and amount range, and
+// beyond the schema the IBAN check digits and the SEPA character set
+// (A-Z, a-z, 0-9, blank and / - ? : ( ) . , ' +).
+
+#include "platform/banking/SepaXmlTree.h"
+
+#include <QStringList>
+
+namespace platform::banking {
+
+// One German line per broken rule, each naming the payment it concerns;
+// empty when the message is valid. `message` is the pain.001.001.02 element.
+QStringList verifySepaMessage(const SepaXmlElement& message);
+
+// True when the IBAN's check digits are right (ISO 13616, modulo 97 gives 1).
+bool sepaIbanCheckDigitsValid(const QString& iban);
+
+}  // namespace platform::banking

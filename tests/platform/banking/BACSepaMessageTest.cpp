@@ -246,3 +246,18 @@ TEST(BACSepaMessage, AFailedSaveRaisesAndLeavesTheOldFile) {
   EXPECT_EQ(readAll(path), old);
   EXPECT_EQ(testsupport::leftoverTemporaryFiles(dir.path()), QStringList());
 }
+
+TEST(BACSepaMessage, ALoadedMessageIsVerifiedAsWritten) {
+  QTemporaryDir dir;
+  QByteArray bytes = readAll(QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/example.sepade.pain.001.001.02.xml"));
+  bytes.replace("<InstdAmt Ccy=\"EUR\">123.45</InstdAmt>", "<InstdAmt>123,45</InstdAmt>");
+  bytes.replace("<BIC>COBADEFFXXX</BIC>", "<BIC>cobadeff</BIC>");
+  const QString path = dir.filePath(QStringLiteral("edited.xml"));
+  writeFile(path, bytes);
+  auto message = CreateBACSepaMessage();
+  message->Load(path);
+  EXPECT_EQ(message->VerificationText(),
+            QStringLiteral("Auftraggeber: Die BIC \"cobadeff\" hat nicht die Form einer BIC.\r\n"
+                           "Überweisung 1 an \"Max Mustermann\": Die Währung fehlt.\r\n"
+                           "Überweisung 1 an \"Max Mustermann\": Der Betrag \"123,45\" ist keine Zahl."));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Input and screenshot helpers for the control tests: events go through
+// QApplication::sendEvent, so they propagate to parents as real input does.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace controlstest {
+
+inline void pressKey(QWidget* widget, int key, const QString& text = {},
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(widget, &release);
+}
+
+inline void typeText(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) pressKey(widget, ch.toUpper().unicode(), QString(ch));
+}
+
+inline void mousePress(QWidget* widget, QPoint at, Qt::MouseButton button) {
+  const QPointF local(at);
+  const QPointF global(widget->mapToGlobal(at));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+}
+
+inline void mouseRelease(QWidget* widget, QPoint at, Qt::MouseButton button) {
+  const QPointF local(at);
+  const QPointF global(widget->mapToGlobal(at));
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+inline void mouseClick(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+  mousePress(widget, at, button);
+  mouseRelease(widget, at, button);
+}
+
+// Saves the widget's picture as <build folder of the tests>/screenshots/<name>.png
+// for a person to look at.
+inline void saveScreenshot(QWidget* widget, const QString& name) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+}  // namespace controlstest

@@ -177,8 +177,11 @@ TEST_P(VantoEditPaste, InsertsFilteredTextAndKeepsTheClipboard) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setMimeData(clipboardData("12 34-56"));
   if (clipboard->supportsSelection()) clipboard->setMimeData(clipboardData("12 34-56"), QClipboard::Selection);
-  if (std::string(GetParam().name) == "middleButton" && !clipboard->supportsSelection())
+  if (std::string(GetParam().name) == "middleButton" && !clipboard->supportsSelection()) {
+    // A separate run on X11 requires it.
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty("ZAHLORA_REQUIRE_SELECTION_CLIPBOARD"));
     GTEST_SKIP() << "this platform has no selection clipboard";
+  }
 
   BeepCounter beeps;
   TVantoEdit edit;

@@ -3,7 +3,8 @@
 #include "common/controls/ValidationIcons.h"
 #include "common/controls/ControlsTestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
@@ -157,6 +158,25 @@ TEST(VantoValidationEdit, LabelStyleShowsTheTextInAWrappedLabel) {
   edit.SetValidationControlStyle(TVantoValidationEdit::vcsEdit);
   EXPECT_EQ(edit.Edit()->text(), "cab");
   EXPECT_EQ(edit.Label()->width(), 0);
+}
+
+TEST(VantoValidationEdit, EditColorAndPopupMenuReachEditAndLabel) {
+  TVantoValidationEdit edit;
+  edit.resize(200, 24);
+  edit.show();
+  QMenu menu;
+  menu.addAction("Own entry");
+  edit.SetPopupMenu(&menu);
+  edit.SetEditColor(QColor(255, 255, 200));
+  edit.SetValidationControlStyle(TVantoValidationEdit::vcsLabel);
+  EXPECT_EQ(edit.Edit()->palette().color(QPalette::Base), QColor(255, 255, 200));
+  EXPECT_EQ(edit.Label()->palette().color(QPalette::Window), QColor(255, 255, 200));
+  for (QWidget* part : {static_cast<QWidget*>(edit.Edit()), static_cast<QWidget*>(edit.Label())}) {
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(2, 2), part->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(part, &request);
+    EXPECT_EQ(QApplication::activePopupWidget(), &menu);
+    menu.close();
+  }
 }
 
 TEST(VantoValidationEdit, SetTextToEmptyControlOnlyFillsAnEmptyOne) {

@@ -52,7 +52,7 @@ void TVantoEdit::PasteFrom(QClipboard::Mode pMode) {
   if (!clip.isEmpty() || hasSelectedText()) InsertArrivedText(clip);
 }
 
-bool TVantoEdit::TypeText(const QString& pTyped) {
+void TVantoEdit::TypeText(const QString& pTyped) {
   QString accepted;
   bool refused = false;
   bool anyValid = false;
@@ -70,7 +70,6 @@ bool TVantoEdit::TypeText(const QString& pTyped) {
   if (fitting.size() < accepted.size()) refused = true;
   if (refused) controls::Beep();
   if (anyValid) insert(fitting);
-  return anyValid;
 }
 
 void TVantoEdit::keyPressEvent(QKeyEvent* pEvent) {

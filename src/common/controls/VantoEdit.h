@@ -73,7 +73,7 @@ class TVantoEdit : public QLineEdit {
   QString FitToRoom(const QString& pText, int pReplaced) const;
   // Text that arrives other than by typing, filtered; replaces the selection.
   void InsertArrivedText(const QString& pRaw);
-  bool TypeText(const QString& pTyped);
+  void TypeText(const QString& pTyped);
 
   controls::CharFilter filter_;
   TEditCharCase charCase_ = ecNormal;

@@ -1,28 +1,51 @@
 #pragma once
-// Input and screenshot helpers for the control tests: events go through
-// QApplication::sendEvent, so they propagate to parents as real input does.
+// Input, beep-counting and screenshot helpers for the control tests: events go
+// through QApplication::sendEvent, so they propagate to parents as real input does.
+
+#include "common/controls/Beep.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QString>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace controlstest {
 
-inline void pressKey(QWidget* widget, int key, const QString& text = {},
-                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+class BeepCounter {
+ public:
+  BeepCounter() {
+    controls::SetBeepFunction([this] { ++count_; });
+  }
+  ~BeepCounter() { controls::SetBeepFunction({}); }
+  BeepCounter(const BeepCounter&) = delete;
+  BeepCounter& operator=(const BeepCounter&) = delete;
+  int count() const { return count_; }
+
+ private:
+  int count_ = 0;
+};
+
+// Sends a key press and release; returns whether the widget (or a parent) accepted the press.
+inline bool pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                     const QString& text = {}) {
   QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
   QApplication::sendEvent(widget, &press);
   QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
   QApplication::sendEvent(widget, &release);
+  return press.isAccepted();
 }
 
+// Types each character as one key carrying it as text.
 inline void typeText(QWidget* widget, const QString& text) {
-  for (const QChar ch : text) pressKey(widget, ch.toUpper().unicode(), QString(ch));
+  for (const QChar ch : text) {
+    const int key = ch.isLetterOrNumber() ? int(ch.toUpper().unicode()) : int(Qt::Key_unknown);
+    pressKey(widget, key, Qt::NoModifier, QString(ch));
+  }
 }
 
 inline void mousePress(QWidget* widget, QPoint at, Qt::MouseButton button) {

@@ -73,7 +73,7 @@ const SpinCase kSpinCases[] = {
     {"shift and up adds ten steps",
      [](TVantoSpinEdit& e) {
        e.SetValue(3);
-       pressKey(&e, Qt::Key_Up, {}, Qt::ShiftModifier);
+       pressKey(&e, Qt::Key_Up, Qt::ShiftModifier);
      },
      13, "13", 0},
     {"down stops at the minimum while the minimum is lowered for typing",
@@ -319,7 +319,7 @@ TEST_F(SpinEditTest, EnterAndEscapeStillCloseTheDialog) {
     layout->addWidget(ok);
     dialog.show();
     dialog.setResult(-1);
-    pressKey(edit, key, key == Qt::Key_Return ? QStringLiteral("\r") : QStringLiteral("\x1b"));
+    pressKey(edit, key, Qt::NoModifier, key == Qt::Key_Return ? QStringLiteral("\r") : QStringLiteral("\x1b"));
     EXPECT_EQ(dialog.result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(beeps, 0);

@@ -1,0 +1,159 @@
+#include "common/controls/VantoEdit.h"
+
+#include "common/controls/Beep.h"
+#include "common/controls/FocusReasons.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include <algorithm>
+
+namespace {
+
+// Keys the edit itself would insert: printable text without Ctrl, Alt or Meta.
+// Enter, Escape, Backspace and the like go on, so dialogs keep their keys.
+bool carriesPrintableText(const QKeyEvent& pEvent) {
+  const QString typed = pEvent.text();
+  if (typed.isEmpty()) return false;
+  if (pEvent.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  return std::all_of(typed.begin(), typed.end(), [](QChar ch) { return ch.isPrint(); });
+}
+
+}  // namespace
+
+TVantoEdit::TVantoEdit(QWidget* pParent) : QLineEdit(pParent) {}
+
+void TVantoEdit::SetText(const QString& pValue) { setText(ApplyCharCase(TransformString(pValue))); }
+
+QString TVantoEdit::ApplyCharCase(const QString& pText) const {
+  if (charCase_ == ecNormal) return pText;
+  QString result(pText);
+  for (QChar& ch : result) ch = charCase_ == ecUpperCase ? ch.toUpper() : ch.toLower();
+  return result;
+}
+
+QString TVantoEdit::FitToRoom(const QString& pText, int pReplaced) const {
+  if (maxLength_ == 0) return pText;
+  const qsizetype room = qMax<qsizetype>(0, maxLength_ - (text().size() - pReplaced));
+  return pText.left(room);
+}
+
+void TVantoEdit::InsertArrivedText(const QString& pRaw) {
+  if (isReadOnly()) return;
+  insert(FitToRoom(ApplyCharCase(TransformString(pRaw)), selectionLength()));
+}
+
+void TVantoEdit::PasteFrom(QClipboard::Mode pMode) {
+  const QString clip = QGuiApplication::clipboard()->text(pMode);
+  if (!clip.isEmpty() || hasSelectedText()) InsertArrivedText(clip);
+}
+
+void TVantoEdit::TypeText(const QString& pTyped) {
+  QString accepted;
+  bool refused = false;
+  bool anyValid = false;
+  for (const QChar ch : pTyped) {
+    if (!IsValidChar(ch)) {
+      refused = true;
+      continue;
+    }
+    anyValid = true;
+    if (const auto replacement = filter_.ReplacementFor(ch)) accepted += *replacement;
+    else accepted += ch;
+  }
+  accepted = ApplyCharCase(accepted);
+  const QString fitting = FitToRoom(accepted, selectionLength());
+  if (fitting.size() < accepted.size()) refused = true;
+  if (refused) controls::Beep();
+  if (anyValid) insert(fitting);
+}
+
+void TVantoEdit::keyPressEvent(QKeyEvent* pEvent) {
+  if (!isReadOnly() && pEvent->matches(QKeySequence::Paste)) {
+    PasteFrom(QClipboard::Clipboard);
+    pEvent->accept();
+    return;
+  }
+  if (isReadOnly() || !carriesPrintableText(*pEvent)) {
+    QLineEdit::keyPressEvent(pEvent);
+    return;
+  }
+  TypeText(pEvent->text());
+  pEvent->accept();
+}
+
+void TVantoEdit::inputMethodEvent(QInputMethodEvent* pEvent) {
+  if (isReadOnly() || pEvent->commitString().isEmpty()) {
+    QLineEdit::inputMethodEvent(pEvent);
+    return;
+  }
+  const int replaced = pEvent->replacementLength() != 0 ? pEvent->replacementLength() : int(selectionLength());
+  QInputMethodEvent filtered(pEvent->preeditString(), pEvent->attributes());
+  filtered.setCommitString(FitToRoom(ApplyCharCase(TransformString(pEvent->commitString())), replaced),
+                           pEvent->replacementStart(), pEvent->replacementLength());
+  QLineEdit::inputMethodEvent(&filtered);
+  pEvent->setAccepted(filtered.isAccepted());
+}
+
+void TVantoEdit::dropEvent(QDropEvent* pEvent) {
+  if (isReadOnly() || !pEvent->mimeData()->hasText()) {
+    QLineEdit::dropEvent(pEvent);
+    return;
+  }
+  // A drop inserts at the drop position without replacing the selection.
+  QMimeData filteredData;
+  filteredData.setText(FitToRoom(ApplyCharCase(TransformString(pEvent->mimeData()->text())), 0));
+  QDropEvent filtered(pEvent->position(), pEvent->possibleActions(), &filteredData, pEvent->buttons(),
+                      pEvent->modifiers());
+  filtered.setDropAction(pEvent->dropAction());
+  QLineEdit::dropEvent(&filtered);
+  pEvent->setDropAction(filtered.dropAction());
+  pEvent->setAccepted(filtered.isAccepted());
+}
+
+QMenu* TVantoEdit::CreateContextMenu() {
+  QMenu* menu = createStandardContextMenu();
+  // The standard actions carry no names; the paste action is the one wired to paste().
+  for (QAction* action : menu->actions()) {
+    const bool wasPaste = disconnect(action, &QAction::triggered, this, &QLineEdit::paste) ||
+                          disconnect(action, SIGNAL(triggered()), this, SLOT(paste()));
+    if (wasPaste) connect(action, &QAction::triggered, this, [this] { PasteFrom(QClipboard::Clipboard); });
+  }
+  return menu;
+}
+
+void TVantoEdit::contextMenuEvent(QContextMenuEvent* pEvent) {
+  QMenu* menu = CreateContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(pEvent->globalPos());
+}
+
+void TVantoEdit::mouseReleaseEvent(QMouseEvent* pEvent) {
+  if (pEvent->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection()) {
+    deselect();
+    PasteFrom(QClipboard::Selection);
+    pEvent->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(pEvent);
+  if (pEvent->button() == Qt::LeftButton && selectOnClick_) {
+    selectOnClick_ = false;
+    selectAll();
+  }
+}
+
+void TVantoEdit::focusInEvent(QFocusEvent* pEvent) {
+  QLineEdit::focusInEvent(pEvent);
+  if (!controls::IsEnterOrExit(pEvent->reason())) return;
+  selectOnClick_ = autoSelect_;
+  emit OnEnter();
+}
+
+void TVantoEdit::focusOutEvent(QFocusEvent* pEvent) {
+  QLineEdit::focusOutEvent(pEvent);
+  if (controls::IsEnterOrExit(pEvent->reason())) emit OnExit();
+}

@@ -115,6 +115,22 @@ TEST_F(FormTest, TheMainWindowStoresItsPlacementWhenItClosesAndSwitchesCrashRepo
   platform::TCrashReporter::instance().resetForTest();
 }
 
+TEST_F(FormTest, ARegistryThatCannotBeWrittenIsLoggedAndTheFormClosesAllTheSame) {
+  platform::RecordingEventLog eventLog;
+  Registry::setRootDirectories(QStringLiteral("/proc/no-registry-here"), QStringLiteral("/proc/no-registry-here"), 0);
+  {
+    TVantoForm form;
+    form.setObjectName(QStringLiteral("UnwritableDlg"));
+    form.show();
+    form.accept();
+    EXPECT_FALSE(form.isVisible());
+  }
+  Registry::setRootDirectories(QString(), QString());
+  ASSERT_EQ(eventLog.entries().size(), 1);
+  EXPECT_TRUE(eventLog.entries()[0].text.startsWith(QStringLiteral("The window placement of UnwritableDlg was not saved: ")));
+  EXPECT_FALSE(storedPlacement(QStringLiteral("UnwritableDlg")));
+}
+
 TEST_F(FormTest, ADialogFormStoresNothingAndKeepsItsSize) {
   TVantoForm form;
   form.setObjectName(QStringLiteral("FixedDlg"));

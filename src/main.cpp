@@ -1,12 +1,12 @@
 #include "app/VersionCaption.h"
+#include "common/forms/VantoAboutBox.h"
+#include "common/forms/VantoForm.h"
 #include "common/support/ADSISearch.h"
 #include "common/support/Exceptions.h"
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
 #include "core/database/DbConnection.h"
 #include "platform/ProgramInfo.h"
-
-#include <QMainWindow>
 
 #include <cstdio>
 
@@ -31,9 +31,14 @@ int main(int argc, char* argv[]) {
     FinalizeADSISearch();
     return 0;
   }
+  if (ProcessAdminFlagParameter(CommandLineArguments())) {
+    FinalizeADSISearch();
+    return 1;
+  }
   InitializeDbConnection();
 
-  QMainWindow window;
+  QApplication::setWindowIcon(ProgramIcon());
+  TVantoMainForm window;
   window.setObjectName(QStringLiteral("Zahlora2MainForm"));
   window.setWindowTitle(VersionCaption());
   window.resize(900, 600);

@@ -353,6 +353,10 @@ class TVantoRegIniFile {
   // EVantoException; a missing value or key gives Default.
   double ReadFloat(const QString& Key, const QString& Name, double Default) const;
   void WriteFloat(const QString& Key, const QString& Name, double Value);
+  // The bytes of the binary value Name of the subkey Key; std::nullopt for a
+  // missing value or key and for a value of another kind.
+  std::optional<QByteArray> ReadBinaryData(const QString& Key, const QString& Name) const;
+  void WriteBinaryData(const QString& Key, const QString& Name, const QByteArray& Value);
   // False when Key cannot be opened; else Strings holds the names of its values.
   bool ReadValueNames(const QString& Key, QStringList& Strings) const;
 

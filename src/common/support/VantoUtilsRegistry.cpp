@@ -193,6 +193,16 @@ void TVantoRegIniFile::WriteFloat(const QString& Key, const QString& Name, doubl
   setValue(Key, Name, RegValue::binary(bytes));
 }
 
+std::optional<QByteArray> TVantoRegIniFile::ReadBinaryData(const QString& Key, const QString& Name) const {
+  const std::optional<RegValue> v = Registry::value(rootKey_, subKey(Key), Name, pending());
+  if (!v || v->type != platform::REG_BINARY) return std::nullopt;
+  return v->bytes;
+}
+
+void TVantoRegIniFile::WriteBinaryData(const QString& Key, const QString& Name, const QByteArray& Value) {
+  setValue(Key, Name, RegValue::binary(Value));
+}
+
 bool TVantoRegIniFile::ReadValueNames(const QString& Key, QStringList& Strings) const {
   const QString key = subKey(Key);
   if (!Registry::keyExists(rootKey_, key, pending())) return false;

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class QFileDialog;
 class QKeyEvent;
 class QLineEdit;
 class QToolButton;

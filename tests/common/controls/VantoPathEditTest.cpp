@@ -4,7 +4,9 @@
 #include "common/files/FileTestSupport.h"
 #include "common/controls/ControlsTestSupport.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -42,6 +44,29 @@ TEST_F(PathEditTest, APathWiderThanTheEditBecomesTheHint) {
 
   edit.SetPath(path(QStringLiteral("data/orders.csv")));
   EXPECT_TRUE(controlstest::saveScreenshot(edit, QStringLiteral("VantoPathEdit")));
+}
+
+TEST(PathEdit, ReportsTheInnerEditsChangesAndFocusAsItsOwn) {
+  TVantoPathEdit edit;
+  int changes = 0;
+  int enters = 0;
+  int exits = 0;
+  QObject::connect(&edit, &TVantoPathEdit::OnChange, [&] { ++changes; });
+  QObject::connect(&edit, &TVantoPathEdit::OnEnter, [&] { ++enters; });
+  QObject::connect(&edit, &TVantoPathEdit::OnExit, [&] { ++exits; });
+  edit.SetPath(QStringLiteral("/tmp"));  // a program's own set counts too
+  EXPECT_EQ(changes, 1);
+
+  // Switching windows or opening a menu is no entering or leaving.
+  for (const Qt::FocusReason reason :
+       {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason, Qt::TabFocusReason, Qt::MouseFocusReason}) {
+    QFocusEvent in(QEvent::FocusIn, reason);
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(edit.Edit(), &in);
+    QApplication::sendEvent(edit.Edit(), &out);
+  }
+  EXPECT_EQ(enters, 2);
+  EXPECT_EQ(exits, 2);
 }
 
 TEST_F(PathEditTest, IsValidPathDependsOnTheMode) {

@@ -1,6 +1,9 @@
 #include "platform/PrintService.h"
 
+#include <QMarginsF>
 #include <QMutex>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
@@ -16,6 +19,7 @@ struct Selection {
   QMutex mutex;
   QString printerName;
   QString pdfFile;
+  QSizeF pdfPageSizeMm;
 };
 
 Selection& selection() {
@@ -36,11 +40,66 @@ void drawPage(QPainter& painter, const QPrinter& printer, const PrintLayout& lay
   for (const PrintLayout::Text& text : layout.texts) {
     QFont font(layout.fontFamily);
     font.setPixelSize(text.fontHeight);
+    font.setBold(text.bold);
     painter.setFont(font);
     painter.drawText(QRectF(text.x, -text.y, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
                      text.text);
   }
   painter.restore();
+}
+
+// Points the printer at the selected printer or the PDF file; false with
+// `error` set when there is none. `target` names it for messages.
+bool openPrinter(QPrinter& printer, const QString& jobName, QString& target, QString& error) {
+  QString printerName;
+  QString pdfFile;
+  QSizeF pdfPageSizeMm;
+  {
+    QMutexLocker lock(&selection().mutex);
+    printerName = selection().printerName;
+    pdfFile = selection().pdfFile;
+    pdfPageSizeMm = selection().pdfPageSizeMm;
+  }
+  if (!pdfFile.isEmpty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdfFile);
+    if (pdfPageSizeMm.isValid()) {
+      printer.setPageLayout(QPageLayout(QPageSize(pdfPageSizeMm, QPageSize::Millimeter), QPageLayout::Portrait,
+                                        QMarginsF(), QPageLayout::Millimeter));
+    }
+    target = pdfFile;
+  } else {
+    if (printerName.isEmpty()) printerName = QPrinterInfo::defaultPrinterName();
+    if (printerName.isEmpty()) {
+      error = QStringLiteral("No printer is installed.");
+      return false;
+    }
+    printer.setPrinterName(printerName);
+    if (!printer.isValid()) {
+      error = QStringLiteral("The printer \"%1\" is not available.").arg(printerName);
+      return false;
+    }
+    target = printerName;
+  }
+  printer.setDocName(jobName);
+  return true;
+}
+
+bool paintPages(QPrinter& printer, const std::vector<PrintLayout>& pages, const QString& target, QString& error) {
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    error = QStringLiteral("The printer \"%1\" could not start the print job.").arg(target);
+    return false;
+  }
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    if (page > 0) printer.newPage();
+    drawPage(painter, printer, pages[page]);
+  }
+  if (!painter.end()) {
+    error = QStringLiteral("The print job could not be completed.");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -55,38 +114,17 @@ QString PrintService::selectedPrinter() {
   return selection().printerName;
 }
 
-void PrintService::setPdfOutput(const QString& pdfFile) {
+void PrintService::setPdfOutput(const QString& pdfFile, const QSizeF& pageSizeMm) {
   QMutexLocker lock(&selection().mutex);
   selection().pdfFile = pdfFile;
+  selection().pdfPageSizeMm = pageSizeMm;
 }
 
 bool PrintService::print(const PrintLayout& layout, int copies, const QString& jobName, QString& error) {
   error.clear();
-  QString printerName;
-  QString pdfFile;
-  {
-    QMutexLocker lock(&selection().mutex);
-    printerName = selection().printerName;
-    pdfFile = selection().pdfFile;
-  }
-
   QPrinter printer(QPrinter::HighResolution);
-  if (!pdfFile.isEmpty()) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdfFile);
-  } else {
-    if (printerName.isEmpty()) printerName = QPrinterInfo::defaultPrinterName();
-    if (printerName.isEmpty()) {
-      error = QStringLiteral("No printer is installed.");
-      return false;
-    }
-    printer.setPrinterName(printerName);
-    if (!printer.isValid()) {
-      error = QStringLiteral("The printer \"%1\" is not available.").arg(printerName);
-      return false;
-    }
-  }
-  printer.setDocName(jobName);
+  QString target;
+  if (!openPrinter(printer, jobName, target, error)) return false;
 
   // Printers that cannot repeat a job get the page as often as asked.
   int pages = 1;
@@ -96,21 +134,16 @@ bool PrintService::print(const PrintLayout& layout, int copies, const QString& j
     pages = copies;
   }
 
-  QPainter painter;
-  if (!painter.begin(&printer)) {
-    error = QStringLiteral("The printer \"%1\" could not start the print job.")
-                .arg(pdfFile.isEmpty() ? printerName : pdfFile);
-    return false;
-  }
-  for (int page = 0; page < pages; ++page) {
-    if (page > 0) printer.newPage();
-    drawPage(painter, printer, layout);
-  }
-  if (!painter.end()) {
-    error = QStringLiteral("The print job could not be completed.");
-    return false;
-  }
-  return true;
+  return paintPages(printer, std::vector<PrintLayout>(std::size_t(pages), layout), target, error);
+}
+
+bool PrintService::printPages(const PageComposer& compose, const QString& jobName, QString& error) {
+  error.clear();
+  QPrinter printer(QPrinter::HighResolution);
+  QString target;
+  if (!openPrinter(printer, jobName, target, error)) return false;
+  const int printableHeight = qRound(printer.pageRect(QPrinter::Millimeter).height() * 10);
+  return paintPages(printer, compose(printableHeight), target, error);
 }
 
 }  // namespace platform

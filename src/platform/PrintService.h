@@ -1,11 +1,13 @@
 #pragma once
-// Prints simple one-page layouts (texts and lines) on the selected printer.
-// Layouts work in tenths of a millimetre from the top left corner of the
+// Prints simple layouts (texts and lines) on the selected printer, one page
+// or several as one job. Layouts work in tenths of a millimetre from the top left corner of the
 // printable area with y negative downwards, the way the program's page
 // layouts give their coordinates; a text is placed by its top left corner.
 
+#include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -16,6 +18,7 @@ struct PrintLayout {
     int y = 0;  // 0 at the top, negative below
     QString text;
     int fontHeight = 0;  // character height in tenths of a millimetre
+    bool bold = false;
   };
   struct Line {
     int x1 = 0;
@@ -36,12 +39,20 @@ class PrintService {
   // printer. The selection holds for the whole process.
   static void selectPrinter(const QString& printerName);
   static QString selectedPrinter();
-  // Jobs go to this PDF file instead of a printer while it is not empty (tests).
-  static void setPdfOutput(const QString& pdfFile);
+  // Jobs go to this PDF file instead of a printer while it is not empty
+  // (tests). A page size in millimetres gives the PDF pages that size with the
+  // whole page printable; without one the PDF has the printer's default page.
+  static void setPdfOutput(const QString& pdfFile, const QSizeF& pageSizeMm = QSizeF());
 
   // Prints `copies` copies of the page as one job. False with `error` set when
   // there is no printer or the printer refuses the job.
   static bool print(const PrintLayout& layout, int copies, const QString& jobName, QString& error);
+
+  // Prints the pages that `compose` lays out as one job. `compose` gets the
+  // height of the printable area in tenths of a millimetre. False with `error`
+  // set as for print().
+  using PageComposer = std::function<std::vector<PrintLayout>(int printableHeight)>;
+  static bool printPages(const PageComposer& compose, const QString& jobName, QString& error);
 };
 
 }  // namespace platform

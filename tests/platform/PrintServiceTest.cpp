@@ -86,6 +86,27 @@ TEST_F(PrintServiceTest, PrintsTheAskedNumberOfCopies) {
   EXPECT_EQ(text.count(u"Beta"_s), 3) << text.toStdString();
 }
 
+TEST_F(PrintServiceTest, PrintsComposedPagesAsOneJobOnAPdfPageOfTheGivenSize) {
+  PrintService::setPdfOutput(pdf(), QSizeF(210, 277));
+  int printableHeight = 0;
+  const auto compose = [&](int height) {
+    printableHeight = height;
+    PrintLayout second;
+    second.fontFamily = u"Arial"_s;
+    second.texts = {{300, -200, u"Second"_s, 48, true}};
+    return std::vector<PrintLayout>{layout(), second};
+  };
+  QString error;
+  ASSERT_TRUE(PrintService::printPages(compose, u"Test"_s, error)) << error.toStdString();
+  EXPECT_EQ(printableHeight, 2770);  // the whole page
+  const QStringList pages = pdfText(pdf(), false).split(u'\f');
+  ASSERT_GE(pages.size(), 2);
+  EXPECT_TRUE(pages.at(0).contains(u"Beta"_s));
+  EXPECT_TRUE(pages.at(1).contains(u"Second"_s));
+  EXPECT_FALSE(pages.at(1).contains(u"Beta"_s));
+  EXPECT_TRUE(pages.mid(2).join(QString()).trimmed().isEmpty());  // no third page
+}
+
 TEST_F(PrintServiceTest, AnUnknownPrinterIsAnError) {
   PrintService::setPdfOutput(QString());
   PrintService::selectPrinter(u"zahlora-no-such-printer"_s);

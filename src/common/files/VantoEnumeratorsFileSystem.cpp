@@ -71,7 +71,8 @@ void TFileSystemEnumerator::open() {
   if (!enumeratedPath_.endsWith(QLatin1Char('/'))) {
     const qsizetype slash = enumeratedPath_.lastIndexOf(QLatin1Char('/'));
     const QString last = enumeratedPath_.mid(slash + 1);
-    if (ContainsWildcards(last)) {
+    // The single object of CreateForObject is taken by its literal name.
+    if (!singleObject_ && ContainsWildcards(last)) {
       namePattern_ = last;
       enumeratedPath_ = slash < 0 ? QStringLiteral("./") : enumeratedPath_.left(slash + 1);
     } else if (singleObject_ || !isExistingFolder(enumeratedPath_)) {

@@ -28,7 +28,8 @@ class TFileSystemEnumerator : public IHierarchicalEnumerator {
   TFileSystemEnumerator(const TFileSystemEnumerator&) = delete;
   TFileSystemEnumerator& operator=(const TFileSystemEnumerator&) = delete;
 
-  // The single object pPath, current at once; a missing one raises
+  // The single object pPath, its name taken literally ("*" and "?"
+  // included), current at once; a missing one raises
   // EVantoOSError (2 or 3).
   static std::unique_ptr<TFileSystemEnumerator> CreateForObject(const QString& pPath, bool pTrackHardLinksAndADS);
 

@@ -3,9 +3,11 @@
 // through QApplication::sendEvent, so they propagate to parents as real input does.
 
 #include "common/controls/Beep.h"
+#include "common/controls/ModalRunner.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,6 +15,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace controlstest {
 
@@ -28,6 +32,23 @@ class BeepCounter {
 
  private:
   int count_ = 0;
+};
+
+// Installs `play` as the modal runner and counts the dialogs it is given;
+// the previous behaviour (exec()) comes back at the end of the scope.
+class ScopedModalRunner {
+ public:
+  explicit ScopedModalRunner(std::function<int(QDialog&)> play) {
+    controls::SetModalRunner([this, play = std::move(play)](QDialog& dialog) {
+      ++runs;
+      return play(dialog);
+    });
+  }
+  ~ScopedModalRunner() { controls::SetModalRunner({}); }
+  ScopedModalRunner(const ScopedModalRunner&) = delete;
+  ScopedModalRunner& operator=(const ScopedModalRunner&) = delete;
+
+  int runs = 0;
 };
 
 // Sends a key press and release; returns whether the widget (or a parent) accepted the press.

@@ -353,14 +353,14 @@ bool THBCICustomerAdaptor::Synchronize() {
 
 QString THBCICustomerAdaptor::ToString() const {
   static const char* const kOrder[] = {
-      "Contact",          "SecurityProgID",   "SecurityMediaID",   "SecurityMediaType",
-      "CustomerSystemStatus", "BankName",     "UserID",            "CustomerID",
-      "BankUserID",       "CommunicationsService", "CommunicationsAddress", "CommunicationsAddressSuffix",
-      "CustomerSystemID", "SignatureID",      "HBCIVersion",       "NeedSynchronisation",
-      "ManualUPD",        "UPDVersion",       "BPDVersion",        "HKVVBVersion",
-      "ManualITan",       "ITanSupported",    "ITANVerfahren",     "Sicherheitsfunktion",
-      "ProductName",      "ProductVersion",   "SecurityMediaDescription", "MinPinLength",
-      "MaxPinLength",     "PinOnlyNumeric",   "PinRequirements",   "CanChangeKeys",
+      "Contact",         "SecurityProgID",        "SecurityMediaID",       "SecurityMediaType",
+      "CustomerSystemStatus", "BankName",         "UserID",                "CustomerID",
+      "BankUserID",      "CommunicationsService", "CommunicationsAddress", "CommunicationsAddressSuffix",
+      "CustomerSystemID", "SignatureID",          "HBCIVersion",           "NeedSynchronisation",
+      "ManualUPD",       "UPDVersion",            "BPDVersion",            "HKVVBVersion",
+      "ManualITan",      "ITanSupported",         "ITANVerfahren",         "Sicherheitsfunktion",
+      "ProductName",     "ProductVersion",        "SecurityMediaDescription", "MinPinLength",
+      "MaxPinLength",    "PinOnlyNumeric",        "PinRequirements",       "CanChangeKeys",
       "CanUpgradeKeys"};
   QString text;
   for (const char* name : kOrder) {

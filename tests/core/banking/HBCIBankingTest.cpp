@@ -120,6 +120,24 @@ TEST_F(HBCIBankingTest, AFailedCreationGivesNoContactAndKeepsAnOlderOneOfTheSame
   EXPECT_EQ(nameOf(contacts->Item(0)), QStringLiteral("Alt"));
 }
 
+TEST_F(HBCIBankingTest, TheDirectoryIsMadeOnFirstUseAndAFailureIsNotCached) {
+  int made = 0;
+  bool fail = true;
+  THBCIBankingSetup setup = temp.setup();
+  setup.createBlzInfo = [&]() -> std::shared_ptr<BlzInfo> {
+    ++made;
+    if (fail) throw EBankingError(QStringLiteral("Verzeichnis fehlt"));
+    return bankingtest::fixtureBlzInfo();
+  };
+  THBCIBanking lazy(setup);
+  EXPECT_EQ(made, 0);
+  EXPECT_THROW(lazy.GetInfomationForBLZ(QStringLiteral("22222222")), EBankingError);
+  fail = false;
+  EXPECT_EQ(lazy.GetInfomationForBLZ(QStringLiteral("22222222"))->GetName(), QStringLiteral("Zweite Testbank"));
+  EXPECT_EQ(lazy.GetBankName(QStringLiteral("TESTDEFF222")), QStringLiteral("Zweite Testbank"));
+  EXPECT_EQ(made, 2);
+}
+
 TEST_F(HBCIBankingTest, CreateContactWithLookUpReturnsTheExistingContact) {
   const auto existing = temp.addContact({{"Contact", "Alt"}, {"BankCode", "22222222"}, {"UserID", "kunde7"}});
   const auto found = banking.CreateContact(QStringLiteral("22222222"), QStringLiteral("kunde7"), true, QString(),

@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <QString>
 
+class QPainter;
+
 #include <functional>
 #include <vector>
 
@@ -53,6 +55,10 @@ class PrintService {
   // set as for print().
   using PageComposer = std::function<std::vector<PrintLayout>(int printableHeight)>;
   static bool printPages(const PageComposer& compose, const QString& jobName, QString& error);
+
+  // Draws one page onto whatever device the painter is open on, scaled by the
+  // device's resolution: the way a job prints it, for previews on an image.
+  static void drawPage(QPainter& painter, const PrintLayout& layout);
 };
 
 }  // namespace platform

@@ -147,6 +147,20 @@ bool PrintService::printPages(const PageComposer& compose, const QString& jobNam
   return paintPages(printer, compose(printableHeight), target, error);
 }
 
+bool PrintService::printPages(const PageComposer& compose, const QSizeF& pageSizeMm, const QString& jobName,
+                              QString& error) {
+  error.clear();
+  QPrinter printer(QPrinter::HighResolution);
+  QString target;
+  if (!openPrinter(printer, jobName, target, error)) return false;
+  const bool landscape = pageSizeMm.width() > pageSizeMm.height();
+  printer.setFullPage(true);
+  printer.setPageLayout(QPageLayout(QPageSize(landscape ? pageSizeMm.transposed() : pageSizeMm, QPageSize::Millimeter),
+                                    landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                                    QPageLayout::Millimeter));
+  return paintPages(printer, compose(qRound(pageSizeMm.height() * 10)), target, error);
+}
+
 void PrintService::drawPage(QPainter& painter, const PrintLayout& layout) { paintLayout(painter, layout); }
 
 }  // namespace platform

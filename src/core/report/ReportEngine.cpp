@@ -41,7 +41,7 @@ platform::PrintService::PageComposer TReportEngine::composer(TVantoDataSet& acco
 void TReportEngine::Print(TVantoDataSet& accountData, TVantoDataSet& transactionData, const QString& jobName) {
   const platform::PrintService::PageComposer compose = composer(accountData, transactionData);
   QString error;
-  if (!platform::PrintService::printPages(compose, jobName, error)) {
+  if (!platform::PrintService::printPages(compose, PageSizeMm(), jobName, error)) {
     throw EReportError(QStringLiteral("The report \"%1\" could not be printed: %2").arg(jobName, error));
   }
 }

@@ -30,11 +30,11 @@ class TReportEngine {
   bool IsLoaded() const { return template_.has_value(); }
 
   // Reads both data sets from their current rows (opening closed ones) and
-  // prints the report. Raises EReportError without a template, for a field the
+  // prints the report on paper of the template's page size. Raises EReportError without a template, for a field the
   // data sets lack, and when the job fails.
   void Print(TVantoDataSet& accountData, TVantoDataSet& transactionData, const QString& jobName);
 
-  // For previews: the pages on paper of the template's size, and the size.
+  // For previews: the pages as Print lays them out, and their size.
   std::vector<platform::PrintLayout> PreparePages(TVantoDataSet& accountData, TVantoDataSet& transactionData) const;
   QSizeF PageSizeMm() const;
   // Draws a prepared page onto the device the painter is open on (a QImage

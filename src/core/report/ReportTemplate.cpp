@@ -168,9 +168,10 @@ class Parser {
       } else if (const auto s = sum.match(inner); s.hasMatch()) {
         part = dataSetPart(TReportTextPart::Kind::Sum, s);
       } else {
-        throw EReportError(QStringLiteral("The report template \"%1\" cannot be used: unknown placeholder \"%2\" (line %3).")
-                               .arg(source_, m.captured(0))
-                               .arg(line));
+        throw EReportError(
+            QStringLiteral("The report template \"%1\" cannot be used: unknown placeholder \"%2\" (line %3).")
+                .arg(source_, m.captured(0))
+                .arg(line));
       }
       parts.push_back(part);
       at = m.capturedEnd();
@@ -219,7 +220,8 @@ TReportTemplate TReportTemplate::Parse(const QByteArray& xml, const QString& sou
 TReportTemplate TReportTemplate::LoadFromFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw EReportError(QStringLiteral("The report template \"%1\" cannot be opened: %2.").arg(path, file.errorString()));
+    throw EReportError(
+        QStringLiteral("The report template \"%1\" cannot be opened: %2.").arg(path, file.errorString()));
   }
   return Parse(file.readAll(), path);
 }

@@ -31,13 +31,20 @@ QStringList pdfPages(const QString& pdf) {
   return pages;
 }
 
+QString pdfInfo(const QString& pdf) {
+  QProcess p;
+  p.start(u"pdfinfo"_s, {pdf});
+  p.waitForFinished();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 class ReportEngineTest : public dbtest::PrimaryDatabaseTest {
  protected:
   void SetUp() override {
     dbtest::PrimaryDatabaseTest::SetUp();
     previousLocale_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    platform::PrintService::setPdfOutput(pdf(), QSizeF(210, 297));
+    platform::PrintService::setPdfOutput(pdf());
     connection_ = openPrimary();
   }
   void TearDown() override {
@@ -106,6 +113,7 @@ TEST_F(ReportEngineTest, PrintsAnAccountWithSixtyOrdersOnTwoPagesWithTheGermanSu
 
   const QStringList pages = pdfPages(pdf());
   ASSERT_EQ(pages.size(), 2) << pages.join(u"\n-----\n"_s).toStdString();
+  EXPECT_TRUE(pdfInfo(pdf()).contains(u"(A4)"_s)) << pdfInfo(pdf()).toStdString();  // the template's page
   const QString& first = pages.at(0);
   const QString& second = pages.at(1);
   EXPECT_TRUE(first.contains(u"Geschäftskonto Nord"_s)) << first.toStdString();
@@ -154,7 +162,9 @@ TEST_F(ReportEngineTest, ATemplateThatCannotBeUsedRaisesNamingTheFileAndPrintsNo
       {"unknown band", QByteArray(valid).replace("kind=\"DetailFooter\"", "kind=\"GroupFooter\""), u"GroupFooter"_s},
       {"unknown placeholder", QByteArray(valid).replace("[Page#]", "[PAGE]"), u"[PAGE]"_s},
       {"master of another data set",
-       QByteArray(valid).replace("dataSet=\"AccountData\"", "dataSet=\"Accounts\"").replace("AccountData.", "Accounts."),
+       QByteArray(valid)
+           .replace("dataSet=\"AccountData\"", "dataSet=\"Accounts\"")
+           .replace("AccountData.", "Accounts."),
        u"AccountData"_s},
       {"data set no band shows", QByteArray(valid).replace("[Date]", "[Countries.\"ctyName\"]"), u"Countries"_s},
   };

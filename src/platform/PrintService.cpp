@@ -27,9 +27,10 @@ Selection& selection() {
   return s;
 }
 
-void drawPage(QPainter& painter, const QPrinter& printer, const PrintLayout& layout) {
+void paintLayout(QPainter& painter, const PrintLayout& layout) {
+  const QPaintDevice* device = painter.device();
   painter.save();
-  painter.scale(printer.logicalDpiX() / kTenthsOfMmPerInch, printer.logicalDpiY() / kTenthsOfMmPerInch);
+  painter.scale(device->logicalDpiX() / kTenthsOfMmPerInch, device->logicalDpiY() / kTenthsOfMmPerInch);
   QPen pen(Qt::black);
   pen.setWidthF(layout.penWidth);
   painter.setPen(pen);
@@ -93,7 +94,7 @@ bool paintPages(QPrinter& printer, const std::vector<PrintLayout>& pages, const 
   }
   for (std::size_t page = 0; page < pages.size(); ++page) {
     if (page > 0) printer.newPage();
-    drawPage(painter, printer, pages[page]);
+    paintLayout(painter, pages[page]);
   }
   if (!painter.end()) {
     error = QStringLiteral("The print job could not be completed.");
@@ -145,5 +146,21 @@ bool PrintService::printPages(const PageComposer& compose, const QString& jobNam
   const int printableHeight = qRound(printer.pageRect(QPrinter::Millimeter).height() * 10);
   return paintPages(printer, compose(printableHeight), target, error);
 }
+
+bool PrintService::printPages(const PageComposer& compose, const QSizeF& pageSizeMm, const QString& jobName,
+                              QString& error) {
+  error.clear();
+  QPrinter printer(QPrinter::HighResolution);
+  QString target;
+  if (!openPrinter(printer, jobName, target, error)) return false;
+  const bool landscape = pageSizeMm.width() > pageSizeMm.height();
+  printer.setFullPage(true);
+  printer.setPageLayout(QPageLayout(QPageSize(landscape ? pageSizeMm.transposed() : pageSizeMm, QPageSize::Millimeter),
+                                    landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                                    QPageLayout::Millimeter));
+  return paintPages(printer, compose(qRound(pageSizeMm.height() * 10)), target, error);
+}
+
+void PrintService::drawPage(QPainter& painter, const PrintLayout& layout) { paintLayout(painter, layout); }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <QString>
 
+class QPainter;
+
 #include <functional>
 #include <vector>
 
@@ -53,6 +55,14 @@ class PrintService {
   // set as for print().
   using PageComposer = std::function<std::vector<PrintLayout>(int printableHeight)>;
   static bool printPages(const PageComposer& compose, const QString& jobName, QString& error);
+  // The same on paper of `pageSizeMm` (also the PDF's page size) whose whole
+  // sheet is the printable area: the layouts keep their own margins.
+  static bool printPages(const PageComposer& compose, const QSizeF& pageSizeMm, const QString& jobName,
+                         QString& error);
+
+  // Draws one page onto whatever device the painter is open on, scaled by the
+  // device's resolution: the way a job prints it, for previews on an image.
+  static void drawPage(QPainter& painter, const PrintLayout& layout);
 };
 
 }  // namespace platform

@@ -107,6 +107,36 @@ TEST_F(PrintServiceTest, PrintsComposedPagesAsOneJobOnAPdfPageOfTheGivenSize) {
   EXPECT_TRUE(pages.mid(2).join(QString()).trimmed().isEmpty());  // no third page
 }
 
+TEST_F(PrintServiceTest, PrintsComposedPagesOnPaperOfTheJobsSizeDrawnFromTheSheetsCorner) {
+  struct Case {
+    QSizeF pageSizeMm;
+    QString pdfPageSize;
+  };
+  // The PDF gives its page size in whole points.
+  for (const Case& c :
+       {Case{QSizeF(100, 150), u"283 x 425 pts"_s}, Case{QSizeF(297, 210), u"842 x 595 pts"_s}}) {
+    SCOPED_TRACE(c.pdfPageSize.toStdString());
+    int printableHeight = 0;
+    const auto compose = [&](int height) {
+      printableHeight = height;
+      return std::vector<PrintLayout>{layout()};
+    };
+    QString error;
+    ASSERT_TRUE(PrintService::printPages(compose, c.pageSizeMm, u"Test"_s, error)) << error.toStdString();
+    EXPECT_EQ(printableHeight, qRound(c.pageSizeMm.height() * 10));
+    QProcess info;
+    info.start(u"pdfinfo"_s, {pdf()});
+    info.waitForFinished();
+    const QString pageSize = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(pageSize.contains(c.pdfPageSize)) << pageSize.toStdString();
+    // 30 mm in and 20 mm down from the sheet's corner: no printer margins.
+    const QPointF alpha = wordPositions(pdf()).at(u"Alpha"_s);
+    EXPECT_NEAR(alpha.x(), 300 * kPointsPerTenthMm, 1.5);
+    EXPECT_GT(alpha.y(), 200 * kPointsPerTenthMm);
+    EXPECT_LT(alpha.y(), 200 * kPointsPerTenthMm + 6);
+  }
+}
+
 TEST_F(PrintServiceTest, AnUnknownPrinterIsAnError) {
   PrintService::setPdfOutput(QString());
   PrintService::selectPrinter(u"zahlora-no-such-printer"_s);

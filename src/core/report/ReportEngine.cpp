@@ -1,0 +1,60 @@
+#include "core/report/ReportEngine.h"
+
+#include "core/report/ReportComposer.h"
+#include "platform/Clock.h"
+
+#include <cmath>
+#include <memory>
+
+namespace report {
+
+void TReportEngine::LoadFromFile(const QString& templatePath) {
+  template_.reset();
+  TReportTemplate loaded = TReportTemplate::LoadFromFile(templatePath);
+  const TReportBand* master = loaded.Band(TReportBandKind::MasterData);
+  const TReportBand* detail = loaded.Band(TReportBandKind::DetailData);
+  if (!master || master->dataSet != QLatin1String(kAccountData) ||
+      (detail && detail->dataSet != QLatin1String(kTransactionData))) {
+    throw EReportError(QStringLiteral("The report template \"%1\" cannot be used: it must list \"%2\" in its master "
+                                      "band and \"%3\" in its detail band.")
+                           .arg(templatePath, QLatin1String(kAccountData), QLatin1String(kTransactionData)));
+  }
+  template_ = std::move(loaded);
+}
+
+const TReportTemplate& TReportEngine::loadedTemplate() const {
+  if (!template_) throw EReportError(QStringLiteral("No report template is loaded."));
+  return *template_;
+}
+
+platform::PrintService::PageComposer TReportEngine::composer(TVantoDataSet& accountData,
+                                                             TVantoDataSet& transactionData) const {
+  const TReportTemplate& reportTemplate = loadedTemplate();
+  std::map<QString, TReportRows> dataSets;
+  dataSets.emplace(QLatin1String(kAccountData), TReportRows::Read(accountData));
+  dataSets.emplace(QLatin1String(kTransactionData), TReportRows::Read(transactionData));
+  auto report = std::make_shared<TReportComposer>(reportTemplate, std::move(dataSets), QLocale(),
+                                                  platform::Clock::current().today());
+  return [report](int printableHeight) { return report->Compose(printableHeight); };
+}
+
+void TReportEngine::Print(TVantoDataSet& accountData, TVantoDataSet& transactionData, const QString& jobName) {
+  const platform::PrintService::PageComposer compose = composer(accountData, transactionData);
+  QString error;
+  if (!platform::PrintService::printPages(compose, PageSizeMm(), jobName, error)) {
+    throw EReportError(QStringLiteral("The report \"%1\" could not be printed: %2").arg(jobName, error));
+  }
+}
+
+std::vector<platform::PrintLayout> TReportEngine::PreparePages(TVantoDataSet& accountData,
+                                                               TVantoDataSet& transactionData) const {
+  return composer(accountData, transactionData)(int(std::lround(PageSizeMm().height() * 10)));
+}
+
+QSizeF TReportEngine::PageSizeMm() const { return loadedTemplate().pageSizeMm; }
+
+void TReportEngine::RenderPage(QPainter& painter, const platform::PrintLayout& page) {
+  platform::PrintService::drawPage(painter, page);
+}
+
+}  // namespace report

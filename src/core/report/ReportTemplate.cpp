@@ -1,0 +1,229 @@
+#include "core/report/ReportTemplate.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <optional>
+
+namespace report {
+
+namespace {
+
+const QString kRootElement = QStringLiteral("ZahloraReport");
+
+struct BandName {
+  const char* name;
+  TReportBandKind kind;
+};
+constexpr BandName kBandNames[] = {
+    {"ReportTitle", TReportBandKind::ReportTitle},   {"PageHeader", TReportBandKind::PageHeader},
+    {"MasterData", TReportBandKind::MasterData},     {"DetailData", TReportBandKind::DetailData},
+    {"DetailFooter", TReportBandKind::DetailFooter}, {"PageFooter", TReportBandKind::PageFooter},
+};
+
+TReportTextPart literal(const QString& text) {
+  TReportTextPart part;
+  part.literal = text;
+  return part;
+}
+
+TReportTextPart dataSetPart(TReportTextPart::Kind kind, const QRegularExpressionMatch& match) {
+  TReportTextPart part;
+  part.kind = kind;
+  part.dataSet = match.captured(1);
+  part.field = match.captured(2);
+  return part;
+}
+
+bool repeatsForRows(TReportBandKind kind) {
+  return kind == TReportBandKind::MasterData || kind == TReportBandKind::DetailData;
+}
+
+class Parser {
+ public:
+  Parser(const QByteArray& xml, const QString& source) : reader_(xml), source_(source) {}
+
+  TReportTemplate run() {
+    if (!reader_.readNextStartElement()) fail(QStringLiteral("it is no XML file"));
+    if (reader_.name() != kRootElement) fail(QStringLiteral("it is no report template of this program"));
+    while (reader_.readNextStartElement()) {
+      if (reader_.name() == u"Page")
+        readPage();
+      else if (reader_.name() == u"Band")
+        readBand();
+      else
+        fail(QStringLiteral("unknown element \"%1\"").arg(reader_.name()));
+    }
+    if (reader_.hasError()) fail(reader_.errorString());
+    checkPlaceholders();
+    return result_;
+  }
+
+ private:
+  [[noreturn]] void fail(const QString& reason) const {
+    QString where;
+    if (reader_.lineNumber() > 0) where = QStringLiteral(" (line %1)").arg(reader_.lineNumber());
+    throw EReportError(
+        QStringLiteral("The report template \"%1\" cannot be used: %2%3.").arg(source_, reason, where));
+  }
+
+  std::optional<double> number(const char* name, bool required, bool mayBeNegative = false) const {
+    const QStringView text = reader_.attributes().value(QLatin1String(name));
+    if (text.isEmpty()) {
+      if (required) fail(QStringLiteral("<%1> lacks the attribute \"%2\"").arg(reader_.name(), QLatin1String(name)));
+      return std::nullopt;
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || (!mayBeNegative && value < 0))
+      fail(QStringLiteral("\"%1\" is no valid value for \"%2\"").arg(text, QLatin1String(name)));
+    return value;
+  }
+
+  void readPage() {
+    TReportTemplate& t = result_;
+    t.pageSizeMm = QSizeF(number("width", true).value(), number("height", true).value());
+    if (t.pageSizeMm.isEmpty()) fail(QStringLiteral("the page has no size"));
+    t.marginsMm = QMarginsF(number("left", false).value_or(0), number("top", false).value_or(0),
+                            number("right", false).value_or(0), number("bottom", false).value_or(0));
+    const QString font = reader_.attributes().value(QLatin1String("font")).toString();
+    if (!font.isEmpty()) t.fontFamily = font;
+    t.lineWidthMm = number("lineWidth", false).value_or(t.lineWidthMm);
+    reader_.skipCurrentElement();
+  }
+
+  void readBand() {
+    TReportBand band;
+    const QStringView kindName = reader_.attributes().value(QLatin1String("kind"));
+    bool known = false;
+    for (const BandName& b : kBandNames) {
+      if (kindName == QLatin1String(b.name)) {
+        band.kind = b.kind;
+        known = true;
+      }
+    }
+    if (!known) fail(QStringLiteral("unknown band \"%1\"").arg(kindName));
+    if (result_.Band(band.kind)) fail(QStringLiteral("the band \"%1\" appears twice").arg(kindName));
+    band.heightMm = number("height", true).value();
+    band.dataSet = reader_.attributes().value(QLatin1String("dataSet")).toString();
+    if (repeatsForRows(band.kind) && band.dataSet.isEmpty())
+      fail(QStringLiteral("the band \"%1\" names no data set").arg(kindName));
+    while (reader_.readNextStartElement()) {
+      if (reader_.name() == u"Text")
+        band.texts.push_back(readText());
+      else if (reader_.name() == u"Line")
+        band.lines.push_back(readLine());
+      else
+        fail(QStringLiteral("unknown element \"%1\"").arg(reader_.name()));
+    }
+    result_.bands.push_back(std::move(band));
+  }
+
+  TReportText readText() {
+    TReportText text;
+    text.topLeftMm = QPointF(number("left", true).value(), number("top", true).value());
+    text.widthMm = number("width", false).value_or(0);
+    text.fontSizePt = number("size", false).value_or(text.fontSizePt);
+    if (text.fontSizePt <= 0) fail(QStringLiteral("a text has no size"));
+    text.bold = reader_.attributes().value(QLatin1String("bold")) == u"true";
+    const QStringView align = reader_.attributes().value(QLatin1String("align"));
+    if (align == u"right")
+      text.alignment = Qt::AlignRight;
+    else if (align == u"center")
+      text.alignment = Qt::AlignHCenter;
+    else if (!align.isEmpty() && align != u"left")
+      fail(QStringLiteral("unknown alignment \"%1\"").arg(align));
+    const int line = int(reader_.lineNumber());
+    text.parts = splitPlaceholders(reader_.readElementText(), line);
+    return text;
+  }
+
+  TReportLine readLine() {
+    TReportLine line;
+    line.fromMm = QPointF(number("x1", true).value(), number("y1", true).value());
+    line.toMm = QPointF(number("x2", true).value(), number("y2", true).value());
+    reader_.skipCurrentElement();
+    return line;
+  }
+
+  std::vector<TReportTextPart> splitPlaceholders(const QString& text, int line) {
+    static const QRegularExpression placeholder(QStringLiteral(R"re(\[([^\[\]]*)\])re"));
+    static const QRegularExpression field(QStringLiteral(R"re(^(\w+)\."([^"]+)"$)re"));
+    static const QRegularExpression sum(QStringLiteral(R"re(^SUM\((\w+)\."([^"]+)"\)$)re"));
+    std::vector<TReportTextPart> parts;
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch& m : placeholder.globalMatch(text)) {
+      if (m.capturedStart() > at) parts.push_back(literal(text.mid(at, m.capturedStart() - at)));
+      const QString inner = m.captured(1).trimmed();
+      TReportTextPart part;
+      if (inner == u"Date") {
+        part.kind = TReportTextPart::Kind::Date;
+      } else if (inner == u"Page#") {
+        part.kind = TReportTextPart::Kind::PageNumber;
+      } else if (inner == u"TotalPages#") {
+        part.kind = TReportTextPart::Kind::TotalPages;
+      } else if (const auto f = field.match(inner); f.hasMatch()) {
+        part = dataSetPart(TReportTextPart::Kind::Field, f);
+      } else if (const auto s = sum.match(inner); s.hasMatch()) {
+        part = dataSetPart(TReportTextPart::Kind::Sum, s);
+      } else {
+        throw EReportError(
+            QStringLiteral("The report template \"%1\" cannot be used: unknown placeholder \"%2\" (line %3).")
+                .arg(source_, m.captured(0))
+                .arg(line));
+      }
+      parts.push_back(part);
+      at = m.capturedEnd();
+    }
+    if (at < text.size()) parts.push_back(literal(text.mid(at)));
+    return parts;
+  }
+
+  // Every placeholder names a data set whose rows a band repeats.
+  void checkPlaceholders() const {
+    QStringList dataSets;
+    for (const TReportBand& band : result_.bands) {
+      if (repeatsForRows(band.kind)) dataSets.append(band.dataSet);
+    }
+    for (const TReportBand& band : result_.bands) {
+      for (const TReportText& text : band.texts) {
+        for (const TReportTextPart& part : text.parts) {
+          if (!part.dataSet.isEmpty() && !dataSets.contains(part.dataSet)) {
+            throw EReportError(
+                QStringLiteral("The report template \"%1\" cannot be used: no band shows the data set \"%2\".")
+                    .arg(source_, part.dataSet));
+          }
+        }
+      }
+    }
+  }
+
+  QXmlStreamReader reader_;
+  QString source_;
+  TReportTemplate result_;
+};
+
+}  // namespace
+
+const TReportBand* TReportTemplate::Band(TReportBandKind kind) const {
+  for (const TReportBand& band : bands) {
+    if (band.kind == kind) return &band;
+  }
+  return nullptr;
+}
+
+TReportTemplate TReportTemplate::Parse(const QByteArray& xml, const QString& source) {
+  return Parser(xml, source).run();
+}
+
+TReportTemplate TReportTemplate::LoadFromFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw EReportError(
+        QStringLiteral("The report template \"%1\" cannot be opened: %2.").arg(path, file.errorString()));
+  }
+  return Parse(file.readAll(), path);
+}
+
+}  // namespace report

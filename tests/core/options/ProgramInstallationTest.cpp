@@ -3,6 +3,7 @@
 
 #include "common/files/VantoPathUtils.h"
 #include "common/support/VantoUtils.h"
+#include "platform/CrashReporter.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
 
@@ -123,6 +124,8 @@ TEST_F(ProgramInstallationTest, UninstallAnsweredYesRemovesOnlyWhatTheProgramMad
   writeAll(path(QStringLiteral("db/old/2019.mdb")), "mine");
   writeAll(path(QStringLiteral("reports/Mine.fr3")), "mine");
   writeAll(dataHome() + QStringLiteral("/Vanto Software/Other/keep.txt"), "another program's");
+  const QString crashLog = platform::TCrashReporter::instance().logFilePath();
+  writeAll(crashLog, "report");
   platform::ScriptedPrompter prompter([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
   prompter.expect(QStringLiteral("Do you wish to delete all application settings and the database?"),
                   PromptButton::Yes);
@@ -139,6 +142,7 @@ TEST_F(ProgramInstallationTest, UninstallAnsweredYesRemovesOnlyWhatTheProgramMad
   for (const char* kept : {"db/notes.txt", "db/old/2019.mdb", "reports/Mine.fr3"}) {
     EXPECT_TRUE(exists(path(QLatin1String(kept)))) << kept;
   }
+  EXPECT_FALSE(exists(crashLog));
   EXPECT_FALSE(exists(programFolder())) << "settings, bank contacts and all";
   EXPECT_TRUE(exists(dataHome() + QStringLiteral("/Vanto Software/Other/keep.txt")));
   EXPECT_FALSE(exists(TProgramInstallation::DesktopEntryFile()));

@@ -6,6 +6,7 @@
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
 #include "core/database/DbConnection.h"
+#include "core/options/GOptions.h"
 #include "platform/ProgramInfo.h"
 
 #include <cstdio>
@@ -36,6 +37,13 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   InitializeDbConnection();
+  // "install" and "uninstall" end the program here, before any window.
+  if (GetGlobalOptions().ManageParameters()) {
+    FinalizeDbConnection();
+    FreeGlobalOptions();
+    FinalizeADSISearch();
+    return 0;
+  }
 
   QApplication::setWindowIcon(ProgramIcon());
   TVantoMainForm window;
@@ -50,6 +58,7 @@ int main(int argc, char* argv[]) {
   }
   const int result = QApplication::exec();
   FinalizeDbConnection();
+  FreeGlobalOptions();
   FinalizeADSISearch();
   return result;
 }

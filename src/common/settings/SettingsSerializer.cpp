@@ -197,6 +197,30 @@ void saveProperty(QObject* object, const QMetaProperty& p, Kind kind, IOptionsRe
   }
 }
 
+// The value equals the property's declared default. Declared defaults are
+// numbers, Booleans and enumeration keys (or numbers).
+bool equalsDeclaredDefault(const QObject* object, const QMetaProperty& p, Kind kind) {
+  const std::optional<QString> declared = TRTTI::DeclaredDefault(*object->metaObject(), QString::fromLatin1(p.name()));
+  if (!declared || !p.isReadable()) return false;
+  const QVariant value = p.read(object);
+  bool ok = false;
+  switch (kind) {
+    case Kind::Integer:
+    case Kind::Int64: {
+      const qint64 number = declared->toLongLong(&ok);
+      return ok && value.toLongLong() == number;
+    }
+    case Kind::Boolean:
+      return value.toBool() == (declared->compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+    case Kind::Enumeration: {
+      int ordinal = p.enumerator().keyToValue(declared->toLatin1().constData(), &ok);
+      if (!ok) ordinal = declared->toInt(&ok);
+      return ok && ordinalOf(value) == ordinal;
+    }
+    default: return false;
+  }
+}
+
 // The properties the settings see: all but those QObject itself declares.
 template <class Visit>
 void forEachProperty(const QObject* object, Visit visit) {
@@ -247,10 +271,11 @@ void SaveProperties(QObject* Object, IOptionsReaderWriter& Store, const QString&
   forEachProperty(Object, [&](const QMetaProperty& p) {
     if (!p.isStored()) return;
     const QString name = QString::fromLatin1(p.name());
-    if (TRTTI::HasAttribute<TVantoDeprecatedAttribute>(Object, name)) {
+    const Kind kind = kindOf(p);
+    if (TRTTI::HasAttribute<TVantoDeprecatedAttribute>(Object, name) || equalsDeclaredDefault(Object, p, kind)) {
       Store.DeleteValue(name);
     } else {
-      saveProperty(Object, p, kindOf(p), Store);
+      saveProperty(Object, p, kind, Store);
     }
   });
 }

@@ -17,6 +17,19 @@ bool TRTTI::HasAttribute(const QMetaObject& Class, const QString& PropertyName, 
   return false;
 }
 
+std::optional<QString> TRTTI::DeclaredDefault(const QMetaObject& Class, const QString& PropertyName) {
+  for (int i = Class.classInfoCount() - 1; i >= 0; --i) {
+    const QMetaClassInfo info = Class.classInfo(i);
+    if (qstrcmp(info.name(), "TVantoDefaultAttribute") != 0) continue;
+    const QString declaration = QString::fromLatin1(info.value());
+    const qsizetype equals = declaration.indexOf(QLatin1Char('='));
+    if (equals > 0 && PropertyName.compare(declaration.left(equals), Qt::CaseInsensitive) == 0) {
+      return declaration.mid(equals + 1);
+    }
+  }
+  return std::nullopt;
+}
+
 QString TRTTI::SettingsClassName(const QMetaObject& Class) {
   // Class information is inherited: only the class's own declaration counts.
   for (int i = Class.classInfoOffset(); i < Class.classInfoCount(); ++i) {

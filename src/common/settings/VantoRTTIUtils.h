@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // A string property that holds a path: stored with its special folder
 // replaced by a token, expanded again when read.
@@ -26,6 +27,12 @@ struct TVantoDeprecatedAttribute {
 };
 
 #define VANTO_PROPERTY_ATTRIBUTE(Attribute, Property) Q_CLASSINFO(#Attribute, #Property)
+
+// A property's declared default, a number, Boolean or enumeration key as in
+// code (-1, true, esPKStandard): saving leaves out a value equal to it and deletes
+// one stored before, which would otherwise be read back stale.
+//   VANTO_PROPERTY_DEFAULT(InitialFrame, -1)
+#define VANTO_PROPERTY_DEFAULT(Property, Value) Q_CLASSINFO("TVantoDefaultAttribute", #Property "=" #Value)
 
 // The name a class is stored under. A class may declare it with
 //   Q_CLASSINFO("SettingsClassName", "TGlobalOptions")
@@ -43,6 +50,10 @@ class TRTTI {
     return Object && HasAttribute(*Object->metaObject(), PropertyName, QLatin1String(Attribute::Name));
   }
   static bool HasAttribute(const QMetaObject& Class, const QString& PropertyName, QLatin1String AttributeName);
+  // The text of the property's declared default (VANTO_PROPERTY_DEFAULT) in
+  // its class or an ancestor, the nearest declaration first; none when the
+  // property has no declared default.
+  static std::optional<QString> DeclaredDefault(const QMetaObject& Class, const QString& PropertyName);
 
   static QString SettingsClassName(const QMetaObject& Class);
   static QString SettingsClassName(const QObject* Object) {

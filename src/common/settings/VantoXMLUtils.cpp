@@ -442,8 +442,11 @@ void TXMLOptionsReaderWriter::Flush(bool Backup) {
     reportSaveFailure(platform::GetSystemErrorText(code));
     return;
   }
+  // The file holds the zip password: it is for its owner only, and so are
+  // its backup copies, which take its mode. A file left readable by an older
+  // version is closed first.
+  if (TFile::Exists(fileName_)) QFile::setPermissions(fileName_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (Backup && backupCount_ > 0) TFile::Backup(fileName_, backupCount_);
-  // The file holds the zip password: a new one is for its owner only.
   platform::AtomicFile::Options options;
   options.newFileMode = 0600;
   if (const int code = platform::writeFileAtomically(fileName_, *xml, options); code != platform::ERROR_SUCCESS) {

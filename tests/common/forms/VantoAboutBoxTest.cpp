@@ -140,6 +140,16 @@ TEST(AboutBox, TheSupportPageCarriesArticleAndVersionAndWithoutAnAddressNoLinkIs
   }
 }
 
+TEST(AboutBox, ScreenshotWithEveryLine) {
+  TVantoAboutForm form(nullptr, QStringLiteral("https://www.example.com"));
+  form.SetEMail(QStringLiteral("support@example.com"));
+  form.SetProductHome(QStringLiteral("Zahlora online"), QStringLiteral("https://www.example.com/zahlora"));
+  form.SetAdditionalCopyrights(QStringLiteral("Icons: our own\nHelp pages: our own"));
+  form.show();
+  QApplication::processEvents();  // the memo lays out its text
+  controlstest::saveScreenshot(&form, QStringLiteral("AboutBox-every-line"));
+}
+
 TEST(AboutBox, EnterAndEscapeClose) {
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
     TVantoAboutBox box;

@@ -29,6 +29,8 @@ const ProgramVersionInfo& programVersionInfo() {
 
 QString applicationTitle() { return QString::fromUtf8(build::kApplicationTitle); }
 
+QString programRegistryKey() { return QStringLiteral("Software\\Vanto Software\\") + applicationTitle(); }
+
 QString runningExecutablePath() {
   static const QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
   return path;

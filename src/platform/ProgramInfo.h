@@ -24,6 +24,10 @@ const ProgramVersionInfo& programVersionInfo();
 // The application title ("Zahlora"): event-log source, folder names, captions.
 QString applicationTitle();
 
+// The program's own registry key, "Software\Vanto Software\<application title>",
+// below which its settings and window placements are kept.
+QString programRegistryKey();
+
 // The full path of the running executable (from /proc/self/exe).
 QString runningExecutablePath();
 

@@ -1,5 +1,6 @@
 #include "common/controls/VantoPathEdit.h"
 
+#include "common/controls/FocusReasons.h"
 #include "common/controls/ModalRunner.h"
 #include "common/controls/VantoBrowseForFolder.h"
 #include "common/files/PathDelimiters.h"
@@ -117,9 +118,7 @@ bool TVantoPathEdit::eventFilter(QObject* pWatched, QEvent* pEvent) {
       break;
     case QEvent::FocusIn:
     case QEvent::FocusOut: {
-      // Switching windows or opening a menu does not leave the control.
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(pEvent)->reason();
-      if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+      if (!controls::IsEnterOrExit(static_cast<QFocusEvent*>(pEvent)->reason())) break;
       if (pWatched != fEdit) break;
       if (pEvent->type() == QEvent::FocusIn) emit OnEnter();
       else emit OnExit();

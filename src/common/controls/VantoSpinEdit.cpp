@@ -1,6 +1,7 @@
 #include "common/controls/VantoSpinEdit.h"
 
 #include "common/controls/Beep.h"
+#include "common/controls/FocusReasons.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -15,11 +16,6 @@ namespace {
 
 // The highest position of the 16-bit up-down once a maximum was set.
 constexpr int kPositionLimit = 32766;
-
-bool isRealFocusChange(const QFocusEvent* event) {
-  // Switching to another window or opening a popup leaves the edit focused.
-  return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
 
 QString rangeErrorText(int minValue, int maxValue) {
   return QStringLiteral("VantoSpinEdit MinValue (%1) is higher than MaxValue (%2)").arg(minValue).arg(maxValue);
@@ -166,7 +162,7 @@ void TVantoSpinEdit::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void TVantoSpinEdit::focusInEvent(QFocusEvent* event) {
   QAbstractSpinBox::focusInEvent(event);
-  if (!isRealFocusChange(event)) return;
+  if (!controls::IsEnterOrExit(event->reason())) return;
   if (!CanFocus()) {
     KillFocus();
     return;
@@ -182,7 +178,7 @@ void TVantoSpinEdit::focusInEvent(QFocusEvent* event) {
 
 void TVantoSpinEdit::focusOutEvent(QFocusEvent* event) {
   QAbstractSpinBox::focusOutEvent(event);
-  if (!isRealFocusChange(event)) return;
+  if (!controls::IsEnterOrExit(event->reason())) return;
   focusLoweredMinimum_ = false;
   positionMin_ = std::min(minValue_ / increment_, kPositionLimit);
   setPosition(position_);

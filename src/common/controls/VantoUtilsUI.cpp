@@ -1,5 +1,6 @@
 #include "common/controls/VantoUtilsUI.h"
 
+#include "common/controls/ImageList.h"
 #include "common/controls/ModalRunner.h"
 #include "platform/PrintService.h"
 #include "platform/ProgramInfo.h"
@@ -7,6 +8,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,13 +64,9 @@ void FillTwoColours(QPainter& pCanvas, const QRect& pRect, const QPointF& pStart
 
 TVantoComboBoxEx::TVantoComboBoxEx(QWidget* parent) : QComboBox(parent) {}
 
-void TVantoComboBoxEx::SetImages(const QList<QIcon>& pImages) {
-  QSize largest = iconSize();
-  for (const QIcon& image : pImages) {
-    for (const QSize& size : image.availableSizes()) largest = largest.expandedTo(size);
-  }
-  setIconSize(largest);
-  for (int i = 0; i < count(); ++i) setItemIcon(i, pImages.value(i));
+void TVantoComboBoxEx::SetImages(const TImageList& pImages) {
+  setIconSize(iconSize().expandedTo(QSize(pImages.Width(), pImages.Height())));
+  for (int i = 0; i < count(); ++i) setItemIcon(i, QIcon(pImages.Image(i)));
 }
 
 QSize GetAverageCharSize(const QFontMetrics& pMetrics) {
@@ -77,7 +75,7 @@ QSize GetAverageCharSize(const QFontMetrics& pMetrics) {
 }
 
 int InputComboBox(const QString& Caption, const QString& Prompt, const QStringList& Items, QString& Text,
-                  const QList<QIcon>& Images, bool DropDownList, bool WithCancel) {
+                  const TImageList* Images, bool DropDownList, bool WithCancel) {
   TInputComboBoxForm form(WithCancel);
   form.setObjectName(QStringLiteral("InputComboBoxForm"));
   form.setWindowTitle(Caption);
@@ -97,12 +95,12 @@ int InputComboBox(const QString& Caption, const QString& Prompt, const QStringLi
 
   auto* combo = new TVantoComboBoxEx(&form);
   combo->setObjectName(QStringLiteral("ComboBox"));
-  const bool listedOnly = DropDownList || !Images.isEmpty();
+  const bool listedOnly = DropDownList || Images != nullptr;
   combo->setEditable(!listedOnly);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setMaxVisibleItems(10);
   combo->addItems(Items);
-  if (!Images.isEmpty()) combo->SetImages(Images);
+  if (Images != nullptr) combo->SetImages(*Images);
   combo->setCurrentIndex(Items.isEmpty() ? -1 : 0);
   if (!listedOnly && !Text.isEmpty()) combo->setEditText(Text);
   combo->setGeometry(prompt->x(), prompt->geometry().bottom() + 1 + 5, horizontal(164), combo->sizeHint().height());

@@ -4,8 +4,6 @@
 
 #include <QColor>
 #include <QComboBox>
-#include <QIcon>
-#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -13,19 +11,20 @@
 #include "common/support/Exceptions.h"
 
 class QFontMetrics;
+class TImageList;
 class QPainter;
 class QRect;
 class QWidget;
 
 ZAHLORA_EXCEPTION_CLASS(EPrinter, Exception);
 
-// A combo box whose items show images; items are as high as the images.
+// A combo box whose items show images; items are at least as high as the images.
 class TVantoComboBoxEx : public QComboBox {
   Q_OBJECT
  public:
   explicit TVantoComboBoxEx(QWidget* parent = nullptr);
-  // Item i shows image i from now on; the images are copied.
-  void SetImages(const QList<QIcon>& pImages);
+  // Item i shows image i of the list from now on; the images are copied.
+  void SetImages(const TImageList& pImages);
 };
 
 // Asks for one of Items in a small modal dialog. On OK the result is the
@@ -35,7 +34,7 @@ class TVantoComboBoxEx : public QComboBox {
 // Cancel only where there is a Cancel button. With Images the list shows
 // image i beside item i and takes listed items only.
 int InputComboBox(const QString& Caption, const QString& Prompt, const QStringList& Items, QString& Text,
-                  const QList<QIcon>& Images, bool DropDownList, bool WithCancel);
+                  const TImageList* Images, bool DropDownList, bool WithCancel);
 
 // Width: the average advance of the letters A-Z and a-z (integer division);
 // height: their line height.

@@ -1,5 +1,7 @@
 #include "common/forms/VantoAboutBox.h"
 
+#include "common/controls/ModalRunner.h"
+#include "common/controls/UrlLabel.h"
 #include "common/shell/Nuvex.h"
 #include "common/support/VantoUtils.h"
 #include "common/support/VantoVersion.h"
@@ -8,7 +10,6 @@
 #include "platform/ProgramInfo.h"
 #include "ui_VantoAboutForm.h"
 
-#include <QDesktopServices>
 #include <QUrlQuery>
 
 static void initAboutResources() { Q_INIT_RESOURCE(VantoForms); }
@@ -16,11 +17,6 @@ static void initAboutResources() { Q_INIT_RESOURCE(VantoForms); }
 namespace {
 
 QString fileVersion() { return TVersion::GetFileInfo(fiFileVersion, QString()); }
-
-QString linkText(const QString& caption, const QUrl& url) {
-  return QStringLiteral("<a href=\"%1\">%2</a>")
-      .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), caption.toHtmlEscaped());
-}
 
 }  // namespace
 
@@ -86,19 +82,9 @@ TVantoAboutForm::TVantoAboutForm(QWidget* parent, const QString& WebAddress)
   ui_->OutDatedLabel->setFont(bold);
   ui_->Copyright->setText(AboutCopyrightLine());
 
-  for (QLabel* link : {ui_->EMail, ui_->Support, ui_->WWW, ui_->ProductHomeLink}) {
-    QFont font = link->font();
-    SetIconTitleFont(font);
-    link->setFont(font);
-    link->setTextFormat(Qt::RichText);
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(link, &QLabel::linkActivated, this, [](const QString& target) {
-      QDesktopServices::openUrl(QUrl::fromEncoded(target.toUtf8()));
-    });
-  }
-  setLink("LabelSupport", "Support", QStringLiteral("Contact support"),
+  setLink(ui_->LabelSupport, ui_->Support, QStringLiteral("Contact support"),
           SupportPageUrl(WebAddress, ArticleNumber(), fileVersion()));
-  setLink("LabelWWW", "WWW", WebAddress, QUrl(WebAddress));
+  setLink(ui_->LabelWWW, ui_->WWW, WebAddress, QUrl(WebAddress));
   SetEMail(QString());
   SetProductHome(QString(), QString());
   SetAdditionalCopyrights(QString());
@@ -109,25 +95,23 @@ TVantoAboutForm::TVantoAboutForm(QWidget* parent, const QString& WebAddress)
 
 TVantoAboutForm::~TVantoAboutForm() = default;
 
-void TVantoAboutForm::setLink(const char* labelName, const char* linkName, const QString& caption,
-                              const QUrl& url) {
-  auto* label = findChild<QLabel*>(QLatin1String(labelName));
-  auto* link = findChild<QLabel*>(QLatin1String(linkName));
+void TVantoAboutForm::setLink(QLabel* label, TUrlLabel* link, const QString& caption, const QUrl& url) {
   const bool shown = !caption.isEmpty() && !url.isEmpty();
-  link->setText(shown ? linkText(caption, url) : QString());
+  link->setText(shown ? caption : QString());
+  link->SetURL(shown ? QString::fromUtf8(url.toEncoded()) : QString());
   link->setToolTip(shown ? url.toDisplayString() : QString());
   label->setVisible(shown);
   link->setVisible(shown);
 }
 
 void TVantoAboutForm::SetEMail(const QString& address) {
-  setLink("LabelEMail", "EMail", address, SupportMailUrl(address));
+  setLink(ui_->LabelEMail, ui_->EMail, address, SupportMailUrl(address));
 }
 
 void TVantoAboutForm::SetProductHome(QString label, QString url) {
   if (label.isEmpty()) label = url;
   if (url.isEmpty()) url = label;
-  setLink("ProductHomeLabel", "ProductHomeLink", label, QUrl(url));
+  setLink(ui_->ProductHomeLabel, ui_->ProductHomeLink, label, QUrl(url));
 }
 
 void TVantoAboutForm::SetAdditionalCopyrights(const QString& lines) {
@@ -145,4 +129,7 @@ std::unique_ptr<TVantoAboutForm> TVantoAboutBox::CreateForm() const {
   return form;
 }
 
-void TVantoAboutBox::Execute() { CreateForm()->exec(); }
+void TVantoAboutBox::Execute() {
+  const std::unique_ptr<TVantoAboutForm> form = CreateForm();
+  controls::RunModal(*form);
+}

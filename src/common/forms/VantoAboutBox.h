@@ -13,6 +13,9 @@
 
 #include <memory>
 
+class QLabel;
+class TUrlLabel;
+
 namespace Ui {
 class TVantoAboutForm;
 }
@@ -44,7 +47,9 @@ class TVantoAboutForm : public TVantoForm {
   void SetAdditionalCopyrights(const QString& lines);
 
  private:
-  void setLink(const char* labelName, const char* linkName, const QString& caption, const QUrl& url);
+  // Shows the line of a link with the caption and the target, or hides it
+  // when either is empty.
+  static void setLink(QLabel* label, TUrlLabel* link, const QString& caption, const QUrl& url);
 
   std::unique_ptr<Ui::TVantoAboutForm> ui_;
 };
@@ -65,6 +70,6 @@ class TVantoAboutBox : public QObject {
 
   // The dialog set up as Execute shows it, over the owner's window.
   std::unique_ptr<TVantoAboutForm> CreateForm() const;
-  // Shows the dialog modally.
+  // Shows the dialog modally (through controls::RunModal).
   void Execute();
 };

@@ -90,10 +90,6 @@ void TVantoFormBehaviour::installHotKeys() {
           }));
 }
 
-QString TVantoFormBehaviour::ProgramRegistryKey() {
-  return QStringLiteral("Software\\Vanto Software\\") + platform::applicationTitle();
-}
-
 void TVantoFormBehaviour::SetWorkAreaProvider(TWorkAreaProvider provider) { workAreaProvider() = std::move(provider); }
 
 bool TVantoFormBehaviour::isMainForm() const { return TApplicationState::MainForm() == form_; }
@@ -133,7 +129,7 @@ bool TVantoFormBehaviour::saveWindowPlacement() {
   placement.maximized = form_->isMaximized();
   placement.normalGeometry = placement.maximized ? form_->normalGeometry() : form_->geometry();
   try {
-    TVantoRegIniFile registry(platform::RegRoot::CurrentUser, ProgramRegistryKey());
+    TVantoRegIniFile registry(platform::RegRoot::CurrentUser, platform::programRegistryKey());
     registry.WriteBinaryData(QString(), placementValueName(), placement.encode());
     return true;
   } catch (const std::exception& e) {
@@ -148,7 +144,7 @@ bool TVantoFormBehaviour::restoreWindowPlacement() {
   if (!isSizeable()) return true;
   std::optional<TWindowPlacement> placement;
   try {
-    const TVantoRegIniFile registry(platform::RegRoot::CurrentUser, ProgramRegistryKey());
+    const TVantoRegIniFile registry(platform::RegRoot::CurrentUser, platform::programRegistryKey());
     if (const std::optional<QByteArray> bytes = registry.ReadBinaryData(QString(), placementValueName())) {
       placement = TWindowPlacement::decode(*bytes);
     }

@@ -58,8 +58,6 @@ class TVantoFormBehaviour : public QObject {
   // unless one is installed (an empty function restores it).
   static void SetWorkAreaProvider(TWorkAreaProvider provider);
 
-  static QString ProgramRegistryKey();
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -34,7 +34,7 @@ void TVantoGlobalOptions::AfterConstruction(bool UseFile, const QString& FileNam
     fileName_.clear();
   }
   backupCount_ = BackupCount;
-  regPath_ = QStringLiteral("Software\\Vanto Software\\") + platform::applicationTitle();
+  regPath_ = platform::programRegistryKey();
   SetName(QStringLiteral("GlobalOptions"));
   CreateSubObjects();
   if (LoadOnCreate) Load();

@@ -12,7 +12,7 @@ const QString kClassName = QStringLiteral("ClassName");
 }  // namespace
 
 TRegistryOptionsReaderWriter::TRegistryOptionsReaderWriter()
-    : regPath_(QStringLiteral("Software\\Vanto Software\\") + platform::applicationTitle()) {}
+    : regPath_(platform::programRegistryKey()) {}
 
 void TRegistryOptionsReaderWriter::close() {
   registry_.reset();

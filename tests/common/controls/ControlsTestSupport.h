@@ -7,11 +7,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -51,6 +55,30 @@ class ScopedModalRunner {
   int runs = 0;
 };
 
+// Takes the desktop's place for the URL schemes while it lives and records
+// each URL that would have been opened.
+class ScopedUrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ScopedUrlRecorder(const QStringList& schemes = {QStringLiteral("http"), QStringLiteral("https"),
+                                                           QStringLiteral("mailto"), QStringLiteral("file")})
+      : schemes_(schemes) {
+    for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "open");
+  }
+  ~ScopedUrlRecorder() override {
+    for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
+  }
+
+  QList<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+
+ private:
+  QStringList schemes_;
+};
+
 // Sends a key press and release; returns whether the widget (or a parent) accepted the press.
 inline bool pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                      const QString& text = {}) {
@@ -88,12 +116,14 @@ inline void mouseClick(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::
   mouseRelease(widget, at, button);
 }
 
-// Saves the widget's picture as <build folder of the tests>/screenshots/<name>.png
-// for a person to look at.
-inline void saveScreenshot(QWidget* widget, const QString& name) {
+// Saves the picture as <build folder of the tests>/screenshots/<name>.png for
+// a person to look at.
+inline void saveScreenshot(const QPixmap& picture, const QString& name) {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
   QDir().mkpath(folder);
-  EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+  EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
 }
+
+inline void saveScreenshot(QWidget* widget, const QString& name) { saveScreenshot(widget->grab(), name); }
 
 }  // namespace controlstest

@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -250,28 +249,11 @@ TEST_F(PanelTest, Screenshot) {
 
 // ---------------------------------------------------------------- link label
 
-class UrlRecorder : public QObject {
-  Q_OBJECT
-
- public slots:
-  void open(const QUrl& url) { opened.append(url); }
-
- public:
-  QList<QUrl> opened;
-};
-
 class UrlLabelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
-    label.resize(200, 20);
-  }
-  void TearDown() override {
-    for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-  }
+  void SetUp() override { label.resize(200, 20); }
 
-  static constexpr const char* kSchemes[] = {"http", "https", "mailto", "file"};
-  UrlRecorder recorder;
+  controlstest::ScopedUrlRecorder recorder;
   TUrlLabel label;
 };
 
@@ -344,4 +326,3 @@ TEST_F(UrlLabelTest, Screenshot) {
 
 }  // namespace
 
-#include "SmallControlsTest.moc"

@@ -1,6 +1,7 @@
 #include "common/controls/VantoUtilsUI.h"
 
 #include "common/controls/ControlsTestSupport.h"
+#include "common/controls/ImageList.h"
 #include "platform/PrintService.h"
 
 #include <QApplication>
@@ -90,7 +91,7 @@ TEST(InputComboBox, ResultAndTextForEachWayOfEndingTheDialog) {
       return dialog.result();
     });
     QString text = untouched;
-    EXPECT_EQ(InputComboBox(QStringLiteral("First version"), QStringLiteral("Import the data?"), kChoices, text, {},
+    EXPECT_EQ(InputComboBox(QStringLiteral("First version"), QStringLiteral("Import the data?"), kChoices, text, nullptr,
                             c.dropDownList, c.withCancel),
               c.result)
         << c.name;
@@ -100,9 +101,12 @@ TEST(InputComboBox, ResultAndTextForEachWayOfEndingTheDialog) {
 }
 
 TEST(InputComboBox, LayoutInDialogUnitsImagesAndScreenshot) {
-  QPixmap square(16, 16);
-  square.fill(Qt::darkGreen);
-  const QList<QIcon> images{QIcon(square), QIcon(square), QIcon(square)};
+  TImageList images(20, 20);
+  for (const QColor colour : {Qt::darkGreen, Qt::darkRed, Qt::darkBlue}) {
+    QPixmap square(20, 20);
+    square.fill(colour);
+    images.Add(square);
+  }
   ScopedModalRunner runner([&](QDialog& dialog) {
     dialog.show();
     QComboBox* combo = comboOf(dialog);
@@ -111,7 +115,8 @@ TEST(InputComboBox, LayoutInDialogUnitsImagesAndScreenshot) {
     QPushButton* cancel = button(dialog, "CancelButton");
     // Images allow listed items only, each with its image.
     EXPECT_FALSE(combo->isEditable());
-    EXPECT_FALSE(combo->itemIcon(2).isNull());
+    EXPECT_EQ(combo->itemIcon(2).pixmap(20, 20).toImage().pixelColor(10, 10), QColor(Qt::darkBlue));
+    EXPECT_GE(combo->iconSize().height(), 20);
     const int middle = dialog.width() / 2;
     EXPECT_EQ(ok->geometry().right() + 1, middle - 10);
     EXPECT_EQ(cancel->x(), middle + 10);
@@ -128,7 +133,7 @@ TEST(InputComboBox, LayoutInDialogUnitsImagesAndScreenshot) {
   QString text;
   EXPECT_EQ(InputComboBox(QStringLiteral("First version"),
                           QStringLiteral("A first version of the program was found. Import its data now?"), kChoices,
-                          text, images, false, true),
+                          text, &images, false, true),
             0);
   EXPECT_EQ(text, QStringLiteral("Yes"));
 }

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -209,8 +208,6 @@ TEST(VantoValidationEdit, ReportsEnterExitAndImageClickAsItself) {
 
 // Pictures for a person to look at, in the build folder.
 TEST(VantoValidationEdit, Screenshots) {
-  const QString folder = QCoreApplication::applicationDirPath() + "/screenshots";
-  ASSERT_TRUE(QDir().mkpath(folder));
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
   auto* icons = controls::CreateValidationImageList(&window);
@@ -235,9 +232,9 @@ TEST(VantoValidationEdit, Screenshots) {
   layout->addWidget(label);
   window.show();
   for (int state = 0; state < 5; ++state)
-    EXPECT_TRUE(edits[state]->grab().save(folder + QString("/validation-edit-state-%1.png").arg(state)));
-  EXPECT_TRUE(label->grab().save(folder + "/validation-edit-label-style.png"));
-  EXPECT_TRUE(window.grab().save(folder + "/validation-edits.png"));
+    controlstest::saveScreenshot(edits[state], QString("validation-edit-state-%1").arg(state));
+  controlstest::saveScreenshot(label, "validation-edit-label-style");
+  controlstest::saveScreenshot(&window, "validation-edits");
   TImageList* large = controls::CreateValidationImageList(&window, 64);
   QPixmap sheet(5 * 64, 64);
   sheet.fill(Qt::white);
@@ -245,7 +242,7 @@ TEST(VantoValidationEdit, Screenshots) {
     QPainter painter(&sheet);
     for (int i = 0; i < large->Count(); ++i) painter.drawPixmap(i * 64, 0, large->Image(i));
   }
-  EXPECT_TRUE(sheet.save(folder + "/validation-icons-64.png"));
+  controlstest::saveScreenshot(sheet, "validation-icons-64");
 }
 
 }  // namespace

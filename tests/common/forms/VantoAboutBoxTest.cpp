@@ -1,11 +1,14 @@
 #include "common/forms/VantoAboutBox.h"
+
+#include "common/controls/ControlsTestSupport.h"
+#include "common/controls/UrlLabel.h"
 #include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +16,8 @@
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+using controlstest::ScopedModalRunner;
 
 namespace {
 
@@ -22,28 +27,11 @@ QLabel* label(const QWidget& form, const char* name) {
   return found;
 }
 
-// The target of a link label, as a click hands it on.
-QString linkTarget(const QLabel* link) {
-  const QString text = link->text();
-  const qsizetype start = text.indexOf(QStringLiteral("href=\"")) + 6;
-  return text.mid(start, text.indexOf(u'"', start) - start).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+TUrlLabel* link(const QWidget& form, const char* name) {
+  auto* found = form.findChild<TUrlLabel*>(QLatin1String(name));
+  EXPECT_NE(found, nullptr) << name;
+  return found;
 }
-
-class UrlCatcher : public QObject {
-  Q_OBJECT
-
- public:
-  UrlCatcher() {
-    for (const char* scheme : {"mailto", "https"}) QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-  }
-  ~UrlCatcher() override {
-    for (const char* scheme : {"mailto", "https"}) QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-  }
-  QList<QUrl> opened;
-
- public slots:
-  void open(const QUrl& url) { opened << url; }
-};
 
 }  // namespace
 
@@ -64,22 +52,48 @@ TEST(AboutBox, ShowsTheProgramTheVersionAndTheMakersCopyright) {
   EXPECT_FALSE(label(*form, "Logo")->pixmap().isNull());
   EXPECT_FALSE(form->findChild<QPlainTextEdit*>(QStringLiteral("AdditionalCopyrightsMemo"))->isVisibleTo(form.get()));
 
-  const QUrl mail = QUrl::fromEncoded(linkTarget(label(*form, "EMail")).toUtf8());
+  TUrlLabel* mailLink = link(*form, "EMail");
+  EXPECT_EQ(mailLink->text(), QStringLiteral("support@example.com"));
+  const QUrl mail = mailLink->Target();
   EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
   EXPECT_EQ(mail.path(), QStringLiteral("support@example.com"));
   EXPECT_FALSE(mail.toEncoded().contains(' '));
   EXPECT_EQ(QUrlQuery(mail).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
             QStringLiteral("Help request for Zahlora version ") + fileVersion);
-  EXPECT_EQ(label(*form, "EMail")->property("text").toString().contains(QStringLiteral(">support@example.com<")), true);
+  EXPECT_TRUE(mailLink->font().underline());
+  EXPECT_EQ(mailLink->font().family(), form->font().family());
 
-  UrlCatcher catcher;
-  emit label(*form, "ProductHomeLink")->linkActivated(linkTarget(label(*form, "ProductHomeLink")));
-  EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.example.com/zahlora"))});
+  controlstest::ScopedUrlRecorder catcher;
+  mailLink->Click();
+  link(*form, "ProductHomeLink")->Click();
+  ASSERT_EQ(catcher.opened.size(), 2);
+  EXPECT_EQ(catcher.opened[0], mail);
+  EXPECT_EQ(catcher.opened[1], QUrl(QStringLiteral("https://www.example.com/zahlora")));
 
+  // The address, not the mail link, is what "Copy" puts on the clipboard.
+  mailLink->findChild<QAction*>(QStringLiteral("Copy"))->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("support@example.com"));
+
+  // The dialog is as high as its contents: the Close button follows the last link line.
   form->show();
-  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-  QDir().mkpath(folder);
-  EXPECT_TRUE(form->grab().save(folder + QStringLiteral("/AboutBox.png")));
+  const auto* close = form->findChild<QPushButton*>(QStringLiteral("CloseBtn"));
+  EXPECT_LE(close->y() - (link(*form, "ProductHomeLink")->geometry().bottom() + 1), 20);
+  EXPECT_EQ(form->height(), form->sizeHint().height());
+  controlstest::saveScreenshot(form.get(), QStringLiteral("AboutBox"));
+}
+
+TEST(AboutBox, ExecuteShowsTheDialogModally) {
+  TVantoAboutBox box;
+  box.EMail = QStringLiteral("support@example.com");
+  QString title;
+  ScopedModalRunner runner([&](QDialog& dialog) {
+    title = dialog.windowTitle();
+    dialog.findChild<QPushButton*>(QStringLiteral("CloseBtn"))->click();
+    return dialog.result();
+  });
+  box.Execute();
+  EXPECT_EQ(runner.runs, 1);
+  EXPECT_EQ(title, QStringLiteral("About Zahlora"));
 }
 
 TEST(AboutBox, TheProductPageLineFollowsWhatIsGiven) {
@@ -101,12 +115,12 @@ TEST(AboutBox, TheProductPageLineFollowsWhatIsGiven) {
     box.ProductHomeLabel = c.label;
     box.ProductHomeUrl = c.url;
     const std::unique_ptr<TVantoAboutForm> form = box.CreateForm();
-    const QLabel* link = label(*form, "ProductHomeLink");
+    const TUrlLabel* productLink = link(*form, "ProductHomeLink");
     EXPECT_EQ(label(*form, "ProductHomeLabel")->isVisibleTo(form.get()), c.shown) << c.label.toStdString();
-    EXPECT_EQ(link->isVisibleTo(form.get()), c.shown);
+    EXPECT_EQ(productLink->isVisibleTo(form.get()), c.shown);
     if (c.shown) {
-      EXPECT_TRUE(link->text().contains(u'>' + c.caption + u'<')) << link->text().toStdString();
-      EXPECT_EQ(linkTarget(link), c.target);
+      EXPECT_EQ(productLink->text(), c.caption);
+      EXPECT_EQ(productLink->Target(), QUrl(c.target));
     }
   }
 }
@@ -118,12 +132,22 @@ TEST(AboutBox, TheSupportPageCarriesArticleAndVersionAndWithoutAnAddressNoLinkIs
 
   const TVantoAboutForm withAddress(nullptr, QStringLiteral("https://www.example.com"));
   EXPECT_TRUE(label(withAddress, "Support")->isVisibleTo(&withAddress));
-  EXPECT_TRUE(linkTarget(label(withAddress, "Support")).startsWith(QStringLiteral("https://www.example.com/customers/contact.php?")));
-  EXPECT_EQ(linkTarget(label(withAddress, "WWW")), QStringLiteral("https://www.example.com"));
+  EXPECT_TRUE(link(withAddress, "Support")->URL().startsWith(QStringLiteral("https://www.example.com/customers/contact.php?")));
+  EXPECT_EQ(link(withAddress, "WWW")->Target(), QUrl(QStringLiteral("https://www.example.com")));
   const TVantoAboutForm withoutAddress;
   for (const char* name : {"LabelSupport", "Support", "LabelWWW", "WWW"}) {
     EXPECT_FALSE(label(withoutAddress, name)->isVisibleTo(&withoutAddress)) << name;
   }
+}
+
+TEST(AboutBox, ScreenshotWithEveryLine) {
+  TVantoAboutForm form(nullptr, QStringLiteral("https://www.example.com"));
+  form.SetEMail(QStringLiteral("support@example.com"));
+  form.SetProductHome(QStringLiteral("Zahlora online"), QStringLiteral("https://www.example.com/zahlora"));
+  form.SetAdditionalCopyrights(QStringLiteral("Icons: our own\nHelp pages: our own"));
+  form.show();
+  QApplication::processEvents();  // the memo lays out its text
+  controlstest::saveScreenshot(&form, QStringLiteral("AboutBox-every-line"));
 }
 
 TEST(AboutBox, EnterAndEscapeClose) {
@@ -150,4 +174,3 @@ TEST(AboutBox, AdditionalCopyrightLinesAreShownWhenTheyHoldText) {
   EXPECT_EQ(memo->toPlainText(), QStringLiteral("Icons: our own"));
 }
 
-#include "VantoAboutBoxTest.moc"

@@ -5,6 +5,7 @@
 #include "common/support/VantoUtils.h"
 #include "platform/CrashReporter.h"
 #include "platform/EventLog.h"
+#include "platform/ProgramInfo.h"
 #include "platform/ProgramInstanceLock.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
@@ -36,12 +37,12 @@ namespace {
 constexpr auto kHotKey = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
 
 std::optional<QByteArray> storedPlacement(const QString& formName) {
-  return Registry::readBinary(RegRoot::CurrentUser, TVantoFormBehaviour::ProgramRegistryKey(),
+  return Registry::readBinary(RegRoot::CurrentUser, platform::programRegistryKey(),
                               formName + QStringLiteral("WindowPlacement"));
 }
 
 void storePlacement(const QString& formName, const QByteArray& bytes) {
-  ASSERT_EQ(Registry::updateValue(RegRoot::CurrentUser, TVantoFormBehaviour::ProgramRegistryKey(),
+  ASSERT_EQ(Registry::updateValue(RegRoot::CurrentUser, platform::programRegistryKey(),
                                   formName + QStringLiteral("WindowPlacement"),
                                   [&](const auto&) { return platform::RegValue::binary(bytes); }),
             0);
@@ -51,7 +52,7 @@ QRect primaryWorkArea() { return QGuiApplication::primaryScreen()->availableGeom
 
 class FormTest : public ::testing::Test {
  protected:
-  void SetUp() override { Registry::deleteTree(RegRoot::CurrentUser, TVantoFormBehaviour::ProgramRegistryKey()); }
+  void SetUp() override { Registry::deleteTree(RegRoot::CurrentUser, platform::programRegistryKey()); }
   void TearDown() override {
     TVantoFormBehaviour::SetWorkAreaProvider({});
     TApplicationState::SetMainForm(nullptr);
@@ -224,7 +225,7 @@ TEST_F(FormTest, TheMainWindowStartsMaximisedOnASmallScreenWithoutAStoredPlaceme
       {800, true, true, false},
   };
   for (const auto& c : cases) {
-    Registry::deleteTree(RegRoot::CurrentUser, TVantoFormBehaviour::ProgramRegistryKey());
+    Registry::deleteTree(RegRoot::CurrentUser, platform::programRegistryKey());
     if (c.stored) storePlacement(QStringLiteral("SmallMain"), TWindowPlacement{QRect(0, 0, 300, 200), false}.encode());
     TVantoFormBehaviour::SetWorkAreaProvider([&c](const QWidget*) { return QRect(100, 0, c.right - 100, 600); });
     TVantoMainForm form;

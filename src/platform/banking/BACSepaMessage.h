@@ -8,8 +8,9 @@
 // Amounts cross this interface as int64 ten-thousandths of the currency unit.
 //
 // The order segment that sends the message to the bank is attached to it: the
-// message keeps the segment's element "SEPApainMessage1" at its own bytes,
-// whatever changes later. The control sum ("Summenfeld1" / "Wert1"), its
+// segment's element "SEPApainMessage1" holds the message's bytes as they are
+// when the segment is attached, when a file is loaded and whenever
+// OrderSegment() gives the segment back. The control sum ("Summenfeld1" / "Wert1"), its
 // currency ("Summenfeld1" / "Waehrung1") and the schema name
 // ("SEPADescriptor1") are the sender's to set on the segment given back.
 
@@ -56,7 +57,8 @@ class BACSepaMessage {
   // Attaches the order segment (replacing one attached before) and writes the
   // message into it.
   virtual void AttachSegment(const std::shared_ptr<BACSegment>& segment) = 0;
-  // The attached segment; empty before one was attached.
+  // The attached segment, with the message as it stands; empty before one
+  // was attached.
   virtual std::shared_ptr<BACSegment> OrderSegment() const = 0;
 
   virtual void AddCreditTransfer(const SepaCreditTransfer& transfer) = 0;

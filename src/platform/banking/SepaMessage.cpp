@@ -61,13 +61,13 @@ class SepaMessage final : public BACSepaMessage {
   void SetDebtorAccount(const SepaAccount& account) override {
     refuseChangeOfLoadedMessage();
     debtor_ = account;
-    writeIntoSegment();
+    segmentOutdated_ = true;
   }
 
   void AddCreditTransfer(const SepaCreditTransfer& transfer) override {
     refuseChangeOfLoadedMessage();
     transfers_.push_back(transfer);
-    writeIntoSegment();
+    segmentOutdated_ = true;
   }
 
   void AttachSegment(const std::shared_ptr<BACSegment>& segment) override {
@@ -76,7 +76,10 @@ class SepaMessage final : public BACSepaMessage {
     writeIntoSegment();
   }
 
-  std::shared_ptr<BACSegment> OrderSegment() const override { return segment_; }
+  std::shared_ptr<BACSegment> OrderSegment() const override {
+    if (segmentOutdated_) writeIntoSegment();
+    return segment_;
+  }
 
   int CreditTransferCount() const override {
     if (!loaded_) return int(transfers_.size());
@@ -102,8 +105,11 @@ class SepaMessage final : public BACSepaMessage {
 
   QByteArray bytes() const { return loaded_ ? loaded_->bytes : writeSepaMessage(header_, debtor_, transfers_); }
 
-  void writeIntoSegment() {
+  // Writing the whole message at every added payment would make building a
+  // large message quadratic, so changes only mark the segment outdated.
+  void writeIntoSegment() const {
     if (segment_) segment_->SetElementBytes(kSegmentMessageElement, 1, bytes());
+    segmentOutdated_ = false;
   }
 
   static QString verificationText(const SepaXmlElement& document) {
@@ -119,6 +125,7 @@ class SepaMessage final : public BACSepaMessage {
   std::vector<SepaCreditTransfer> transfers_;
   std::optional<Loaded> loaded_;
   std::shared_ptr<BACSegment> segment_;
+  mutable bool segmentOutdated_ = false;
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace platform::banking {
 
 class BACContact;
@@ -28,6 +30,13 @@ class BACBanking {
   virtual bool RemoveCustomer(int countryCode, const QString& bankCode, const QString& userId) = 0;
   // True on success; otherwise LastErrorText() tells why.
   virtual bool SynchronizeCustomer(const std::shared_ptr<BACContact>& customer) = 0;
+
+  // The contacts administration dialog, shown modally. Raises EBankingError
+  // when the store cannot be read.
+  virtual void RunContactsAdministration(QWidget* owner) = 0;
+  // The new-contact wizard, shown modally: the committed contact, or empty
+  // when the user cancelled.
+  virtual std::shared_ptr<BACContact> RunNewContactWizard(QWidget* owner) = 0;
 
   // The reason of the last call that answered with a failure.
   virtual QString LastErrorText() const = 0;

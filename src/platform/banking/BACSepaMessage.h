@@ -6,6 +6,15 @@
 // bytes: saving it writes them unchanged, and it cannot be changed.
 //
 // Amounts cross this interface as int64 ten-thousandths of the currency unit.
+//
+// The order segment that sends the message to the bank is attached to it: the
+// segment's element "SEPApainMessage1" holds the message's bytes as they are
+// when the segment is attached, when a file is loaded and whenever
+// OrderSegment() gives the segment back. The control sum ("Summenfeld1" / "Wert1"), its
+// currency ("Summenfeld1" / "Waehrung1") and the schema name
+// ("SEPADescriptor1") are the sender's to set on the segment given back.
+
+#include "platform/banking/BACSegment.h"
 
 #include <QString>
 
@@ -13,10 +22,15 @@
 
 namespace platform::banking {
 
+class BACAccount;
+
 struct SepaAccount {
   QString holderName;
   QString iban;
   QString bic;
+
+  // The first holder name, IBAN and BIC of the account.
+  static SepaAccount From(const BACAccount& account);
 };
 
 struct SepaCreditTransfer {
@@ -38,6 +52,14 @@ class BACSepaMessage {
 
   virtual SepaAccount DebtorAccount() const = 0;
   virtual void SetDebtorAccount(const SepaAccount& account) = 0;
+  void SetDebtorAccount(const BACAccount& account) { SetDebtorAccount(SepaAccount::From(account)); }
+
+  // Attaches the order segment (replacing one attached before) and writes the
+  // message into it.
+  virtual void AttachSegment(const std::shared_ptr<BACSegment>& segment) = 0;
+  // The attached segment, with the message as it stands; empty before one
+  // was attached.
+  virtual std::shared_ptr<BACSegment> OrderSegment() const = 0;
 
   virtual void AddCreditTransfer(const SepaCreditTransfer& transfer) = 0;
   virtual int CreditTransferCount() const = 0;

@@ -1,6 +1,9 @@
 #include "platform/banking/ContactStore.h"
 
 #include "platform/banking/BankingError.h"
+#include "platform/banking/BlzInfo.h"
+#include "platform/banking/ContactsAdministrationDialog.h"
+#include "platform/banking/NewContactWizard.h"
 
 #include <QUuid>
 
@@ -210,8 +213,9 @@ class StoredContacts final : public BACContacts {
 
 class StoredBanking final : public BACBanking {
  public:
-  StoredBanking(std::shared_ptr<ContactStoreFile> file, std::shared_ptr<BankConnection> connection)
-      : file_(std::move(file)), connection_(std::move(connection)) {}
+  StoredBanking(std::shared_ptr<ContactStoreFile> file, std::shared_ptr<BankConnection> connection,
+                DialogRunner dialogRunner)
+      : file_(std::move(file)), connection_(std::move(connection)), dialogRunner_(std::move(dialogRunner)) {}
 
   std::shared_ptr<BACSegment> CreateSegment(const QString& code, int version) override {
     return std::make_shared<BACSegment>(code, version);
@@ -258,6 +262,19 @@ class StoredBanking final : public BACBanking {
     return true;
   }
 
+  void RunContactsAdministration(QWidget* owner) override {
+    StoredContacts contacts(file_, connection_);
+    contacts.Load();
+    ContactsAdministrationDialog dialog(contacts, file_, owner);
+    runDialog(dialogRunner_, dialog);
+  }
+
+  std::shared_ptr<BACContact> RunNewContactWizard(QWidget* owner) override {
+    NewContactWizard wizard(ContactStore(file_, connection_, dialogRunner_), CreateBlzInfo(), owner);
+    if (runDialog(dialogRunner_, wizard) != QDialog::Accepted) return {};
+    return wizard.Contact();
+  }
+
   QString LastErrorText() const override { return lastError_; }
 
  private:
@@ -284,14 +301,16 @@ class StoredBanking final : public BACBanking {
 
   std::shared_ptr<ContactStoreFile> file_;
   std::shared_ptr<BankConnection> connection_;
+  DialogRunner dialogRunner_;
   QList<std::shared_ptr<StoredContact>> found_;
   QString lastError_;
 };
 
 }  // namespace
 
-ContactStore::ContactStore(std::shared_ptr<ContactStoreFile> file, std::shared_ptr<BankConnection> connection)
-    : file_(std::move(file)), connection_(std::move(connection)) {}
+ContactStore::ContactStore(std::shared_ptr<ContactStoreFile> file, std::shared_ptr<BankConnection> connection,
+                           DialogRunner dialogRunner)
+    : file_(std::move(file)), connection_(std::move(connection)), dialogRunner_(std::move(dialogRunner)) {}
 
 ContactStore ContactStore::Installed() {
   return ContactStore(std::make_shared<ContactStoreFile>(ContactStoreFile::DefaultPath()),
@@ -312,7 +331,7 @@ std::shared_ptr<BACContact> ContactStore::CreateContact() const {
 std::shared_ptr<BACAccount> ContactStore::CreateAccount() const { return std::make_shared<StoredAccount>(); }
 
 std::shared_ptr<BACBanking> ContactStore::CreateBanking() const {
-  return std::make_shared<StoredBanking>(file_, connection_);
+  return std::make_shared<StoredBanking>(file_, connection_, dialogRunner_);
 }
 
 }  // namespace platform::banking

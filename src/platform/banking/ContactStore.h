@@ -1,7 +1,8 @@
 #pragma once
 // Hands out the component objects that live in one contact store: the
 // contacts, new contacts and accounts, and the banking object's customer
-// store. Contacts synchronise through the given bank connection.
+// store. Contacts synchronise through the given bank connection; the
+// banking object's dialogs run through the given runner (empty: exec()).
 
 #include "platform/banking/BACAccount.h"
 #include "platform/banking/BACBanking.h"
@@ -9,6 +10,7 @@
 #include "platform/banking/BACContacts.h"
 #include "platform/banking/BankConnection.h"
 #include "platform/banking/ContactStoreFile.h"
+#include "platform/banking/DialogRunner.h"
 
 #include <memory>
 
@@ -16,7 +18,8 @@ namespace platform::banking {
 
 class ContactStore {
  public:
-  ContactStore(std::shared_ptr<ContactStoreFile> file, std::shared_ptr<BankConnection> connection);
+  ContactStore(std::shared_ptr<ContactStoreFile> file, std::shared_ptr<BankConnection> connection,
+               DialogRunner dialogRunner = {});
   // The store at ContactStoreFile::DefaultPath(), without a bank server.
   static ContactStore Installed();
 
@@ -31,6 +34,7 @@ class ContactStore {
  private:
   std::shared_ptr<ContactStoreFile> file_;
   std::shared_ptr<BankConnection> connection_;
+  DialogRunner dialogRunner_;
 };
 
 }  // namespace platform::banking

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/WinError.h"
+#include "platform/banking/BACAccount.h"
 #include "platform/banking/BACSepaMessage.h"
 #include "platform/banking/BankingError.h"
 #include "platform/banking/SepaMessageVerifier.h"
@@ -16,6 +17,7 @@ namespace platform::banking {
 namespace {
 
 const QString kMessageElement = QStringLiteral("pain.001.001.02");
+const QString kSegmentMessageElement = QStringLiteral("SEPApainMessage1");
 
 class SepaMessage final : public BACSepaMessage {
  public:
@@ -36,6 +38,7 @@ class SepaMessage final : public BACSepaMessage {
           QStringLiteral("Die Datei \"%1\" enthält keine SEPA-Überweisungen (pain.001.001.02).").arg(fileName));
     }
     loaded_ = Loaded{bytes, std::move(document)};
+    writeIntoSegment();
   }
 
   void Save(const QString& fileName) const override {
@@ -54,14 +57,28 @@ class SepaMessage final : public BACSepaMessage {
             message.valueAt({"PmtInf", "DbtrAgt", "FinInstnId", "BIC"})};
   }
 
+  using BACSepaMessage::SetDebtorAccount;
   void SetDebtorAccount(const SepaAccount& account) override {
     refuseChangeOfLoadedMessage();
     debtor_ = account;
+    segmentOutdated_ = true;
   }
 
   void AddCreditTransfer(const SepaCreditTransfer& transfer) override {
     refuseChangeOfLoadedMessage();
     transfers_.push_back(transfer);
+    segmentOutdated_ = true;
+  }
+
+  void AttachSegment(const std::shared_ptr<BACSegment>& segment) override {
+    if (!segment) throw EBankingError(QStringLiteral("Es wurde kein Auftragssegment angegeben."));
+    segment_ = segment;
+    writeIntoSegment();
+  }
+
+  std::shared_ptr<BACSegment> OrderSegment() const override {
+    if (segmentOutdated_) writeIntoSegment();
+    return segment_;
   }
 
   int CreditTransferCount() const override {
@@ -88,6 +105,13 @@ class SepaMessage final : public BACSepaMessage {
 
   QByteArray bytes() const { return loaded_ ? loaded_->bytes : writeSepaMessage(header_, debtor_, transfers_); }
 
+  // Writing the whole message at every added payment would make building a
+  // large message quadratic, so changes only mark the segment outdated.
+  void writeIntoSegment() const {
+    if (segment_) segment_->SetElementBytes(kSegmentMessageElement, 1, bytes());
+    segmentOutdated_ = false;
+  }
+
   static QString verificationText(const SepaXmlElement& document) {
     return verifySepaMessage(*document.child(kMessageElement)).join(QStringLiteral("\r\n"));
   }
@@ -100,9 +124,15 @@ class SepaMessage final : public BACSepaMessage {
   SepaAccount debtor_;
   std::vector<SepaCreditTransfer> transfers_;
   std::optional<Loaded> loaded_;
+  std::shared_ptr<BACSegment> segment_;
+  mutable bool segmentOutdated_ = false;
 };
 
 }  // namespace
+
+SepaAccount SepaAccount::From(const BACAccount& account) {
+  return {account.HolderName(), account.IBAN(), account.BIC()};
+}
 
 std::shared_ptr<BACSepaMessage> CreateBACSepaMessage() { return std::make_shared<SepaMessage>(); }
 

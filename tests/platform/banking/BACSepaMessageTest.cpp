@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/banking/BACSepaMessage.h"
 #include "platform/banking/BankingError.h"
+#include "platform/banking/ContactStore.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
@@ -260,4 +261,58 @@ TEST(BACSepaMessage, ALoadedMessageIsVerifiedAsWritten) {
             QStringLiteral("Auftraggeber: Die BIC \"cobadeff\" hat nicht die Form einer BIC.\r\n"
                            "Überweisung 1 an \"Max Mustermann\": Die Währung fehlt.\r\n"
                            "Überweisung 1 an \"Max Mustermann\": Der Betrag \"123,45\" ist keine Zahl."));
+}
+
+TEST(BACSepaMessage, TheAttachedOrderSegmentCarriesTheMessageAsItStandsAndTheSendersElements) {
+  auto message = CreateBACSepaMessage();
+  EXPECT_EQ(message->OrderSegment(), nullptr);
+  EXPECT_THROW(message->AttachSegment(nullptr), EBankingError);
+
+  auto segment = std::make_shared<BACSegment>(QStringLiteral("HKCCM"), 1);
+  message->AttachSegment(segment);
+  message->SetDebtorAccount(kDebtor);
+  message->AddCreditTransfer(transfer(1234500));
+  ASSERT_EQ(message->OrderSegment(), segment);
+
+  QTemporaryDir dir;
+  const QString saved = dir.filePath(QStringLiteral("sepa.xml"));
+  message->Save(saved);
+  EXPECT_EQ(segment->GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readAll(saved));
+
+  // What the export and the sending write on the segment given back.
+  segment->SetElement(QStringLiteral("SEPADescriptor1"), 1, QStringLiteral("sepade.pain.001.001.02.xsd"));
+  segment->SetElement(QStringLiteral("Summenfeld1"), QStringLiteral("Wert1"),
+                      message->XPathValue(kCtrlSum).replace(QLatin1Char('.'), QLatin1Char(',')));
+  segment->SetElement(QStringLiteral("Summenfeld1"), QStringLiteral("Waehrung1"), QStringLiteral("EUR"));
+  EXPECT_EQ(message->OrderSegment()->GetElement(QStringLiteral("Summenfeld1"), QStringLiteral("Wert1")),
+            QStringLiteral("123,45"));
+  EXPECT_EQ(message->OrderSegment()->GetElement(QStringLiteral("SEPADescriptor1"), 1),
+            QStringLiteral("sepade.pain.001.001.02.xsd"));
+
+  // A message loaded after attaching puts the file's bytes in; one attached later gets them too.
+  const QString source = QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/example.sepade.pain.001.001.02.xml");
+  message->Load(source);
+  EXPECT_EQ(segment->GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readAll(source));
+  auto later = std::make_shared<BACSegment>(QStringLiteral("HKCCM"), 1);
+  message->AttachSegment(later);
+  EXPECT_EQ(later->GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readAll(source));
+}
+
+TEST(BACSepaMessage, AnAccountOfTheContactStoreServesAsDebtorAndCreditor) {
+  ContactStore store(std::make_shared<ContactStoreFile>(QStringLiteral("/nonexistent/contacts.xml")),
+                     std::make_shared<NoBankConnection>());
+  auto account = store.CreateAccount();
+  account->SetHolderName(kDebtor.holderName);
+  account->SetHolderName2(QStringLiteral("Zweigstelle"));
+  account->SetIBAN(kDebtor.iban);
+  account->SetBIC(kDebtor.bic);
+
+  auto message = CreateBACSepaMessage();
+  message->SetDebtorAccount(*account);
+  message->AddCreditTransfer({SepaAccount::From(*account), 100, QStringLiteral("EUR"), {}});
+  EXPECT_EQ(message->XPathValue(QStringLiteral("/pain.001.001.02/PmtInf/Dbtr/Nm")), kDebtor.holderName);
+  EXPECT_EQ(message->XPathValue(QStringLiteral("/pain.001.001.02/PmtInf/DbtrAcct/Id/IBAN")), kDebtor.iban);
+  EXPECT_EQ(message->XPathValue(QStringLiteral("/pain.001.001.02/PmtInf/CdtTrfTxInf/CdtrAgt/FinInstnId/BIC")),
+            kDebtor.bic);
+  EXPECT_EQ(message->VerificationText(), QString());
 }

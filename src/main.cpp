@@ -5,6 +5,8 @@
 #include "common/support/Exceptions.h"
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
+#include "core/banking/HBCIBanking.h"
+#include "core/data/AccountInfo.h"
 #include "core/database/DbConnection.h"
 #include "core/options/GOptions.h"
 #include "platform/ProgramInfo.h"
@@ -37,13 +39,18 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   InitializeDbConnection();
+  // The banking components' self-check logs what it finds; start-up goes on.
+  GetHBCIBanking().EnsureDDBACFunctional();
   // "install" and "uninstall" end the program here, before any window.
   if (GetGlobalOptions().ManageParameters()) {
+    SetHBCIBanking(nullptr);
     FinalizeDbConnection();
     FreeGlobalOptions();
     FinalizeADSISearch();
     return 0;
   }
+
+  SetLastAccountSource([] { return GetGlobalOptions().LastAccount(); });
 
   QApplication::setWindowIcon(ProgramIcon());
   TVantoMainForm window;
@@ -57,6 +64,8 @@ int main(int argc, char* argv[]) {
     window.show();
   }
   const int result = QApplication::exec();
+  FreeCurrentAccount();
+  SetHBCIBanking(nullptr);
   FinalizeDbConnection();
   FreeGlobalOptions();
   FinalizeADSISearch();

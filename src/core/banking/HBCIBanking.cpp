@@ -1,7 +1,9 @@
 #include "core/banking/HBCIBanking.h"
 
+#include "common/controls/ModalRunner.h"
 #include "common/support/VantoUtils.h"
 #include "core/iban/IbanBicLib.h"
+#include "platform/ProgramInfo.h"
 #include "platform/banking/BankingError.h"
 
 #include <QDir>
@@ -78,11 +80,12 @@ THBCIBankingSetup THBCIBankingSetup::Installed() {
   return {std::make_shared<platform::banking::ContactStoreFile>(platform::banking::ContactStoreFile::DefaultPath()),
           std::make_shared<platform::banking::NoBankConnection>(),
           [] { return platform::banking::CreateBlzInfo(); },
-          QString::fromLatin1(platform::banking::BankDirectory::kInstalledPath)};
+          QString::fromLatin1(platform::banking::BankDirectory::kInstalledPath),
+          [](QDialog& dialog) { return controls::RunModal(dialog); }};
 }
 
 THBCIBanking::THBCIBanking(THBCIBankingSetup setup)
-    : setup_(std::move(setup)), store_(setup_.contactFile, setup_.connection) {}
+    : setup_(std::move(setup)), store_(setup_.contactFile, setup_.connection, setup_.dialogRunner) {}
 
 platform::banking::BACBanking& THBCIBanking::GetBanking() {
   if (!banking_) banking_ = store_.CreateBanking();
@@ -92,6 +95,34 @@ platform::banking::BACBanking& THBCIBanking::GetBanking() {
 std::shared_ptr<BlzInfo> THBCIBanking::GetBlzInfo() {
   if (!blzInfo_) blzInfo_ = setup_.createBlzInfo();
   return blzInfo_;
+}
+
+namespace {
+
+void showDialogFailure(const QString& what, const QString& reason, QWidget* owner) {
+  ShowMessageBox(platform::applicationTitle(), QString(), what + QStringLiteral("\r\n") + reason, mbiError, cbOK,
+                 owner);
+}
+
+}  // namespace
+
+void THBCIBanking::RunContactsCPL(QWidget* owner) {
+  try {
+    GetBanking().RunContactsAdministration(owner);
+  } catch (const std::exception& e) {
+    showDialogFailure(QStringLiteral("Fehler beim Aufruf des Dialoges zur erweiterten HBCI-Einrichtung."),
+                      QString::fromUtf8(e.what()), owner);
+  }
+}
+
+THBCIBanking::ContactPtr THBCIBanking::RunNewContactWizard(QWidget* owner) {
+  try {
+    return GetBanking().RunNewContactWizard(owner);
+  } catch (const std::exception& e) {
+    showDialogFailure(QStringLiteral("Fehler beim Aufruf des Dialoges zur HBCI-Konto-Einrichtung."),
+                      QString::fromUtf8(e.what()), owner);
+    return nullptr;
+  }
 }
 
 std::shared_ptr<BACContacts> THBCIBanking::CreateContactStore() const {

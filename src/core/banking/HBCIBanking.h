@@ -11,6 +11,7 @@
 #include "platform/banking/BlzInfo.h"
 #include "platform/banking/ContactStore.h"
 #include "platform/banking/ContactStoreFile.h"
+#include "platform/banking/DialogRunner.h"
 
 #include <QString>
 
@@ -62,6 +63,8 @@ struct THBCIBankingSetup {
   std::function<std::shared_ptr<platform::banking::BlzInfo>()> createBlzInfo;
   // The directory's data file, checked at start-up.
   QString directoryDataPath;
+  // How the components' own dialogs run modally.
+  platform::banking::DialogRunner dialogRunner;
 
   // The installed contact store and bank directory, without a bank server.
   static THBCIBankingSetup Installed();
@@ -114,6 +117,11 @@ class THBCIBanking {
   std::unique_ptr<THBCIBlzBankInfo> GetInfomationForBLZ(const QString& bankCode);
   std::unique_ptr<THBCIBlzBankInfo> GetInfomationForBIC(const QString& bic);
   QString GetBankName(const QString& bicOrBankCode);
+
+  // The components' contact administration and new-contact wizard; a failure
+  // is shown as an error box and the wizard then gives no contact.
+  void RunContactsCPL(QWidget* owner = nullptr);
+  ContactPtr RunNewContactWizard(QWidget* owner = nullptr);
 
   // The start-up check of the contact store's folder and file and of the bank
   // directory's data. Returns the fault ("" when none), also written to the

@@ -73,7 +73,7 @@ void TPrinterList::Install(TPrinterList List) {
 }
 
 TPrintReportOptions::TPrintReportOptions()
-    : reportDirectory_(TPath::NormalizeSpecialFolder(GetSpecialFolderAppDir(SF_APPDATA, kProgramName, true) +
+    : reportDirectory_(TPath::NormalizeSpecialFolder(GetSpecialFolderAppDir(SF_APPDATA, kProgramName, false) +
                                                      QStringLiteral("Reports/"))) {}
 
 TPrintReportOptions::~TPrintReportOptions() = default;
@@ -276,7 +276,7 @@ TGlobalOptions& GetGlobalOptions() {
   std::unique_ptr<TGlobalOptions>& options = globalOptions();
   if (!options) {
     options = TVantoGlobalOptions::Create<TGlobalOptions>(false, QString(), 0, false);
-    options->SetFileName(GetSpecialFolderAppDir(SF_APPDATA, kProgramName, true) + QStringLiteral("Zahlora.config"));
+    options->SetFileName(GetSpecialFolderAppDir(SF_APPDATA, kProgramName, false) + QStringLiteral("Zahlora.config"));
     options->Load();
     SetPrimaryDatabaseOptions(options->Database());
   }

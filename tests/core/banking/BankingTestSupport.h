@@ -40,7 +40,8 @@ class TemporaryBanking {
   }
 
   THBCIBankingSetup setup(std::shared_ptr<platform::banking::BankConnection> connection = nullptr) const {
-    return {file, connection ? std::move(connection) : bank, [] { return fixtureBlzInfo(); }, fixtureDirectoryPath()};
+    return {file, connection ? std::move(connection) : bank, [] { return fixtureBlzInfo(); }, fixtureDirectoryPath(),
+            {}};
   }
 
   // Commits a contact with these properties and accounts straight into the store.

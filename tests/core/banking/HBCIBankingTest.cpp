@@ -1,9 +1,11 @@
 #include "core/banking/HBCIBanking.h"
 
 #include "core/banking/BankingTestSupport.h"
+#include "platform/Prompter.h"
 #include "platform/banking/BankingError.h"
 
 #include <QFile>
+#include <QDialog>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -390,6 +392,40 @@ TEST(HBCIBankingStartUp, TheCheckReportsAnUnusableStoreOrAMissingDirectory) {
     setup.directoryDataPath = temp.dir.filePath(QStringLiteral("missing/banks.data"));
     EXPECT_TRUE(THBCIBanking(setup).EnsureDDBACFunctional().contains(QStringLiteral("libaqbanking-data")));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The components' dialogs run through the setup's runner; a runner that fails
+// stands for a dialog that could not be opened.
+TEST(HBCIBankingDialogs, RunThroughTheRunnerAndAFailureIsShownAsAnErrorBox) {
+  TemporaryBanking temp;
+  int runs = 0;
+  bool fail = false;
+  THBCIBankingSetup setup = temp.setup();
+  setup.dialogRunner = [&](QDialog&) {
+    ++runs;
+    if (fail) throw EBankingError(QStringLiteral("Die Kontaktdatei ist gesperrt."));
+    return int(QDialog::Rejected);
+  };
+  THBCIBanking banking(setup);
+
+  EXPECT_EQ(banking.RunNewContactWizard(), nullptr);
+  banking.RunContactsCPL();
+  EXPECT_EQ(runs, 2);
+
+  fail = true;
+  platform::ScriptedPrompter prompter([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+  prompter.expect(QStringLiteral("Fehler beim Aufruf des Dialoges zur HBCI-Konto-Einrichtung.\r\nDie Kontaktdatei ist "
+                                 "gesperrt."),
+                  platform::PromptButton::Ok);
+  prompter.expect(QStringLiteral("Fehler beim Aufruf des Dialoges zur erweiterten HBCI-Einrichtung.\r\nDie "
+                                 "Kontaktdatei ist gesperrt."),
+                  platform::PromptButton::Ok);
+  EXPECT_EQ(banking.RunNewContactWizard(), nullptr);
+  banking.RunContactsCPL();
 }
 
 }  // namespace

@@ -3,18 +3,23 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
 enum Field : int { kLength = 0, kFlags = 1, kShowCmd = 2, kMinX, kMinY, kMaxX, kMaxY, kLeft, kTop, kRight, kBottom };
 
-void put(QByteArray& bytes, Field field, qint32 value) { qToLittleEndian(value, bytes.data() + 4 * field); }
-qint32 get(const QByteArray& bytes, Field field) { return qFromLittleEndian<qint32>(bytes.constData() + 4 * field); }
+// The value's bytes in a buffer of their own: a QByteArray may share one
+// empty buffer, which makes the compiler doubt every offset into it.
+using Bytes = std::array<char, TWindowPlacement::kSize>;
+
+void put(Bytes& bytes, Field field, qint32 value) { qToLittleEndian(value, bytes.data() + 4 * field); }
+qint32 get(const Bytes& bytes, Field field) { return qFromLittleEndian<qint32>(bytes.data() + 4 * field); }
 
 }  // namespace
 
 QByteArray TWindowPlacement::encode() const {
-  QByteArray bytes(kSize, '\0');
+  Bytes bytes{};
   put(bytes, kLength, kSize);
   put(bytes, kShowCmd, static_cast<qint32>(maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL));
   for (Field f : {kMinX, kMinY, kMaxX, kMaxY}) put(bytes, f, -1);
@@ -22,11 +27,14 @@ QByteArray TWindowPlacement::encode() const {
   put(bytes, kTop, normalGeometry.top());
   put(bytes, kRight, normalGeometry.left() + normalGeometry.width());
   put(bytes, kBottom, normalGeometry.top() + normalGeometry.height());
-  return bytes;
+  return QByteArray(bytes.data(), kSize);
 }
 
-std::optional<TWindowPlacement> TWindowPlacement::decode(const QByteArray& bytes) {
-  if (bytes.size() != kSize || get(bytes, kLength) != kSize) return std::nullopt;
+std::optional<TWindowPlacement> TWindowPlacement::decode(const QByteArray& value) {
+  if (value.size() != kSize) return std::nullopt;
+  Bytes bytes{};
+  std::copy_n(value.cbegin(), kSize, bytes.begin());
+  if (get(bytes, kLength) != kSize) return std::nullopt;
   const qint32 left = get(bytes, kLeft);
   const qint32 top = get(bytes, kTop);
   const qint64 width = qint64(get(bytes, kRight)) - left;

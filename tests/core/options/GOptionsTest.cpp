@@ -13,6 +13,7 @@
 #include "platform/PrintService.h"
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
+#include "common/files/FileTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,18 +31,6 @@ using platform::Registry;
 using platform::RegValue;
 
 namespace {
-
-QByteArray readAll(const QString& file) {
-  QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& file, const QByteArray& data) {
-  QDir().mkpath(QFileInfo(file).path());
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(data);
-}
 
 class GlobalOptionsTest : public ::testing::Test {
  protected:
@@ -74,12 +63,14 @@ TEST_F(GlobalOptionsTest, AFreshSettingsFileMatchesTheGoldenFile) {
   const QString fileName = path(QStringLiteral("Zahlora.config"));
   fileOptions(fileName, true)->Save();
 
-  QString written = QString::fromUtf8(readAll(fileName));
+  QString written = QString::fromUtf8(filetest::readFile(fileName));
   const QString appVersion = FloatToStrInvariant(TFile::GetVersionFloat(QString(), false));
   written.replace(QStringLiteral("AppVersion=\"%1\"").arg(appVersion), QStringLiteral("AppVersion=\"@AppVersion@\""));
   const QString goldenFile = QStringLiteral(ZAHLORA_TEST_DATA_DIR "/settings/FreshGlobalOptions.xml");
-  if (qEnvironmentVariableIsSet("ZAHLORA_UPDATE_GOLDEN")) writeAll(goldenFile, written.toUtf8());
-  EXPECT_EQ(written.toStdString(), QString::fromUtf8(readAll(goldenFile)).toStdString());
+  if (qEnvironmentVariableIsSet("ZAHLORA_UPDATE_GOLDEN")) {
+    EXPECT_TRUE(filetest::writeFile(goldenFile, written.toUtf8()));
+  }
+  EXPECT_EQ(written.toStdString(), QString::fromUtf8(filetest::readFile(goldenFile)).toStdString());
   EXPECT_EQ(QFile::permissions(fileName), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                               QFileDevice::WriteUser);
 }
@@ -268,7 +259,7 @@ TEST_F(GlobalOptionsTest, TheUserTemplateWinsOverTheProgramsTemplate) {
   EXPECT_EQ(report.GetUserTemplate(TPrintReportOptions::ptTransactionList), user);
   EXPECT_EQ(report.GetDefaultTemplate(TPrintReportOptions::ptTransactionList), program);
   EXPECT_EQ(report.GetTemplate(TPrintReportOptions::ptTransactionList), program);
-  writeAll(user, "<report/>");
+  EXPECT_TRUE(filetest::writeFile(user, "<report/>"));
   EXPECT_EQ(report.GetTemplate(TPrintReportOptions::ptTransactionList), user);
   for (const auto kind : {TPrintReportOptions::ptUnknown}) {
     EXPECT_EQ(report.GetUserTemplate(kind), QString());

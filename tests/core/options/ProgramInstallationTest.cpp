@@ -6,6 +6,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
+#include "common/files/FileTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,18 +25,6 @@ using platform::RegValue;
 namespace {
 
 const QString kVendorKey = QStringLiteral("Software\\Vanto Software");
-
-QByteArray readAll(const QString& file) {
-  QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& file, const QByteArray& data) {
-  QDir().mkpath(QFileInfo(file).path());
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(data);
-}
 
 bool exists(const QString& path) { return QFileInfo::exists(path); }
 
@@ -69,7 +58,7 @@ class ProgramInstallationTest : public ::testing::Test {
     if (!databaseFolder.isEmpty()) options.Database()->SetFilePath(path(databaseFolder + QStringLiteral("/eu.mdb")));
     options.ReportOptions()->SetReportDirectory(path(reportFolder) + QLatin1Char('/'));
     options.Save();
-    writeAll(programFolder() + QStringLiteral("banking/contacts.xml"), "<contacts/>");
+    EXPECT_TRUE(filetest::writeFile(programFolder() + QStringLiteral("banking/contacts.xml"), "<contacts/>"));
     for (const RegRoot root : {RegRoot::CurrentUser, RegRoot::LocalMachine}) {
       EXPECT_EQ(Registry::createKey(root, options.RegPath() + QStringLiteral("\\Design")), 0);
       Registry::setValue(root, options.RegPath(), QStringLiteral("LastAccount"), RegValue::string("3"));
@@ -78,10 +67,10 @@ class ProgramInstallationTest : public ::testing::Test {
     }
     if (!databaseFolder.isEmpty()) {
       for (const char* name : {"eu.mdb", "eu.bak", "eu.$$$", "eu.mdb-lock", "eu.mdb-journal"}) {
-        writeAll(path(databaseFolder + QLatin1Char('/') + QLatin1String(name)), "db");
+        EXPECT_TRUE(filetest::writeFile(path(databaseFolder + QLatin1Char('/') + QLatin1String(name)), "db"));
       }
     }
-    writeAll(path(reportFolder + QStringLiteral("/TransactionList.fr3")), "<report/>");
+    EXPECT_TRUE(filetest::writeFile(path(reportFolder + QStringLiteral("/TransactionList.fr3")), "<report/>"));
     SetCommandLineArguments(QStringList{QStringLiteral("/install")});
     EXPECT_TRUE(options.ManageParameters());
     return options;
@@ -99,13 +88,13 @@ TEST_F(ProgramInstallationTest, InstallPutsTheProgramIntoTheDesktopMenuWithoutAs
   EXPECT_FALSE(GetGlobalOptions().IsUninstalling());
 
   const QString entryFile = dataHome() + QStringLiteral("/applications/zahlora.desktop");
-  const QString entry = QString::fromUtf8(readAll(entryFile));
+  const QString entry = QString::fromUtf8(filetest::readFile(entryFile));
   EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\n"))) << entry.toStdString();
   EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"%1\"\n").arg(QCoreApplication::applicationFilePath())))
       << entry.toStdString();
   EXPECT_TRUE(entry.contains(QStringLiteral("\nIcon=zahlora\n")));
   EXPECT_TRUE(entry.endsWith(QStringLiteral("\nX-Zahlora-Installed=true\n")));
-  const QByteArray icon = readAll(dataHome() + QStringLiteral("/icons/hicolor/scalable/apps/zahlora.svg"));
+  const QByteArray icon = filetest::readFile(dataHome() + QStringLiteral("/icons/hicolor/scalable/apps/zahlora.svg"));
   EXPECT_TRUE(icon.contains("<svg"));
   EXPECT_EQ(icon, TProgramInstallation::ProgramIconData());
 }
@@ -120,12 +109,12 @@ TEST_F(ProgramInstallationTest, WithoutArgumentsNothingHappens) {
 
 TEST_F(ProgramInstallationTest, UninstallAnsweredYesRemovesOnlyWhatTheProgramMade) {
   TGlobalOptions& options = installedProgram(QStringLiteral("db"), QStringLiteral("reports"));
-  writeAll(path(QStringLiteral("db/notes.txt")), "mine");
-  writeAll(path(QStringLiteral("db/old/2019.mdb")), "mine");
-  writeAll(path(QStringLiteral("reports/Mine.fr3")), "mine");
-  writeAll(dataHome() + QStringLiteral("/Vanto Software/Other/keep.txt"), "another program's");
+  EXPECT_TRUE(filetest::writeFile(path(QStringLiteral("db/notes.txt")), "mine"));
+  EXPECT_TRUE(filetest::writeFile(path(QStringLiteral("db/old/2019.mdb")), "mine"));
+  EXPECT_TRUE(filetest::writeFile(path(QStringLiteral("reports/Mine.fr3")), "mine"));
+  EXPECT_TRUE(filetest::writeFile(dataHome() + QStringLiteral("/Vanto Software/Other/keep.txt"), "another program's"));
   const QString crashLog = platform::TCrashReporter::instance().logFilePath();
-  writeAll(crashLog, "report");
+  EXPECT_TRUE(filetest::writeFile(crashLog, "report"));
   platform::ScriptedPrompter prompter([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
   prompter.expect(QStringLiteral("Do you wish to delete all application settings and the database?"),
                   PromptButton::Yes);
@@ -155,8 +144,8 @@ TEST_F(ProgramInstallationTest, UninstallAnsweredYesRemovesOnlyWhatTheProgramMad
 TEST_F(ProgramInstallationTest, UninstallLeavesForeignMenuEntriesAndRemovesFoldersLeftEmpty) {
   TGlobalOptions& options = installedProgram(QStringLiteral("db"), QStringLiteral("reports"));
   const QByteArray foreignEntry = "[Desktop Entry]\nType=Application\nName=Zahlora (mine)\nExec=/opt/z/zahlora\n";
-  writeAll(TProgramInstallation::DesktopEntryFile(), foreignEntry);
-  writeAll(TProgramInstallation::IconFile(), "<svg>my own drawing</svg>");
+  EXPECT_TRUE(filetest::writeFile(TProgramInstallation::DesktopEntryFile(), foreignEntry));
+  EXPECT_TRUE(filetest::writeFile(TProgramInstallation::IconFile(), "<svg>my own drawing</svg>"));
   ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, kVendorKey + QStringLiteral("\\Other")), 0);
   Registry::setValue(RegRoot::CurrentUser, kVendorKey + QStringLiteral("\\Other"), QStringLiteral("x"),
                      RegValue::string("1"));
@@ -172,8 +161,8 @@ TEST_F(ProgramInstallationTest, UninstallLeavesForeignMenuEntriesAndRemovesFolde
   EXPECT_TRUE(exists(dir.path())) << "no parent outside the vendor's folder";
   EXPECT_FALSE(exists(dataHome() + QStringLiteral("/Vanto Software")));
   EXPECT_TRUE(exists(dataHome()));
-  EXPECT_EQ(readAll(TProgramInstallation::DesktopEntryFile()), foreignEntry);
-  EXPECT_EQ(readAll(TProgramInstallation::IconFile()), QByteArray("<svg>my own drawing</svg>"));
+  EXPECT_EQ(filetest::readFile(TProgramInstallation::DesktopEntryFile()), foreignEntry);
+  EXPECT_EQ(filetest::readFile(TProgramInstallation::IconFile()), QByteArray("<svg>my own drawing</svg>"));
   EXPECT_FALSE(registryKeyExists(RegRoot::CurrentUser, kVendorKey + QStringLiteral("\\Zahlora")));
   EXPECT_TRUE(registryKeyExists(RegRoot::CurrentUser, kVendorKey + QStringLiteral("\\Other")));
 }
@@ -204,7 +193,7 @@ class UninstallRefusedTest : public ProgramInstallationTest, public ::testing::W
 TEST_P(UninstallRefusedTest, NothingIsDeletedAndTheSettingsAreNotSaved) {
   TGlobalOptions& options = installedProgram(QStringLiteral("db"), QStringLiteral("reports"));
   const QString settingsFile = programFolder() + QStringLiteral("Zahlora.config");
-  const QByteArray settings = readAll(settingsFile);
+  const QByteArray settings = filetest::readFile(settingsFile);
   options.SetLastAccount(4711);
   platform::ScriptedPrompter prompter([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
   prompter.expect(QStringLiteral("Do you wish to delete all application settings and the database?"),
@@ -215,7 +204,7 @@ TEST_P(UninstallRefusedTest, NothingIsDeletedAndTheSettingsAreNotSaved) {
   EXPECT_TRUE(options.IsUninstalling());
   FreeGlobalOptions();
 
-  EXPECT_EQ(readAll(settingsFile), settings) << "saved at the end";
+  EXPECT_EQ(filetest::readFile(settingsFile), settings) << "saved at the end";
   for (const char* kept : {"db/eu.mdb", "db/eu.bak", "db/eu.$$$", "db/eu.mdb-lock", "reports/TransactionList.fr3"}) {
     EXPECT_TRUE(exists(path(QLatin1String(kept)))) << kept;
   }

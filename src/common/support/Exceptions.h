@@ -45,6 +45,8 @@ ZAHLORA_EXCEPTION_CLASS(EVantoException, Exception);
 ZAHLORA_EXCEPTION_CLASS(EUnknownTypeException, Exception);
 ZAHLORA_EXCEPTION_CLASS(EInvalidParmeterException, Exception);  // spelled as the program names it
 ZAHLORA_EXCEPTION_CLASS(EVantoTestException, Exception);
+// An operation called without what it needs.
+ZAHLORA_EXCEPTION_CLASS(EInvalidOperation, Exception);
 // A text that is no value of the type asked for.
 ZAHLORA_EXCEPTION_CLASS(EConvertError, Exception);
 

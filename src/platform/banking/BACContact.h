@@ -11,6 +11,7 @@
 namespace platform::banking {
 
 class BACAccount;
+class BACDialog;
 
 class BACContact {
  public:
@@ -42,7 +43,15 @@ class BACContact {
   // 0 on success; otherwise LastErrorText() tells why.
   virtual int Synchronize() = 0;
 
-  // The reason of the last call that answered with a failure code.
+  // A dialog with the contact's bank, opened with the PIN. Empty when none can
+  // be had; LastErrorText() then tells why. Raises EBankingError when the
+  // line to the bank fails.
+  virtual std::shared_ptr<BACDialog> OpenDialog(const QString& pin) = 0;
+  // The same with a PIN the user is asked for, unless no dialog can be had at
+  // all. Empty with LastErrorText() "" when the user cancelled.
+  virtual std::shared_ptr<BACDialog> OpenDialogUI() = 0;
+
+  // The reason of the last call that answered with a failure.
   virtual QString LastErrorText() const = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -16,6 +17,8 @@ class BACDTAUSFile {
   virtual void Load(const QString& fileName) = 0;
   // "GK" (credits) or "LK" (debits): the kind of the first A record.
   virtual QString Kind() const = 0;
+  // The kinds of all logical files, in order.
+  virtual QStringList Kinds() const = 0;
   // True when a second logical file (A ... E) follows the first.
   virtual bool HasSecondLogicalFile() const = 0;
   // The file's bytes as loaded.

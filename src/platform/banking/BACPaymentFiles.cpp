@@ -25,6 +25,7 @@ class DtausFile final : public BACDTAUSFile {
     data_ = std::move(data);
   }
   QString Kind() const override { return layout_.kind; }
+  QStringList Kinds() const override { return layout_.kinds; }
   bool HasSecondLogicalFile() const override { return layout_.logicalFiles > 1; }
   QByteArray Data() const override { return data_; }
 

@@ -1,5 +1,6 @@
 #include "platform/banking/ContactStore.h"
 
+#include "platform/banking/BACDialog.h"
 #include "platform/banking/BankingError.h"
 #include "platform/banking/BlzInfo.h"
 #include "platform/banking/ContactsAdministrationDialog.h"
@@ -15,6 +16,14 @@ namespace {
 constexpr int kSynchronisationFailed = 1;
 
 const QString kNeedSynchronisation = QStringLiteral("NeedSynchronisation");
+
+// What every object handed out by one store shares.
+struct StoreParts {
+  std::shared_ptr<ContactStoreFile> file;
+  std::shared_ptr<BankConnection> connection;
+  DialogRunner dialogRunner;
+  std::shared_ptr<PinPrompter> pinPrompter;
+};
 
 class StoredContact;
 
@@ -70,12 +79,10 @@ class StoredAccount final : public BACAccount, public std::enable_shared_from_th
 
 class StoredContact final : public BACContact, public std::enable_shared_from_this<StoredContact> {
  public:
-  StoredContact(std::shared_ptr<ContactStoreFile> file, std::shared_ptr<BankConnection> connection)
-      : file_(std::move(file)), connection_(std::move(connection)) {}
+  explicit StoredContact(StoreParts parts) : parts_(std::move(parts)) {}
 
-  static std::shared_ptr<StoredContact> FromRecord(const ContactRecord& record, const std::shared_ptr<ContactStoreFile>& file,
-                                                   const std::shared_ptr<BankConnection>& connection) {
-    auto contact = std::make_shared<StoredContact>(file, connection);
+  static std::shared_ptr<StoredContact> FromRecord(const ContactRecord& record, const StoreParts& parts) {
+    auto contact = std::make_shared<StoredContact>(parts);
     contact->id_ = record.id;
     contact->properties_ = record.properties;
     contact->parameters_ = record.bankParameters;
@@ -130,11 +137,11 @@ class StoredContact final : public BACContact, public std::enable_shared_from_th
   }
   void releaseAccount(const std::shared_ptr<StoredAccount>& account) { accounts_.removeAll(account); }
 
-  void Commit() override { file_->Commit(record()); }
+  void Commit() override { parts_.file->Commit(record()); }
 
   int Synchronize() override {
     try {
-      const BankSynchronisation answer = connection_->Synchronise(*this);
+      const BankSynchronisation answer = parts_.connection->Synchronise(*this);
       parameters_ = answer.bankParameters;
       accounts_.clear();
       for (AccountRecord account : answer.accounts) {
@@ -151,9 +158,25 @@ class StoredContact final : public BACContact, public std::enable_shared_from_th
     }
   }
 
+  std::shared_ptr<BACDialog> OpenDialog(const QString& pin) override {
+    return openDialog([&] { return std::optional<QString>(pin); });
+  }
+  std::shared_ptr<BACDialog> OpenDialogUI() override {
+    return openDialog([&] { return parts_.pinPrompter->AskPin(*this); });
+  }
+
   QString LastErrorText() const override { return lastError_; }
 
  private:
+  template <typename AskPin>
+  std::shared_ptr<BACDialog> openDialog(const AskPin& askPin) {
+    lastError_ = parts_.connection->DialogUnavailableReason(*this);
+    if (!lastError_.isEmpty()) return {};
+    std::optional<QString> pin = askPin();
+    if (!pin) return {};
+    return std::make_shared<BACDialog>(parts_.connection->OpenSession(*this), std::move(*pin));
+  }
+
   const platform::banking::BankParameter& parameterAt(int index) const {
     if (index < 0 || index >= parameters_.size()) {
       throw EBankingError(QStringLiteral("Der Kontakt hat keinen Bankparameter mit dem Index %1.").arg(index));
@@ -167,8 +190,7 @@ class StoredContact final : public BACContact, public std::enable_shared_from_th
     return stored;
   }
 
-  std::shared_ptr<ContactStoreFile> file_;
-  std::shared_ptr<BankConnection> connection_;
+  StoreParts parts_;
   QString id_;
   QList<std::pair<QString, QString>> properties_;
   QList<platform::banking::BankParameter> parameters_;
@@ -190,12 +212,11 @@ void StoredAccount::SetOwner(const std::shared_ptr<BACContact>& contact) {
 
 class StoredContacts final : public BACContacts {
  public:
-  StoredContacts(std::shared_ptr<ContactStoreFile> file, std::shared_ptr<BankConnection> connection)
-      : file_(std::move(file)), connection_(std::move(connection)) {}
+  explicit StoredContacts(StoreParts parts) : parts_(std::move(parts)) {}
 
   void Load() override {
     contacts_.clear();
-    for (const ContactRecord& record : file_->Load()) contacts_.append(StoredContact::FromRecord(record, file_, connection_));
+    for (const ContactRecord& record : parts_.file->Load()) contacts_.append(StoredContact::FromRecord(record, parts_));
   }
   int Count() const override { return int(contacts_.size()); }
   std::shared_ptr<BACContact> Item(int index) const override {
@@ -206,16 +227,13 @@ class StoredContacts final : public BACContacts {
   }
 
  private:
-  std::shared_ptr<ContactStoreFile> file_;
-  std::shared_ptr<BankConnection> connection_;
+  StoreParts parts_;
   QList<std::shared_ptr<StoredContact>> contacts_;
 };
 
 class StoredBanking final : public BACBanking {
  public:
-  StoredBanking(std::shared_ptr<ContactStoreFile> file, std::shared_ptr<BankConnection> connection,
-                DialogRunner dialogRunner)
-      : file_(std::move(file)), connection_(std::move(connection)), dialogRunner_(std::move(dialogRunner)) {}
+  explicit StoredBanking(StoreParts parts) : parts_(std::move(parts)) {}
 
   std::shared_ptr<BACSegment> CreateSegment(const QString& code, int version) override {
     return std::make_shared<BACSegment>(code, version);
@@ -243,7 +261,7 @@ class StoredBanking final : public BACBanking {
   bool RemoveCustomer(int countryCode, const QString& bankCode, const QString& userId) override {
     const int index = FindCustomer(countryCode, bankCode, userId);
     if (index < 0) return false;
-    if (!file_->Remove(found_[index]->ID())) {
+    if (!parts_.file->Remove(found_[index]->ID())) {
       lastError_ = noCustomerText(countryCode, bankCode, userId);
       return false;
     }
@@ -263,15 +281,16 @@ class StoredBanking final : public BACBanking {
   }
 
   void RunContactsAdministration(QWidget* owner) override {
-    StoredContacts contacts(file_, connection_);
+    StoredContacts contacts(parts_);
     contacts.Load();
-    ContactsAdministrationDialog dialog(contacts, file_, owner);
-    runDialog(dialogRunner_, dialog);
+    ContactsAdministrationDialog dialog(contacts, parts_.file, owner);
+    runDialog(parts_.dialogRunner, dialog);
   }
 
   std::shared_ptr<BACContact> RunNewContactWizard(QWidget* owner) override {
-    NewContactWizard wizard(ContactStore(file_, connection_, dialogRunner_), CreateBlzInfo(), owner);
-    if (runDialog(dialogRunner_, wizard) != QDialog::Accepted) return {};
+    NewContactWizard wizard(ContactStore(parts_.file, parts_.connection, parts_.dialogRunner, parts_.pinPrompter),
+                            CreateBlzInfo(), owner);
+    if (runDialog(parts_.dialogRunner, wizard) != QDialog::Accepted) return {};
     return wizard.Contact();
   }
 
@@ -292,16 +311,14 @@ class StoredBanking final : public BACBanking {
   template <typename Match>
   int find(const Match& matches) {
     found_.clear();
-    for (const ContactRecord& record : file_->Load()) found_.append(StoredContact::FromRecord(record, file_, connection_));
+    for (const ContactRecord& record : parts_.file->Load()) found_.append(StoredContact::FromRecord(record, parts_));
     for (qsizetype i = 0; i < found_.size(); ++i) {
       if (matches(*found_[i])) return int(i);
     }
     return -1;
   }
 
-  std::shared_ptr<ContactStoreFile> file_;
-  std::shared_ptr<BankConnection> connection_;
-  DialogRunner dialogRunner_;
+  StoreParts parts_;
   QList<std::shared_ptr<StoredContact>> found_;
   QString lastError_;
 };
@@ -309,8 +326,11 @@ class StoredBanking final : public BACBanking {
 }  // namespace
 
 ContactStore::ContactStore(std::shared_ptr<ContactStoreFile> file, std::shared_ptr<BankConnection> connection,
-                           DialogRunner dialogRunner)
-    : file_(std::move(file)), connection_(std::move(connection)), dialogRunner_(std::move(dialogRunner)) {}
+                           DialogRunner dialogRunner, std::shared_ptr<PinPrompter> pinPrompter)
+    : file_(std::move(file)),
+      connection_(std::move(connection)),
+      dialogRunner_(std::move(dialogRunner)),
+      pinPrompter_(pinPrompter ? std::move(pinPrompter) : std::make_shared<PinDialogPrompter>(dialogRunner_)) {}
 
 ContactStore ContactStore::Installed() {
   return ContactStore(std::make_shared<ContactStoreFile>(ContactStoreFile::DefaultPath()),
@@ -318,11 +338,11 @@ ContactStore ContactStore::Installed() {
 }
 
 std::shared_ptr<BACContacts> ContactStore::CreateContacts() const {
-  return std::make_shared<StoredContacts>(file_, connection_);
+  return std::make_shared<StoredContacts>(StoreParts{file_, connection_, dialogRunner_, pinPrompter_});
 }
 
 std::shared_ptr<BACContact> ContactStore::CreateContact() const {
-  auto contact = std::make_shared<StoredContact>(file_, connection_);
+  auto contact = std::make_shared<StoredContact>(StoreParts{file_, connection_, dialogRunner_, pinPrompter_});
   contact->SetID(QUuid::createUuid().toString(QUuid::WithoutBraces));
   contact->SetProperty(kNeedSynchronisation, QStringLiteral("1"));
   return contact;
@@ -331,7 +351,7 @@ std::shared_ptr<BACContact> ContactStore::CreateContact() const {
 std::shared_ptr<BACAccount> ContactStore::CreateAccount() const { return std::make_shared<StoredAccount>(); }
 
 std::shared_ptr<BACBanking> ContactStore::CreateBanking() const {
-  return std::make_shared<StoredBanking>(file_, connection_, dialogRunner_);
+  return std::make_shared<StoredBanking>(StoreParts{file_, connection_, dialogRunner_, pinPrompter_});
 }
 
 }  // namespace platform::banking

@@ -1,8 +1,10 @@
 #pragma once
 // Hands out the component objects that live in one contact store: the
 // contacts, new contacts and accounts, and the banking object's customer
-// store. Contacts synchronise through the given bank connection; the
-// banking object's dialogs run through the given runner (empty: exec()).
+// store. Contacts synchronise and open dialogs through the given bank
+// connection; the banking object's dialogs run through the given runner
+// (empty: exec()); a PIN is asked through the given prompter (empty: the PIN
+// dialog through the runner).
 
 #include "platform/banking/BACAccount.h"
 #include "platform/banking/BACBanking.h"
@@ -11,6 +13,7 @@
 #include "platform/banking/BankConnection.h"
 #include "platform/banking/ContactStoreFile.h"
 #include "platform/banking/DialogRunner.h"
+#include "platform/banking/PinPrompter.h"
 
 #include <memory>
 
@@ -19,7 +22,7 @@ namespace platform::banking {
 class ContactStore {
  public:
   ContactStore(std::shared_ptr<ContactStoreFile> file, std::shared_ptr<BankConnection> connection,
-               DialogRunner dialogRunner = {});
+               DialogRunner dialogRunner = {}, std::shared_ptr<PinPrompter> pinPrompter = {});
   // The store at ContactStoreFile::DefaultPath(), without a bank server.
   static ContactStore Installed();
 
@@ -35,6 +38,7 @@ class ContactStore {
   std::shared_ptr<ContactStoreFile> file_;
   std::shared_ptr<BankConnection> connection_;
   DialogRunner dialogRunner_;
+  std::shared_ptr<PinPrompter> pinPrompter_;
 };
 
 }  // namespace platform::banking

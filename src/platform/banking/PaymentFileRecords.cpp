@@ -129,6 +129,7 @@ DtausLayout checkDtausRecords(const QByteArray& data, const QString& fileName) {
     QString kind;
     offset = checkDtausLogicalFile(file, offset, kind);
     if (layout.logicalFiles++ == 0) layout.kind = kind;
+    layout.kinds.append(kind);
   } while (offset < file.size());
   return layout;
 }

@@ -7,12 +7,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace platform::banking {
 
 struct DtausLayout {
   QString kind;  // "GK" credits or "LK" debits, of the first A record
   int logicalFiles = 0;
+  QStringList kinds;  // of every logical file, in order
 };
 
 // `fileName` only names the file in messages.

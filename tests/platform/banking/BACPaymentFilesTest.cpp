@@ -58,6 +58,7 @@ TEST(BACDTAUSFile, ASecondLogicalFileIsSeenAndTheFirstGivesTheKind) {
   auto file = CreateBACDTAUSFile();
   file->Load(writeFile(dir, readAll(golden("LASTSCHR.TXT")) + readAll(golden("DTAUS0.TXT"))));
   EXPECT_EQ(file->Kind(), QStringLiteral("LK"));
+  EXPECT_EQ(file->Kinds(), (QStringList{QStringLiteral("LK"), QStringLiteral("GK")}));
   EXPECT_TRUE(file->HasSecondLogicalFile());
 }
 

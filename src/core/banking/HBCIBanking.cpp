@@ -81,11 +81,13 @@ THBCIBankingSetup THBCIBankingSetup::Installed() {
           std::make_shared<platform::banking::NoBankConnection>(),
           [] { return platform::banking::CreateBlzInfo(); },
           QString::fromLatin1(platform::banking::BankDirectory::kInstalledPath),
-          [](QDialog& dialog) { return controls::RunModal(dialog); }};
+          [](QDialog& dialog) { return controls::RunModal(dialog); },
+          {}};
 }
 
 THBCIBanking::THBCIBanking(THBCIBankingSetup setup)
-    : setup_(std::move(setup)), store_(setup_.contactFile, setup_.connection, setup_.dialogRunner) {}
+    : setup_(std::move(setup)),
+      store_(setup_.contactFile, setup_.connection, setup_.dialogRunner, setup_.pinPrompter) {}
 
 platform::banking::BACBanking& THBCIBanking::GetBanking() {
   if (!banking_) banking_ = store_.CreateBanking();

@@ -1,17 +1,21 @@
 #pragma once
 // The program's door to the banking components: finds, creates and sets up
 // contacts and their accounts, reads the bank directory and wraps a contact
-// for the windows. Sending orders and balances are another half.
+// for the windows; sends payment files and asks for balances, one dialog
+// with the bank per order, and turns the bank's return values into one code
+// and one text.
 
 #include "platform/banking/BACAccount.h"
 #include "platform/banking/BACBanking.h"
 #include "platform/banking/BACContact.h"
 #include "platform/banking/BACContacts.h"
+#include "platform/banking/BACMessage.h"
 #include "platform/banking/BankConnection.h"
 #include "platform/banking/BlzInfo.h"
 #include "platform/banking/ContactStore.h"
 #include "platform/banking/ContactStoreFile.h"
 #include "platform/banking/DialogRunner.h"
+#include "platform/banking/PinPrompter.h"
 
 #include <QString>
 
@@ -65,6 +69,8 @@ struct THBCIBankingSetup {
   QString directoryDataPath;
   // How the components' own dialogs run modally.
   platform::banking::DialogRunner dialogRunner;
+  // Asks for a PIN; empty: the PIN dialog through the dialog runner.
+  std::shared_ptr<platform::banking::PinPrompter> pinPrompter;
 
   // The installed contact store and bank directory, without a bank server.
   static THBCIBankingSetup Installed();
@@ -74,6 +80,14 @@ class THBCIBanking {
  public:
   using ContactPtr = std::shared_ptr<platform::banking::BACContact>;
   using AccountPtr = std::shared_ptr<platform::banking::BACAccount>;
+  using SegmentPtr = std::shared_ptr<platform::banking::BACSegment>;
+  using ResponsePtr = std::shared_ptr<platform::banking::BACMessage>;
+
+  // Result codes of an order; codes below kOrderFailedFrom count as success.
+  static constexpr int kOrderDone = 10;
+  static constexpr int kOrderDoneWithWarnings = 3060;
+  static constexpr int kOrderFailed = 9050;
+  static constexpr int kOrderFailedFrom = 9000;
 
   explicit THBCIBanking(THBCIBankingSetup setup);
   THBCIBanking(const THBCIBanking&) = delete;
@@ -122,6 +136,57 @@ class THBCIBanking {
   // is shown as an error box and the wizard then gives no contact.
   void RunContactsCPL(QWidget* owner = nullptr);
   ContactPtr RunNewContactWizard(QWidget* owner = nullptr);
+
+  // ---- Orders and balances. An empty PIN: the user is asked for it.
+
+  // The version of the business transaction the bank allows: the account's
+  // parameter entry, else the bank's parameters listed under 9 down to 1,
+  // else the version of a parameter segment listed under 0; -1 when none.
+  int GetSegmentVersion(const ContactPtr& contact, const AccountPtr& account, const QString& segmentCode) const;
+  bool SupportesTransactionSegment(const ContactPtr& contact, const QString& segmentCode) const;
+  // Empty when the bank does not allow the business transaction.
+  SegmentPtr CreateSegment(const ContactPtr& contact, const AccountPtr& account, const QString& segmentCode);
+  // Raises EInvalidOperation without account or segment.
+  static void SetOrderingAccount(const AccountPtr& account, const SegmentPtr& segment);
+
+  // Send a payment file as one order. False with the reason in `message`;
+  // failures while loading the file or building the order are raised.
+  bool SendDTA(const ContactPtr& contact, const AccountPtr& account, const QString& fileName, QString& message,
+               const QString& pin);
+  bool SendDTAZV(const ContactPtr& contact, const AccountPtr& account, const QString& fileName, QString& message,
+                 const QString& pin);
+  bool SendSepaFile(const ContactPtr& contact, const AccountPtr& account, const QString& fileName,
+                    QString& message, const QString& pin);
+  bool SendSegment(const ContactPtr& contact, const SegmentPtr& segment, const QString& pin, int& code,
+                   QString& message);
+  // Runs one dialog for the segment; the dialog's failures become False and
+  // the message.
+  bool ExecuteInDialog(const ContactPtr& contact, const SegmentPtr& segment, const QString& pin, int& code,
+                       ResponsePtr& response, QString& message);
+
+  // Evaluates the response to the sent segment into `message` and `code`
+  // and writes both to the debug log.
+  static void ReportDialogResult(const platform::banking::BACMessage& response, const SegmentPtr& segment,
+                                 QString& message, int& code);
+  static void EvaluateTransactionResult(const platform::banking::BACMessage& response, const SegmentPtr& segment,
+                                        int& code, QString& text);
+  // The return values 2 to 100 of one return segment, up to the first empty
+  // code: texts of codes from `threshold` on (but 3060 and 9050) are
+  // appended, the highest such code is kept; an HIRMS 3040 with a parameter
+  // gives the continuation point instead.
+  static void CollectReturnValues(const platform::banking::BACSegment& segment, int threshold,
+                                  QString& continuation, int& code, QString& text);
+  static void CollectMessageReturnValues(const platform::banking::BACMessage& response, int threshold, int& code,
+                                         QString& text);
+  // Appends with one blank between; an empty addition changes nothing.
+  static void AppendWithSpace(QString& text, const QString& addition);
+
+  // The booked balances of the account, one line each, or the failure's
+  // message; empty when the bank offers no balance.
+  QString GetAccountBalance(const ContactPtr& contact, const AccountPtr& account, const QString& pin);
+  // The same, telling whether the balance was had.
+  QString GetAccountBalance(const ContactPtr& contact, const AccountPtr& account, const QString& pin,
+                            bool& success);
 
   // The start-up check of the contact store's folder and file and of the bank
   // directory's data. Returns the fault ("" when none), also written to the

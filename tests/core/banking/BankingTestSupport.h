@@ -41,7 +41,7 @@ class TemporaryBanking {
 
   THBCIBankingSetup setup(std::shared_ptr<platform::banking::BankConnection> connection = nullptr) const {
     return {file, connection ? std::move(connection) : bank, [] { return fixtureBlzInfo(); }, fixtureDirectoryPath(),
-            {}};
+            {}, {}};
   }
 
   // Commits a contact with these properties and accounts straight into the store.

@@ -155,6 +155,16 @@ QString Currency::format(const QLocale& locale, int decimals, bool groupSeparato
   return negative ? locale.negativeSign() + out : out;
 }
 
+QString Currency::toText(const QLocale& locale) const {
+  int decimals = 4;
+  std::int64_t rest = value_;
+  while (decimals > 0 && rest % 10 == 0) {
+    rest /= 10;
+    --decimals;
+  }
+  return format(locale, decimals, false);
+}
+
 QString Currency::toString() const {
   int decimals = 4;
   while (decimals > 2 && value_ % (decimals == 4 ? 10 : 100) == 0) --decimals;

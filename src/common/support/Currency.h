@@ -56,6 +56,9 @@ class Currency {
   QString format(const QLocale& locale, int decimals = 2, bool groupSeparators = true) const;
   // Shortest exact C-locale text: at least two decimals, up to four ("12.50", "0.1234").
   QString toString() const;
+  // The amount as shown in lists and beside a currency code: the locale's
+  // decimal point, no group separators, no trailing zeros ("12,5", "1234", "-0,0001").
+  QString toText(const QLocale& locale) const;
 
   constexpr bool isZero() const { return value_ == 0; }
   constexpr bool isNegative() const { return value_ < 0; }

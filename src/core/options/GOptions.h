@@ -6,6 +6,7 @@
 
 #include "common/settings/VantoGlobalOptions.h"
 #include "common/settings/VantoRTTIUtils.h"
+#include "core/data/TransactionType.h"
 #include "core/database/DbConnection.h"
 
 #include <QDate>
@@ -212,13 +213,10 @@ class TGlobalOptions : public TVantoGlobalOptions {
   Q_PROPERTY(TDtaOptions* DtaOptions READ DtaOptions)
   Q_PROPERTY(TPrintReportOptions* ReportOptions READ ReportOptions)
   Q_PROPERTY(TDesignOptions* Design READ Design)
-  Q_PROPERTY(TTransactionType LastNewTranasctionType READ LastNewTranasctionType WRITE SetLastNewTranasctionType)
+  Q_PROPERTY(TransactionKinds::TTransactionType LastNewTranasctionType READ LastNewTranasctionType WRITE SetLastNewTranasctionType)
   VANTO_PROPERTY_DEFAULT(InitialFrame, -1)
 
  public:
-  enum TTransactionType { traUnknown, traEuStd, traSepa, traDTA };
-  Q_ENUM(TTransactionType)
-
   TGlobalOptions();
   ~TGlobalOptions() override;
 

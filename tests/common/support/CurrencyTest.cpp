@@ -78,6 +78,18 @@ TEST(Currency, FormatsInTheLocalesNotation) {
   EXPECT_EQ(Currency::parse(Currency::fromRaw(12345678900).format(de), de)->raw(), 12345678900);
 }
 
+TEST(Currency, TextDropsTrailingZerosAndGroups) {
+  const QLocale german(QLocale::German, QLocale::Germany), english(QLocale::English, QLocale::UnitedStates);
+  const struct { std::int64_t raw; const char* german; const char* english; } cases[] = {
+      {125000, "12,5", "12.5"},           {120000, "12", "12"},     {12345678900, "1234567,89", "1234567.89"},
+      {-1, "-0,0001", "-0.0001"},         {0, "0", "0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Currency::fromRaw(c.raw).toText(german), QString::fromUtf8(c.german)) << c.raw;
+    EXPECT_EQ(Currency::fromRaw(c.raw).toText(english), QString::fromUtf8(c.english)) << c.raw;
+  }
+}
+
 TEST(Currency, RoundsToCentsBothWays) {
   const struct { std::int64_t raw; std::int64_t awayFromZero; std::int64_t toEven; } cases[] = {
       {21350, 214, 214},   {21250, 213, 212},   {21251, 213, 213},  {21249, 212, 212},

@@ -132,7 +132,7 @@ TEST_F(GlobalOptionsTest, InitialValuesAndDeclaredDefaults) {
   const StoredOption table[] = {
       {"", "LastAccount", -1, true},
       {"", "InitialFrame", -1, false, "1", 1},
-      {"", "LastNewTranasctionType", int(TGlobalOptions::traSepa), true},
+      {"", "LastNewTranasctionType", int(traSepa), true},
       {"Design", "ShowTransactionSidebar", true, false, "0", false},
       {"Design", "TransactionSidebarSize", 160, false, "90", 90},
       {"Design", "AccountSidebarSize", 160, false, "200", 200},

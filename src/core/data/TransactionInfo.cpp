@@ -1,0 +1,559 @@
+#include "core/data/TransactionInfo.h"
+
+#include "common/support/VantoStringUtils.h"
+#include "core/banking/HBCIBanking.h"
+#include "core/data/AccountInfo.h"
+#include "core/data/CountryInfo.h"
+#include "core/database/DbComponents.h"
+#include "core/database/DbConnection.h"
+#include "core/database/DbUtils.h"
+#include "core/iban/IbanBicLib.h"
+#include "core/paymentfiles/Utils.h"
+#include "platform/Clock.h"
+
+#include <QLocale>
+#include <QMetaEnum>
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+const QString kDomesticBicPrefix = QStringLiteral("///");
+constexpr int kDomesticPurposeWidth = 27;
+constexpr int kPurposeWidth = 35;
+constexpr int kPurpose1Length = 243;
+constexpr int kPurpose2Length = 135;
+
+// #0..#32, "~", #127 and #160 around a value do not count.
+const QString& fillCharacters() {
+  static const QString chars = [] {
+    QString s;
+    for (char16_t c = 0; c <= 32; ++c) s += QChar(c);
+    s += QLatin1Char('~');
+    s += QChar(char16_t(127));
+    s += QChar(char16_t(160));
+    return s;
+  }();
+  return chars;
+}
+
+bool isBlank(const QString& value) { return TString::TrimCharSet(value, fillCharacters(), true, true, false).isEmpty(); }
+
+QString withoutTrailingBlanks(const QString& line) {
+  qsizetype end = line.size();
+  while (end > 0 && line.at(end - 1) == QLatin1Char(' ')) --end;
+  return line.left(end);
+}
+
+QString padded(const QString& text, int width) {
+  QString result;
+  PadString(text, width, 0, QLatin1Char(' '), result);
+  return result;
+}
+
+QString upperPerCharacter(const QString& text) {
+  QString result = text;
+  for (QChar& c : result) c = c.toUpper();
+  return result;
+}
+
+bool isGermanCountry(const QString& code) { return code.compare(QLatin1String("DE"), Qt::CaseInsensitive) == 0; }
+
+// Bank code and account number of a valid German IBAN, whatever the case of its country code.
+bool splitGermanIban(const QString& iban, QString& bankCode, QString& accountNo) {
+  if (iban.size() != 22 || !isGermanCountry(iban.left(2)) || !IsIBANValid(iban)) return false;
+  bankCode = iban.mid(4, 8);
+  accountNo = iban.mid(12, 10);
+  return true;
+}
+
+QString minusOneOrZero(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
+
+QString shortDate(const QDateTime& value) {
+  return value.isValid() ? QLocale().toString(value.date(), QLocale::ShortFormat) : QString();
+}
+
+}  // namespace
+
+TTransactionData::TTransactionData() {
+  tableName_ = QStringLiteral("Transactions");
+  idFieldName_ = QStringLiteral("traID");
+  nameFieldName_ = QStringLiteral("traRecipientName1");
+  defaultName_ = kTextTransaction;
+  uniqueName_ = false;
+  TTransactionData::Clear();
+}
+
+TTransactionData::~TTransactionData() = default;
+
+void TTransactionData::Clear() {
+  const QDateTime now = platform::Clock::current().now();
+  traKind = traUnknown;
+  SetExtendedType(xtraCredit);
+  traAmount = Currency();
+  traPurpose1.clear();
+  traPurpose2.clear();
+  traPurpose3.clear();
+  traPurpose4.clear();
+  traTransactionDate = now;
+  traTemplate = true;
+  traCreationDate = now;
+  SetAccountID(0);
+  traRecipientName1.clear();
+  traRecipientName2.clear();
+  traAddress1.clear();
+  traAddress2.clear();
+  traIBAN.clear();
+  traBIC.clear();
+  SetCountryCode(1);
+  traCurrency = QStringLiteral("EUR");
+  traDirty = false;
+  bankInfo_.reset();
+  ResetProcessed();
+  TBaseData::Clear();
+  SetName(kTextTransaction);
+}
+
+// The positions of the columns in a data set, found once per query: rows
+// read by the hundred thousand are not searched by name for every column.
+struct TTransactionData::Columns {
+  enum Column {
+    traID, traKind, traTemplate, traOpenProcess, traDirty, traAmount, traTransactionDate, traOpenProcessDate,
+    traCreationDate, traExtendedType, traPurpose1, traPurpose2, traPurpose3, traPurpose4, traAccountID,
+    traRecipientName1, traRecipientName2, traAddress1, traAddress2, traIBAN, traBIC, traCountryCode, traCurrency,
+    Count
+  };
+  explicit Columns(const TVantoDataSet& dataSet) {
+    static const char* const kNames[Count] = {
+        "traID", "traKind", "traTemplate", "traOpenProcess", "traDirty", "traAmount", "traTransactionDate",
+        "traOpenProcessDate", "traCreationDate", "traExtendedType", "traPurpose1", "traPurpose2", "traPurpose3",
+        "traPurpose4", "traAccountID", "traRecipientName1", "traRecipientName2", "traAddress1", "traAddress2",
+        "traIBAN", "traBIC", "traCountryCode", "traCurrency"};
+    for (int i = 0; i < Count; ++i) {
+      const QString name = QString::fromLatin1(kNames[i]);
+      int found = -1;
+      for (int f = 0; f < dataSet.FieldCount() && found < 0; ++f)
+        if (dataSet.Fields(f).FieldName().compare(name, Qt::CaseInsensitive) == 0) found = f;
+      if (found < 0) throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+      index[i] = found;
+    }
+  }
+  int index[Count] = {};
+};
+
+void TTransactionData::LoadFromDataSet(TVantoDataSet& pDataSet) { loadRow(pDataSet, Columns(pDataSet)); }
+
+void TTransactionData::loadRow(const TVantoDataSet& pDataSet, const Columns& columns) {
+  const auto field = [&](Columns::Column column) { return pDataSet.Fields(columns.index[column]); };
+  SetID(pDataSet.Eof() ? -1 : field(Columns::traID).AsInteger());
+  if (!HasID()) {
+    Clear();
+    return;
+  }
+  traKind = TTransactionType(field(Columns::traKind).AsInteger());
+  traTemplate = field(Columns::traTemplate).AsInteger() == 1;
+  traOpenProcess = field(Columns::traOpenProcess).AsInteger() == 1;
+  traDirty = field(Columns::traDirty).AsInteger() == 1;
+  traAmount = field(Columns::traAmount).AsCurrency();
+  traTransactionDate = field(Columns::traTransactionDate).AsDateTime();
+  traOpenProcessDate = field(Columns::traOpenProcessDate).AsDateTime();
+  traCreationDate = field(Columns::traCreationDate).AsDateTime();
+  traExtendedType = field(Columns::traExtendedType).AsString();
+  traPurpose1 = field(Columns::traPurpose1).AsString();
+  traPurpose2 = field(Columns::traPurpose2).AsString();
+  traPurpose3 = field(Columns::traPurpose3).AsString();
+  traPurpose4 = field(Columns::traPurpose4).AsString();
+  traAccountID = field(Columns::traAccountID).AsInteger();
+  traRecipientName1 = field(Columns::traRecipientName1).AsString();
+  SetName(traRecipientName1);
+  traRecipientName2 = field(Columns::traRecipientName2).AsString();
+  traAddress1 = field(Columns::traAddress1).AsString();
+  traAddress2 = field(Columns::traAddress2).AsString();
+  traIBAN = field(Columns::traIBAN).AsString();
+  traBIC = field(Columns::traBIC).AsString();
+  traCountryCode = field(Columns::traCountryCode).AsInteger();
+  traCurrency = field(Columns::traCurrency).AsString();
+  if (traCurrency.isEmpty()) traCurrency = QStringLiteral("EUR");
+  account_.reset();
+  bankInfo_.reset();
+  SetModified(false);
+}
+
+void TTransactionData::GetFieldAssignments(QStringList& pList) {
+  TBaseData::GetFieldAssignments(pList);
+  const auto add = [&](const char* column, const QString& literal) {
+    pList.append(QString::fromLatin1(column) + QStringLiteral(" = ") + literal);
+  };
+  const QString bic = GetBIC();
+  const bool dirty = !UpdateDirty().isEmpty();
+  add("traKind", QString::number(int(traKind)));
+  add("traExtendedType", SQLString(traExtendedType));
+  // The exact amount: a four-decimal text is a valid SQL number literal.
+  add("traAmount", traAmount.toString());
+  add("traPurpose1", SQLString(traPurpose1));
+  add("traPurpose2", SQLString(traPurpose2));
+  add("traPurpose3", SQLString(traPurpose3));
+  add("traPurpose4", SQLString(traPurpose4));
+  add("traTransactionDate", SQLDate(traTransactionDate));
+  add("traTemplate", SQLBoolean(traTemplate));
+  add("traOpenProcess", SQLBoolean(traOpenProcess));
+  add("traOpenProcessDate", SQLDate(traOpenProcessDate));
+  add("traCreationDate", SQLDate(traCreationDate));
+  add("traAccountID", QString::number(traAccountID));
+  add("traRecipientName1", SQLString(traRecipientName1));
+  add("traRecipientName2", SQLString(traRecipientName2));
+  add("traAddress1", SQLString(traAddress1));
+  add("traAddress2", SQLString(traAddress2));
+  add("traIBAN", SQLString(traIBAN));
+  add("traBIC", SQLString(bic));
+  add("traCountryCode", QString::number(traCountryCode));
+  add("traCurrency", SQLString(traCurrency));
+  add("traDirty", SQLBoolean(dirty));
+}
+
+QString TTransactionData::GetDebugData() {
+  const QMetaEnum kinds = QMetaEnum::fromType<TTransactionType>();
+  const char* kindName = kinds.valueToKey(int(traKind));
+  const QStringList lines{
+      QStringLiteral("-- Transaction Data -- ID: ") + QString::number(ID()),
+      QStringLiteral("Kind: ") + (kindName ? QString::fromLatin1(kindName) : QString::number(int(traKind))),
+      QStringLiteral("RecipientName1/Name: ") + traRecipientName1,
+      QStringLiteral("RecipientName2: ") + traRecipientName2,
+      QStringLiteral("Address1: ") + traAddress1,
+      QStringLiteral("Address2: ") + traAddress2,
+      QStringLiteral("CountryCode: ") + QString::number(traCountryCode),
+      QStringLiteral("IBAN: ") + traIBAN,
+      QStringLiteral("BIC: ") + GetBIC(),
+      QStringLiteral("Amount: ") + traAmount.toText(QLocale()),
+      QStringLiteral("Currency: ") + traCurrency,
+      QStringLiteral("Purpose1: ") + traPurpose1,
+      QStringLiteral("Purpose2: ") + traPurpose2,
+      QStringLiteral("Purpose3: ") + traPurpose3,
+      QStringLiteral("Purpose4: ") + traPurpose4,
+      QStringLiteral("TransactionDate: ") + shortDate(traTransactionDate),
+      QStringLiteral("CreationDate: ") + shortDate(traCreationDate),
+      QStringLiteral("Template: ") + minusOneOrZero(traTemplate),
+      QStringLiteral("OpenProcess: ") + minusOneOrZero(traOpenProcess),
+      QStringLiteral("OpenProcessDate: ") + shortDate(traOpenProcessDate),
+      QStringLiteral("AccountID: ") + QString::number(traAccountID),
+      QStringLiteral("Dirty: ") + minusOneOrZero(!UpdateDirty().isEmpty())};
+  return lines.join(kLineBreak) + kLineBreak;
+}
+
+void TTransactionData::NewFrom(int pId, bool pWeNeedName) {
+  TBaseData::NewFrom(pId, pWeNeedName);
+  if (pId > 0) ResetProcessed();
+}
+
+void TTransactionData::ResetProcessed() {
+  traOpenProcess = true;
+  traOpenProcessDate = QDateTime();
+}
+
+void TTransactionData::ForEachTransaction(const QStringList& pIdList,
+                                          const std::function<void(TTransactionData&)>& visit) {
+  const std::optional<QList<qint64>> ids = TransactionIds(pIdList);
+  if (!ids) throw EDatabaseError(QStringLiteral("Not a list of order IDs: ") + pIdList.join(QLatin1Char(',')));
+  if (ids->isEmpty()) return;
+  TTransactionData record;
+  TVantoDataSet dataSet(record.Connection());
+  dataSet.SetSQLText(QStringLiteral("SELECT * FROM Transactions WHERE traID IN (SELECT value FROM json_each(") +
+                     TransactionIdsLiteral(*ids) + QStringLiteral(")) ORDER BY traID"));
+  dataSet.Open();
+  const Columns columns(dataSet);
+  while (!dataSet.Eof()) {
+    std::unique_ptr<TAccountData> account = std::move(record.account_);
+    record.loadRow(dataSet, columns);
+    if (account && account->ID() == record.traAccountID) record.account_ = std::move(account);
+    visit(record);
+    dataSet.Next();
+  }
+}
+
+// ---------------------------------------------------------------- accessors
+
+TAccountData& TTransactionData::GetAccount() {
+  if (account_ && account_->ID() != traAccountID) account_.reset();
+  if (!account_) {
+    account_ = std::make_unique<TAccountData>();
+    account_->Load(traAccountID);
+  }
+  return *account_;
+}
+
+void TTransactionData::SetAccountID(int pId) {
+  traAccountID = pId;
+  account_.reset();
+}
+
+TCountryData& TTransactionData::GetCountry() {
+  if (country_ && country_->ID() != traCountryCode) country_.reset();
+  if (!country_) {
+    country_ = std::make_unique<TCountryData>();
+    country_->Load(traCountryCode);
+  }
+  return *country_;
+}
+
+void TTransactionData::SetCountryCode(int pId) {
+  traCountryCode = pId;
+  country_.reset();
+}
+
+THBCIBlzBankInfo& TTransactionData::GetBankInfo() {
+  const QString bankCode = GetBankNo();
+  if (bankInfo_ && bankInfoCode_ != bankCode) bankInfo_.reset();
+  if (!bankInfo_) {
+    bankInfo_ = GetHBCIBanking().GetInfomationForBLZ(bankCode);
+    bankInfoCode_ = bankCode;
+  }
+  return *bankInfo_;
+}
+
+QString TTransactionData::GetBankName() { return GetBankInfo().GetName(); }
+
+void TTransactionData::SetIBAN(const QString& pIBAN) {
+  traIBAN = TString::RemoveChars(pIBAN, QStringLiteral(" "));
+  bankInfo_.reset();
+}
+
+void TTransactionData::SetRecipientName1(const QString& pName) {
+  traRecipientName1 = pName;
+  SetName(pName);
+}
+
+QString TTransactionData::GetAccountNo() const {
+  QString bankCode, accountNo;
+  if (!splitGermanIban(traIBAN, bankCode, accountNo)) return {};
+  if (accountNo.compare(QLatin1String("0000000000"), Qt::CaseInsensitive) == 0) return {};
+  return accountNo;
+}
+
+void TTransactionData::SetAccountNo(const QString& pAccountNo) {
+  if (pAccountNo.isEmpty()) {
+    SetIBAN(QString());
+    return;
+  }
+  QString bankCode, accountNo;
+  if (!splitGermanIban(traIBAN, bankCode, accountNo)) bankCode = QStringLiteral("00000000");
+  SetIBAN(GenerateIBAN(QStringLiteral("DE"), bankCode, pAccountNo, QString()));
+}
+
+QString TTransactionData::GetBankNo() {
+  // Only a "///" value can give one; checked first to spare the directory.
+  if (!traBIC.startsWith(kDomesticBicPrefix)) return {};
+  const QString bic = GetBIC();
+  return bic.startsWith(kDomesticBicPrefix) ? bic.mid(3, 8) : QString();
+}
+
+void TTransactionData::SetBankNo(const QString& pBankNo) {
+  traBIC = pBankNo.isEmpty() ? QString() : kDomesticBicPrefix + pBankNo;
+}
+
+QString TTransactionData::GetBIC() {
+  QString bic = traBIC;
+  if (traKind != traDTA && bic.startsWith(kDomesticBicPrefix)) {
+    const QString found = GetHBCIBanking().FindBIC(bic.mid(3, 8));
+    // Unknown to the directory: kept as entered, so validation names it.
+    if (!found.isEmpty()) bic = found;
+  }
+  if (bic.isEmpty() && IsIBANValid(traIBAN)) bic = GetHBCIBanking().FindBIC(traIBAN);
+  return bic;
+}
+
+QString TTransactionData::GetFormatedAmount() const {
+  return traAmount.toText(QLocale()) + QLatin1Char(' ') +
+         (traCurrency == QLatin1String("EUR") ? QStringLiteral("€") : traCurrency);
+}
+
+TExtendedTransactionType TTransactionData::GetExtendedType() const {
+  return traKind == traDTA ? GetExtendendTransactionType(traExtendedType) : xtraCredit;
+}
+
+void TTransactionData::SetExtendedType(TExtendedTransactionType pType) {
+  if (traKind == traEuStd || traKind == traSepa) {
+    traExtendedType = QStringLiteral("51000");
+    return;
+  }
+  switch (pType) {
+    case xtraCredit: traExtendedType = QStringLiteral("51000"); break;
+    case xtraSalary: traExtendedType = QStringLiteral("53000"); break;
+    case xtraVermLeist:
+      traExtendedType = QStringLiteral("5400") + QString::number(platform::Clock::current().today().year() % 10);
+      break;
+    case xtraDebit: traExtendedType = QStringLiteral("05000"); break;
+    case xtraDebitMandate: traExtendedType = QStringLiteral("04000"); break;
+  }
+}
+
+TExtendedTransactionType TTransactionData::GetExtendendTransactionType(const QString& pKey) {
+  const auto starts = [&](const char* prefix) { return pKey.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); };
+  if (starts("51000")) return xtraCredit;
+  if (starts("05000")) return xtraDebit;
+  if (starts("04000")) return xtraDebitMandate;
+  if (starts("53000")) return xtraSalary;
+  if (starts("5400")) return xtraVermLeist;
+  return xtraCredit;
+}
+
+int TTransactionData::GetTransactionImageId(TTransactionType pKind, const QString& pKey) {
+  switch (pKind) {
+    case traEuStd: return 0;
+    case traSepa: return 1;
+    case traDTA: {
+      const TExtendedTransactionType type = GetExtendendTransactionType(pKey);
+      return type == xtraDebit || type == xtraDebitMandate ? 3 : 2;
+    }
+    default: return -1;
+  }
+}
+
+// ---------------------------------------------------------------- purposes
+
+int TTransactionData::PurposeWidth() const { return traKind == traDTA ? kDomesticPurposeWidth : kPurposeWidth; }
+
+void TTransactionData::SetPurposes(const QString& pText) {
+  traPurpose1 = pText.left(kPurpose1Length);
+  traPurpose2 = pText.mid(kPurpose1Length, kPurpose2Length);
+  traPurpose3.clear();
+  traPurpose4.clear();
+}
+
+void TTransactionData::SetFormatedPurposes(const QString& pPurposeString, const QString& pSeperatedBy) {
+  QString text = pPurposeString;
+  if (pSeperatedBy != kLineBreak) text = TString::ReplaceText(text, pSeperatedBy, kLineBreak);
+  QString stream;
+  for (const QString& line : text.split(kLineBreak)) {
+    if (line.trimmed().isEmpty()) continue;
+    stream += padded(line, PurposeWidth());
+  }
+  SetPurposes(stream);
+}
+
+QString TTransactionData::GetFormatedPurposes(const QString& pSeperateBy, bool pFillMissingWithSpace) const {
+  const int width = PurposeWidth();
+  const QString all =
+      padded(traPurpose1, width) + padded(traPurpose2, width) + padded(traPurpose3, width) + padded(traPurpose4, width);
+  QString wrapped;
+  WrapLongLines(all, width, wrapped);
+  QStringList lines = wrapped.split(kLineBreak);
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // after the last CR LF
+  QString result;
+  for (const QString& line : lines) {
+    if (line.trimmed().isEmpty()) continue;
+    const QString kept = withoutTrailingBlanks(line);
+    result += (pFillMissingWithSpace ? padded(kept, width) : kept) + kLineBreak;
+  }
+  if (pSeperateBy != kLineBreak) result.replace(kLineBreak, pSeperateBy);
+  return result;
+}
+
+QString TTransactionData::GetPurposesFixed() const { return GetFormatedPurposes(QString(), true); }
+
+QString TTransactionData::GetPurposeLine(int n) const {
+  const int width = PurposeWidth();
+  return withoutTrailingBlanks(GetPurposesFixed().mid(qsizetype(width) * (qMax(n, 1) - 1), width));
+}
+
+void TTransactionData::SetPurposeLine(int n, const QString& pText) {
+  const int width = PurposeWidth();
+  const QString fixed = GetPurposesFixed();
+  const qsizetype before = qsizetype(width) * (qMax(n, 1) - 1);
+  SetPurposes(fixed.left(before) + padded(pText, width) + fixed.mid(before + width));
+}
+
+bool TTransactionData::HasPurposes() const { return !isBlank(traPurpose1 + traPurpose2 + traPurpose3 + traPurpose4); }
+
+// ---------------------------------------------------------------- validation and cleaning
+
+QString TTransactionData::ValidateData() {
+  QStringList problems;
+  if (isBlank(traRecipientName1)) problems << kTextRecipientNameEmpty;
+  if (traKind == traEuStd || traKind == traSepa) {
+    if (traKind == traEuStd && isBlank(traAddress2)) problems << kTextCityEmpty;
+    if (isBlank(traIBAN))
+      problems << kTextIbanNotSet;
+    else if (!IsIBANValid(traIBAN))
+      problems << kTextIbanInvalid;
+    const QString bic = GetBIC();
+    if (isBlank(bic))
+      problems << kTextBicRequired;
+    else if (!IsBICValid(bic))
+      problems << kTextBicInvalid;
+  } else {
+    const QString accountNo = GetAccountNo();
+    if (isBlank(accountNo))
+      problems << kTextAccountNoEmpty;
+    else if (!IsAccountNoValid(accountNo))
+      problems << kTextAccountNoInvalid;
+    const QString bankNo = GetBankNo();
+    if (isBlank(bankNo))
+      problems << kTextBankNoRequired;
+    else if (!IsBankCodeValid(bankNo))
+      problems << kTextBankNoInvalid;
+  }
+  const Currency largest = Currency::fromCents(99999999999);
+  if (traAmount < Currency::fromUnits(1)) {
+    problems << kTextAmountMinimum;
+  } else if (traKind == traSepa || traKind == traDTA) {
+    if (traAmount > largest) problems << kTextAmountRangeLarge;
+  } else if (traKind == traEuStd && traAmount > Currency::fromUnits(50000)) {
+    if (!GetAccount().AllowCurrencyChange())
+      problems << kTextAmountRangeEuStd;
+    else if (traAmount > largest)
+      problems << kTextAmountRangeLarge;
+  }
+  return problems.join(kLineBreak);
+}
+
+QString TTransactionData::UpdateDirty() {
+  const QString problems = ValidateData();
+  traDirty = !problems.isEmpty();
+  return problems;
+}
+
+bool TTransactionData::IsDirty(int pId) {
+  return QueryInteger(Connection(),
+                      QStringLiteral("SELECT traDirty FROM ") + tableName_ + QStringLiteral(" WHERE ") + idFieldName_ +
+                          QStringLiteral(" =") + QString::number(pId),
+                      0) == 1;
+}
+
+QString TTransactionData::RemoveInvalidChars(const QString& pString) const {
+  switch (traKind) {
+    case traEuStd:
+    case traSepa: {
+      QString upper;
+      upper.reserve(pString.size());
+      for (const QChar c : pString) {
+        if (c == QChar(0xDF))
+          upper += QStringLiteral("SS");
+        else
+          upper += c.toUpper();
+      }
+      QString result;
+      result.reserve(upper.size());
+      for (const QChar c : upper) {
+        const char16_t u = c.unicode();
+        if (u == 0xC4)
+          result += QStringLiteral("AE");
+        else if (u == 0xD6)
+          result += QStringLiteral("OE");
+        else if (u == 0xDC)
+          result += QStringLiteral("UE");
+        else if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' || u == '+' || u == ',' || u == '-' ||
+                 u == '.' || u == '/')
+          result += c;
+      }
+      return result;
+    }
+    case traDTA: {
+      static const QString kAllowed = QStringLiteral(
+          "äÄöÖüÜßabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,&-/+*$% ");
+      QString result;
+      for (const QChar c : upperPerCharacter(pString))
+        if (kAllowed.contains(c)) result += c;
+      return result;
+    }
+    default: return pString;
+  }
+}

@@ -1,0 +1,178 @@
+#pragma once
+// One payment order: a row of table Transactions. Besides the columns it
+// knows how domestic orders keep account number and bank code inside the
+// IBAN and BIC columns, resolves BICs through the bank directory, keeps the
+// purpose as fixed-width lines, validates and cleans. The same class answers
+// the questions about all orders of its sender account (open, processed,
+// templates) and fills itself from pasted payment text.
+
+#include "common/support/Currency.h"
+#include "core/data/BaseData.h"
+#include "core/data/TransactionType.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TAccountData;
+class TCountryData;
+class THBCIBlzBankInfo;
+class TVantoDataSet;
+
+inline const QString kTextTransaction = QStringLiteral("Transaction");
+
+inline const QString kTextRecipientNameEmpty = QStringLiteral("The name of the recipient may not be empty");
+inline const QString kTextCityEmpty = QStringLiteral("The name of the city may not be empty");
+inline const QString kTextIbanNotSet = QStringLiteral("The IBAN is not set");
+inline const QString kTextIbanInvalid = QStringLiteral("The IBAN could not be correctly validated");
+inline const QString kTextBicRequired = QStringLiteral("The BIC is required");
+inline const QString kTextBicInvalid = QStringLiteral("The BIC could not be correctly validated");
+inline const QString kTextAccountNoEmpty = QStringLiteral("The Account number may not be empty");
+inline const QString kTextAccountNoInvalid = QStringLiteral("The Account number could not be correctly validated");
+inline const QString kTextBankNoRequired = QStringLiteral("The Bank number is required");
+inline const QString kTextBankNoInvalid = QStringLiteral("The Bank number must be exacly 8 digits");
+inline const QString kTextAmountMinimum = QStringLiteral("Please enter a amount with a minimum of 1");
+inline const QString kTextAmountRangeLarge = QStringLiteral("Please enter a amount between 1 and 999999999.99");
+inline const QString kTextAmountRangeEuStd = QStringLiteral("Please enter a amount between 1 and 50000");
+
+class TTransactionData : public TBaseData {
+ public:
+  TTransactionData();
+  ~TTransactionData() override;
+
+  // ---- columns (traRecipientName1, traIBAN, traAccountID and traCountryCode
+  // are best set through their setters; the caches follow them either way)
+  TTransactionType traKind = traUnknown;
+  QString traExtendedType;
+  Currency traAmount;
+  QString traPurpose1;
+  QString traPurpose2;
+  QString traPurpose3;
+  QString traPurpose4;
+  QDateTime traTransactionDate;
+  bool traTemplate = true;
+  bool traOpenProcess = true;
+  QDateTime traOpenProcessDate;  // invalid: not processed
+  QDateTime traCreationDate;
+  int traAccountID = 0;
+  QString traRecipientName1;
+  QString traRecipientName2;
+  QString traAddress1;
+  QString traAddress2;
+  QString traIBAN;  // without blanks; a domestic order's account number inside a German IBAN
+  QString traBIC;   // a domestic order's bank code as "///" + code
+  int traCountryCode = 1;
+  QString traCurrency;
+  bool traDirty = false;
+
+  // ---- record life cycle
+  void Clear() override;
+  void LoadFromDataSet(TVantoDataSet& pDataSet) override;
+  void GetFieldAssignments(QStringList& pList) override;
+  QString GetDebugData() override;
+  void NewFrom(int pId, bool pWeNeedName) override;
+  // Open again, without a processing date.
+  void ResetProcessed();
+
+  // Every order of the ID list, read with one query in the order of their
+  // IDs; `visit` gets the same record, loaded with one row after the other.
+  // The sender account stays cached while the rows share it. A list holding
+  // anything but whole numbers raises EDatabaseError before any reading.
+  static void ForEachTransaction(const QStringList& pIdList, const std::function<void(TTransactionData&)>& visit);
+
+  // ---- accessors
+  TAccountData& GetAccount();
+  void SetAccountID(int pId);
+  TCountryData& GetCountry();
+  void SetCountryCode(int pId);
+  THBCIBlzBankInfo& GetBankInfo();
+  QString GetBankName();
+  void SetIBAN(const QString& pIBAN);
+  void SetRecipientName1(const QString& pName);
+  // The account number inside a German IBAN; "" when there is none.
+  QString GetAccountNo() const;
+  // Always a German IBAN: the bank code of a stored German IBAN, else 00000000.
+  void SetAccountNo(const QString& pAccountNo);
+  QString GetBankNo();
+  void SetBankNo(const QString& pBankNo);
+  // The BIC to write: a "///code" of a non-domestic order is looked up in
+  // the bank directory (kept as entered when unknown there); an empty one is
+  // taken from the IBAN.
+  QString GetBIC();
+  // "12,5 €", "100 CHF".
+  QString GetFormatedAmount() const;
+  TExtendedTransactionType GetExtendedType() const;
+  void SetExtendedType(TExtendedTransactionType pType);
+  static TExtendedTransactionType GetExtendendTransactionType(const QString& pKey);
+  static int GetTransactionImageId(TTransactionType pKind, const QString& pKey);
+
+  // ---- purposes, as lines of 27 characters (domestic) or 35
+  int PurposeWidth() const;
+  void SetPurposes(const QString& pText);
+  void SetFormatedPurposes(const QString& pPurposeString, const QString& pSeperatedBy);
+  QString GetFormatedPurposes(const QString& pSeperateBy, bool pFillMissingWithSpace) const;
+  QString GetPurposesFixed() const;
+  QString GetPurposeLine(int n) const;
+  void SetPurposeLine(int n, const QString& pText);
+  bool HasPurposes() const;
+
+  // ---- validation and cleaning
+  // The problems of the order, one per line; "" when it may be exported.
+  QString ValidateData();
+  // Validates and stores the outcome in traDirty.
+  QString UpdateDirty();
+  bool IsDirty(int pId);
+  QString RemoveInvalidChars(const QString& pString) const;
+
+  // ---- the orders of the sender account traAccountID (none changes this record)
+  // "recipient (amount currency)=ID" of every open order, sorted without case.
+  QStringList GetNameList() override;
+  // Comma texts of IDs in ID order; kind traUnknown means every kind.
+  QString GetOpenTransactions(TTransactionType pTransactionKind);
+  QString GetProcessedTransactions(TTransactionType pTransactionKind);
+  // Only orders stored with exactly this kind, traUnknown included.
+  int GetOpenTransactionCount(TTransactionType pTransactionKind);
+  // The processing dates, newest first, as the locale's short date with a
+  // four-digit year, comma text.
+  QString GetProcessedTransactionDates(TTransactionType pTransactionKind);
+  // Account and order columns of the orders processed on that day; an
+  // invalid date gives the open orders. Open, owned by the caller.
+  std::unique_ptr<TVantoDataSet> GetProcessedTransactionsByDate(const QDate& pDate);
+  int GetTemplateCount();
+  // "recipient - BIC - IBAN - amount currency - purpose 1=ID", sorted without case.
+  QStringList GetTemplatesList();
+  void DeleteTemplate(int pId);
+  void DeleteAllTransactions(TTransactionType pTransactionKind, bool pOpenTransactions);
+  // Marks the orders processed on that day (invalid: today). False when the
+  // list is empty, holds anything but whole numbers, or the update failed:
+  // the orders are then still open.
+  bool SetProcessed(const QStringList& pTransactionList, const QDateTime& pProcessDate = QDateTime());
+  // The first order of any account with exactly this IBAN, 0 when none.
+  int GetIDforIBAN(const QString& pIBAN);
+
+  // ---- pasted text
+  // Fills the order from pasted bank details; False (nothing changed) when
+  // the text names no BIC and IBAN or is longer than 64 KiB.
+  bool ParseDataString(const QString& pDataString);
+
+ private:
+  struct Columns;
+  void loadRow(const TVantoDataSet& pDataSet, const Columns& columns);
+  QString accountCondition() const;
+  QString idListOf(const QString& condition);
+
+  std::unique_ptr<TAccountData> account_;
+  std::unique_ptr<TCountryData> country_;
+  std::unique_ptr<THBCIBlzBankInfo> bankInfo_;
+  QString bankInfoCode_;
+};
+
+// The IDs of the list when each is a whole number (blanks around allowed).
+std::optional<QList<qint64>> TransactionIds(const QStringList& pIdList);
+// The IDs as an SQL text literal holding a JSON array, for json_each.
+QString TransactionIdsLiteral(const QList<qint64>& pIds);

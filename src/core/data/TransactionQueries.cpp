@@ -1,0 +1,177 @@
+// The questions about all orders of one sender account.
+
+#include "core/data/TransactionInfo.h"
+
+#include "common/support/VantoUtils.h"
+#include "core/database/DbComponents.h"
+#include "core/database/DbUtils.h"
+#include "platform/Clock.h"
+
+#include <QLocale>
+
+namespace {
+
+QString kindNumber(TTransactionType kind) { return QString::number(int(kind)); }
+
+QString idsAsCommaText(const QStringList& ids) { return ids.join(QLatin1Char(',')); }
+
+// The locale's short date, with the year written in full so that the text
+// reads back as the same day.
+QString shortDateFormatWithFullYear(const QLocale& locale) {
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  return format;
+}
+
+}  // namespace
+
+std::optional<QList<qint64>> TransactionIds(const QStringList& pIdList) {
+  QList<qint64> ids;
+  ids.reserve(pIdList.size());
+  for (const QString& entry : pIdList) {
+    const QString id = entry.trimmed();
+    if (id.isEmpty() || id.size() > 18) return std::nullopt;
+    for (const QChar c : id)
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    ids.append(id.toLongLong());
+  }
+  return ids;
+}
+
+QString TransactionIdsLiteral(const QList<qint64>& pIds) {
+  QString json;
+  json.reserve(pIds.size() * 8 + 2);
+  json += QLatin1Char('[');
+  for (qsizetype i = 0; i < pIds.size(); ++i) {
+    if (i > 0) json += QLatin1Char(',');
+    json += QString::number(pIds[i]);
+  }
+  json += QLatin1Char(']');
+  return SQLString(json);
+}
+
+QString TTransactionData::accountCondition() const {
+  return QStringLiteral("traAccountID = ") + QString::number(traAccountID);
+}
+
+QString TTransactionData::idListOf(const QString& condition) {
+  return idsAsCommaText(SelectAsStrings(Connection(), QStringLiteral("traID"), tableName_,
+                                        condition + QStringLiteral(" ORDER BY traID")));
+}
+
+QStringList TTransactionData::GetNameList() {
+  QStringList names;
+  TVantoDataSet dataSet(Connection());
+  dataSet.SetSQLText(QStringLiteral("SELECT traID, traRecipientName1, traAmount, traCurrency FROM Transactions "
+                                    "WHERE (traOpenProcess=1) and (") +
+                     accountCondition() + QLatin1Char(')'));
+  dataSet.Open();
+  const QLocale locale;
+  for (; !dataSet.Eof(); dataSet.Next()) {
+    names.append(dataSet.Fields(1).AsString() + QStringLiteral(" (") + dataSet.Fields(2).AsCurrency().toText(locale) +
+                 QLatin1Char(' ') + dataSet.Fields(3).AsString() + QStringLiteral(")=") + dataSet.Fields(0).AsString());
+  }
+  names.sort(Qt::CaseInsensitive);
+  return names;
+}
+
+QString TTransactionData::GetOpenTransactions(TTransactionType pTransactionKind) {
+  QString condition = accountCondition() + QStringLiteral(" and (traOpenProcess = 1)");
+  if (pTransactionKind != traUnknown) condition += QStringLiteral(" and (traKind = ") + kindNumber(pTransactionKind) + ')';
+  return idListOf(condition);
+}
+
+QString TTransactionData::GetProcessedTransactions(TTransactionType pTransactionKind) {
+  QString condition = accountCondition() + QStringLiteral(" and (traOpenProcess = 0)");
+  if (pTransactionKind != traUnknown) condition += QStringLiteral(" and (traKind = ") + kindNumber(pTransactionKind) + ')';
+  return idListOf(condition);
+}
+
+int TTransactionData::GetOpenTransactionCount(TTransactionType pTransactionKind) {
+  return GetRecordCount(Connection(), tableName_,
+                        accountCondition() + QStringLiteral(" and (traOpenProcess = 1) and (traKind = ") +
+                            kindNumber(pTransactionKind) + QLatin1Char(')'));
+}
+
+QString TTransactionData::GetProcessedTransactionDates(TTransactionType pTransactionKind) {
+  QString condition = accountCondition() + QStringLiteral(" and (traOpenProcess = 0)");
+  if (pTransactionKind != traUnknown) condition += QStringLiteral(" and (traKind = ") + kindNumber(pTransactionKind) + ')';
+  TVantoDataSet dataSet(Connection());
+  dataSet.SetSQLText(QStringLiteral("SELECT traOpenProcessDate FROM Transactions WHERE ") + condition +
+                     QStringLiteral(" GROUP BY traOpenProcessDate ORDER BY traOpenProcessDate DESC"));
+  dataSet.Open();
+  const QLocale locale;
+  const QString format = shortDateFormatWithFullYear(locale);
+  QStringList dates;
+  for (; !dataSet.Eof(); dataSet.Next()) dates.append(locale.toString(dataSet.Fields(0).AsDateTime().date(), format));
+  return dates.join(QLatin1Char(','));
+}
+
+std::unique_ptr<TVantoDataSet> TTransactionData::GetProcessedTransactionsByDate(const QDate& pDate) {
+  QString statement = QStringLiteral("SELECT * FROM Accounts INNER JOIN Transactions ON Accounts.accID = "
+                                     "Transactions.traAccountID WHERE (traAccountID = ") +
+                      QString::number(traAccountID) + QLatin1Char(')');
+  if (pDate.isValid())
+    statement += QStringLiteral(" and (traOpenProcess = 0) and (traOpenProcessDate = ") + SQLDate(pDate) + ')';
+  else
+    statement += QStringLiteral(" and (traOpenProcess = 1)");
+  auto dataSet = std::make_unique<TVantoDataSet>(Connection());
+  dataSet->SetSQLText(statement + QStringLiteral(" ORDER BY traID"));
+  dataSet->Open();
+  return dataSet;
+}
+
+int TTransactionData::GetTemplateCount() {
+  return GetRecordCount(Connection(), tableName_, accountCondition() + QStringLiteral(" and (traTemplate = 1)"));
+}
+
+QStringList TTransactionData::GetTemplatesList() {
+  QStringList templates;
+  TVantoDataSet dataSet(Connection());
+  dataSet.SetSQLText(QStringLiteral("SELECT traID, traRecipientName1, traBIC, traIBAN, traAmount, traCurrency, "
+                                    "traPurpose1 FROM Transactions WHERE ") +
+                     accountCondition() + QStringLiteral(" and (traTemplate = 1)"));
+  dataSet.Open();
+  const QLocale locale;
+  const QString dash = QStringLiteral(" - ");
+  for (; !dataSet.Eof(); dataSet.Next()) {
+    templates.append(dataSet.Fields(1).AsString() + dash + dataSet.Fields(2).AsString() + dash +
+                     dataSet.Fields(3).AsString() + dash + dataSet.Fields(4).AsCurrency().toText(locale) +
+                     QLatin1Char(' ') + dataSet.Fields(5).AsString() + dash + dataSet.Fields(6).AsString() +
+                     QLatin1Char('=') + dataSet.Fields(0).AsString());
+  }
+  templates.sort(Qt::CaseInsensitive);
+  return templates;
+}
+
+void TTransactionData::DeleteTemplate(int pId) {
+  ExecuteSQL(Connection(), QStringLiteral("UPDATE Transactions SET traTemplate=0 WHERE traID=") + QString::number(pId));
+}
+
+void TTransactionData::DeleteAllTransactions(TTransactionType pTransactionKind, bool pOpenTransactions) {
+  QString statement = QStringLiteral("DELETE FROM Transactions WHERE (traAccountID = ") +
+                      QString::number(traAccountID) + QStringLiteral(") and (traOpenProcess = ") +
+                      (pOpenTransactions ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char(')');
+  if (pTransactionKind != traUnknown) statement += QStringLiteral(" and (traKind = ") + kindNumber(pTransactionKind) + ')';
+  ExecuteSQL(Connection(), statement);
+}
+
+bool TTransactionData::SetProcessed(const QStringList& pTransactionList, const QDateTime& pProcessDate) {
+  const std::optional<QList<qint64>> ids = TransactionIds(pTransactionList);
+  if (!ids) {
+    DebugLog(QStringLiteral("Orders not marked processed: the list holds more than IDs: ") +
+             idsAsCommaText(pTransactionList));
+    return false;
+  }
+  if (ids->isEmpty()) return false;
+  const QDateTime date = pProcessDate.isValid() ? pProcessDate : platform::Clock::current().now();
+  return ExecuteSQL(Connection(), QStringLiteral("UPDATE Transactions SET traOpenProcess = 0, traOpenProcessDate = ") +
+                                      SQLDate(date) +
+                                      QStringLiteral(" WHERE traID IN (SELECT value FROM json_each(") +
+                                      TransactionIdsLiteral(*ids) + QStringLiteral("))"));
+}
+
+int TTransactionData::GetIDforIBAN(const QString& pIBAN) {
+  return QueryInteger(Connection(), QStringLiteral("SELECT traID FROM Transactions WHERE traIBAN = ") + SQLString(pIBAN),
+                      0);
+}

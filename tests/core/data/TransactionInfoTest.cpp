@@ -1,0 +1,278 @@
+#include "core/data/TransactionTestSupport.h"
+
+#include "core/database/DbComponents.h"
+
+#include <functional>
+
+using ordertest::TransactionTest;
+
+namespace {
+
+const QString kLine = QStringLiteral("\r\n");
+
+TEST_F(TransactionTest, ANewOrderIsAnOpenEuroTemplateOfToday) {
+  TTransactionData order;
+  EXPECT_EQ(order.traExtendedType, QStringLiteral("51000"));
+  EXPECT_EQ(order.traCurrency, QStringLiteral("EUR"));
+  EXPECT_EQ(order.traCountryCode, 1);
+  EXPECT_TRUE(order.traTemplate);
+  EXPECT_TRUE(order.traOpenProcess);
+  EXPECT_FALSE(order.traOpenProcessDate.isValid());
+  EXPECT_EQ(order.traTransactionDate.date(), QDate(2010, 6, 15));
+  EXPECT_EQ(order.traCreationDate.date(), QDate(2010, 6, 15));
+  EXPECT_EQ(order.Name(), QStringLiteral("Transaction"));
+}
+
+TEST_F(TransactionTest, SavedOrderReadsBackWithExactAmountResolvedBicAndValidationState) {
+  TTransactionData order;
+  order.traKind = traSepa;
+  order.SetAccountID(accountId);
+  order.SetRecipientName1(QStringLiteral("O'Neil"));
+  order.traAddress2 = QStringLiteral("Köln");
+  order.SetIBAN(ibanOfKnownBank().insert(4, QLatin1Char(' ')));
+  order.SetBankNo(QStringLiteral("22222222"));  // a SEPA order keeps only the resolved BIC
+  order.traAmount = Currency::fromRaw(12345678);  // 1234.5678
+  order.traPurpose1 = QStringLiteral("Rechnung: 1");
+  order.traCurrency = QStringLiteral("CHF");
+  order.traTransactionDate = QDateTime(QDate(2010, 7, 1), QTime());
+  order.Save();
+
+  TTransactionData loaded;
+  loaded.Load(order.ID());
+  EXPECT_EQ(loaded.traKind, traSepa);
+  EXPECT_EQ(loaded.traRecipientName1, QStringLiteral("O'Neil"));
+  EXPECT_EQ(loaded.Name(), QStringLiteral("O'Neil"));
+  EXPECT_EQ(loaded.traIBAN, ibanOfKnownBank());
+  EXPECT_EQ(loaded.traBIC, QStringLiteral("TESTDEFF222"));
+  EXPECT_EQ(loaded.traAmount.raw(), 12345678);
+  EXPECT_EQ(loaded.traPurpose1, QStringLiteral("Rechnung: 1"));
+  EXPECT_EQ(loaded.traCurrency, QStringLiteral("CHF"));
+  EXPECT_EQ(loaded.traTransactionDate.date(), QDate(2010, 7, 1));
+  EXPECT_EQ(loaded.traAccountID, accountId);
+  EXPECT_FALSE(loaded.traDirty);
+  EXPECT_TRUE(loaded.traOpenProcess);
+  // An open order's processing date is stored as the day it was saved.
+  EXPECT_EQ(loaded.traOpenProcessDate.date(), QDate(2010, 6, 15));
+
+  loaded.traAmount = Currency();
+  loaded.Save();
+  EXPECT_TRUE(loaded.IsDirty(loaded.ID()));
+  EXPECT_FALSE(loaded.IsDirty(loaded.ID() + 1));
+}
+
+TEST_F(TransactionTest, DomesticOrdersKeepAccountNumberAndBankCodeInIbanAndBic) {
+  TTransactionData order;
+  order.traKind = traDTA;
+  order.SetAccountNo(QStringLiteral("1234"));
+  EXPECT_EQ(order.traIBAN, GenerateIBAN(QStringLiteral("DE"), QStringLiteral("00000000"), QStringLiteral("1234"), {}));
+  EXPECT_EQ(order.GetAccountNo(), QStringLiteral("0000001234"));
+  order.SetBankNo(QStringLiteral("12345678"));
+  EXPECT_EQ(order.traBIC, QStringLiteral("///12345678"));
+  EXPECT_EQ(order.GetBankNo(), QStringLiteral("12345678"));
+  EXPECT_EQ(order.GetBIC(), QStringLiteral("///12345678"));
+
+  // The bank code of a stored German IBAN stays, whatever the case of its country code.
+  order.SetIBAN(ibanOfKnownBank().replace(0, 2, QStringLiteral("de")));
+  order.SetAccountNo(QStringLiteral("99"));
+  EXPECT_EQ(order.traIBAN, ibanOfKnownBank(QStringLiteral("99")));
+  // Another country's IBAN gives way to a German one the account number can be read from.
+  order.SetIBAN(QStringLiteral("AT611904300234573201"));
+  order.SetAccountNo(QStringLiteral("77"));
+  EXPECT_EQ(order.GetAccountNo(), QStringLiteral("0000000077"));
+  EXPECT_EQ(order.traIBAN.mid(4, 8), QStringLiteral("00000000"));
+
+  order.SetAccountNo(QString());
+  EXPECT_TRUE(order.traIBAN.isEmpty());
+  EXPECT_TRUE(order.GetAccountNo().isEmpty());
+}
+
+TEST_F(TransactionTest, BicComesFromTheBankDirectoryUnlessTheOrderIsDomestic) {
+  const QString unknownBankIban = GenerateIBAN(QStringLiteral("DE"), QStringLiteral("99999999"), QStringLiteral("1"), {});
+  const struct {
+    const char* label;
+    TTransactionType kind;
+    QString bic;
+    QString iban;
+    QString expected;
+  } cases[] = {
+      {"bank code known to the directory", traSepa, QStringLiteral("///22222222"), {}, QStringLiteral("TESTDEFF222")},
+      {"unknown bank code stays as entered", traEuStd, QStringLiteral("///99999999"), ibanOfKnownBank(),
+       QStringLiteral("///99999999")},
+      {"empty BIC taken from the IBAN", traSepa, {}, ibanOfKnownBank(), QStringLiteral("TESTDEFF222")},
+      {"empty BIC, IBAN of an unknown bank", traSepa, {}, unknownBankIban, {}},
+      {"domestic bank code is not looked up", traDTA, QStringLiteral("///22222222"), {}, QStringLiteral("///22222222")},
+      {"entered BIC wins", traSepa, QStringLiteral("COBADEFFXXX"), ibanOfKnownBank(), QStringLiteral("COBADEFFXXX")},
+  };
+  for (const auto& c : cases) {
+    TTransactionData order;
+    order.traKind = c.kind;
+    order.traBIC = c.bic;
+    order.SetIBAN(c.iban);
+    EXPECT_EQ(order.GetBIC(), c.expected) << c.label;
+  }
+  TTransactionData unknown;
+  unknown.traKind = traSepa;
+  unknown.SetBankNo(QStringLiteral("99999999"));
+  EXPECT_TRUE(unknown.ValidateData().contains(kTextBicInvalid));
+}
+
+TEST_F(TransactionTest, ExtendedTypesAndTheirTextKeys) {
+  TTransactionData order;
+  order.traKind = traDTA;
+  order.SetExtendedType(xtraVermLeist);  // "today" is in 2010
+  EXPECT_EQ(order.traExtendedType, QStringLiteral("54000"));
+  EXPECT_EQ(order.GetExtendedType(), xtraVermLeist);
+  order.SetExtendedType(xtraDebitMandate);
+  EXPECT_EQ(order.traExtendedType, QStringLiteral("04000"));
+  order.traKind = traSepa;
+  EXPECT_EQ(order.GetExtendedType(), xtraCredit);
+  order.SetExtendedType(xtraDebit);
+  EXPECT_EQ(order.traExtendedType, QStringLiteral("51000"));
+  EXPECT_EQ(TTransactionData::GetExtendendTransactionType(QStringLiteral("54009")), xtraVermLeist);
+  EXPECT_EQ(TTransactionData::GetExtendendTransactionType(QStringLiteral("12345")), xtraCredit);
+  EXPECT_EQ(TTransactionData::GetTransactionImageId(traDTA, QStringLiteral("05000")), 3);
+  EXPECT_EQ(TTransactionData::GetTransactionImageId(traDTA, QStringLiteral("53000")), 2);
+  EXPECT_EQ(TTransactionData::GetTransactionImageId(traUnknown, QString()), -1);
+}
+
+TEST_F(TransactionTest, PurposesAreFixedWidthLines) {
+  TTransactionData order;
+  order.traKind = traDTA;
+  const QString blanks(26, QLatin1Char(' '));
+  order.SetFormatedPurposes(QStringLiteral("A|B||C"), QStringLiteral("|"));
+  EXPECT_EQ(order.traPurpose1, QStringLiteral("A") + blanks + QStringLiteral("B") + blanks + QStringLiteral("C") + blanks);
+  EXPECT_EQ(order.GetFormatedPurposes(QStringLiteral(", "), false), QStringLiteral("A, B, C, "));
+  EXPECT_EQ(order.GetPurposeLine(2), QStringLiteral("B"));
+
+  order.SetPurposeLine(2, QStringLiteral("X"));
+  EXPECT_EQ(order.GetFormatedPurposes(kLine, false), QStringLiteral("A\r\nX\r\nC\r\n"));
+  order.SetPurposeLine(5, QStringLiteral("Y"));
+  EXPECT_EQ(order.GetFormatedPurposes(QStringLiteral("|"), false), QStringLiteral("A|X|C|Y|"));
+
+  order.SetPurposes(QString(400, QLatin1Char('p')));
+  EXPECT_EQ(order.traPurpose1.size(), 243);
+  EXPECT_EQ(order.traPurpose2.size(), 135);
+  EXPECT_TRUE(order.HasPurposes());
+  order.SetPurposes(QStringLiteral(" ~\t"));
+  EXPECT_FALSE(order.HasPurposes());
+}
+
+TEST_F(TransactionTest, ValidationNamesEveryProblemOfTheOrder) {
+  const int currencyChoice = addAccount(QStringLiteral("Devisen"));
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("UPDATE Accounts SET accAllowCurrencyChange = 1 WHERE accID = ") +
+                                 QString::number(currencyChoice)));
+  const auto complete = [&](TTransactionData& o, TTransactionType kind) {
+    o.traKind = kind;
+    o.SetRecipientName1(QStringLiteral("Meier"));
+    o.traAddress2 = QStringLiteral("Wien");
+    o.SetIBAN(ibanOfKnownBank());
+    o.SetAccountNo(QStringLiteral("1234"));
+    o.SetBankNo(kind == traDTA ? QStringLiteral("22222222") : QString());
+    o.traAmount = Currency::fromUnits(10);
+  };
+  const struct {
+    const char* label;
+    std::function<void(TTransactionData&)> change;
+    QStringList expected;
+  } cases[] = {
+      {"new SEPA order", [](TTransactionData& o) { o.traKind = traSepa; },
+       {kTextRecipientNameEmpty, kTextIbanNotSet, kTextBicRequired, kTextAmountMinimum}},
+      {"complete SEPA", [&](TTransactionData& o) { complete(o, traSepa); }, {}},
+      {"complete DTA", [&](TTransactionData& o) { complete(o, traDTA); }, {}},
+      {"EU standard without city, bad IBAN, 0.99",
+       [&](TTransactionData& o) {
+         complete(o, traEuStd);
+         o.traAddress2 = QStringLiteral("~ ");
+         o.SetIBAN(QStringLiteral("DE00222222220000001234"));
+         o.traAmount = Currency::fromCents(99);
+       },
+       {kTextCityEmpty, kTextIbanInvalid, kTextBicRequired, kTextAmountMinimum}},
+      {"EU standard over 50000",
+       [&](TTransactionData& o) {
+         complete(o, traEuStd);
+         o.traAmount = Currency::fromCents(5000001);
+       },
+       {kTextAmountRangeEuStd}},
+      {"EU standard over 50000 with currency choice",
+       [&](TTransactionData& o) {
+         complete(o, traEuStd);
+         o.SetAccountID(currencyChoice);
+         o.traAmount = Currency::fromCents(5000001);
+       },
+       {}},
+      {"SEPA over the largest amount",
+       [&](TTransactionData& o) {
+         complete(o, traSepa);
+         o.traAmount = Currency::fromCents(100000000000);
+       },
+       {kTextAmountRangeLarge}},
+      {"DTA without account number and bank code",
+       [&](TTransactionData& o) {
+         complete(o, traDTA);
+         o.SetBankNo(QString());
+         o.SetIBAN(QString());
+       },
+       {kTextAccountNoEmpty, kTextBankNoRequired}},
+      {"DTA bank code of 7", [&](TTransactionData& o) {
+         complete(o, traDTA);
+         o.SetBankNo(QStringLiteral("1234567"));
+       },
+       {kTextBankNoInvalid}},
+  };
+  for (const auto& c : cases) {
+    TTransactionData order;
+    order.SetAccountID(accountId);
+    c.change(order);
+    EXPECT_EQ(order.ValidateData(), c.expected.join(kLine)) << c.label;
+    const bool valid = order.UpdateDirty().isEmpty();
+    EXPECT_EQ(valid, !order.traDirty) << c.label;
+  }
+}
+
+TEST_F(TransactionTest, CleaningKeepsOnlyWhatTheFileFormatAllows) {
+  const struct {
+    TTransactionType kind;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {traSepa, "Müller & Söhne", "MUELLER  SOEHNE"},
+      {traEuStd, "Straße 1/2, +é", "STRASSE 1/2, +"},
+      // Letters whose code only shares its low byte with A to Z stay out.
+      {traSepa, "Łukasz Œuvre", "UKASZ UVRE"},
+      {traDTA, "Müller & Söhne", "MÜLLER & SÖHNE"},
+      {traDTA, "straße: 5 €", "STRAßE 5 "},
+      {traUnknown, "Łukasz & co", "Łukasz & co"},
+  };
+  for (const auto& c : cases) {
+    TTransactionData order;
+    order.traKind = c.kind;
+    EXPECT_EQ(order.RemoveInvalidChars(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+  }
+}
+
+TEST_F(TransactionTest, FormattedAmountUsesTheLocaleAndTheEuroSign) {
+  TTransactionData order;
+  order.traAmount = Currency::fromCents(1250);
+  EXPECT_EQ(order.GetFormatedAmount(), QStringLiteral("12,5 €"));
+  order.traAmount = Currency::fromUnits(1000);
+  order.traCurrency = QStringLiteral("CHF");
+  EXPECT_EQ(order.GetFormatedAmount(), QStringLiteral("1000 CHF"));
+}
+
+TEST_F(TransactionTest, ListedOrdersAreReadInOnePassInIdOrder) {
+  const int first = addOrder(traSepa, QStringLiteral("Erster"));
+  const int second = addOrder(traDTA, QStringLiteral("Zweiter"));
+  addOrder(traSepa, QStringLiteral("Nicht gelistet"));
+  QStringList seen;
+  TTransactionData::ForEachTransaction({QString::number(second), QStringLiteral(" ") + QString::number(first)},
+                                       [&](TTransactionData& order) {
+                                         seen << order.traRecipientName1 + QLatin1Char('/') +
+                                                     QString::number(order.GetAccount().ID());
+                                       });
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("Erster/") + QString::number(accountId),
+                               QStringLiteral("Zweiter/") + QString::number(accountId)}));
+  EXPECT_THROW(TTransactionData::ForEachTransaction({QStringLiteral("1) OR (1=1")}, [](TTransactionData&) {}),
+               EDatabaseError);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -102,6 +103,13 @@ TEST(ActionList, ABurstOfInputGivesOneUpdatePass) {
   processEventsFor(50);
   EXPECT_EQ(page.updates, updatesBefore + 1);
   EXPECT_FALSE(manager.UpdatePending());
+
+  // A closed dialog asks for a pass too.
+  QDialog dialog;
+  dialog.show();
+  manager.runPendingUpdates();
+  dialog.hide();
+  EXPECT_TRUE(manager.UpdatePending());
 }
 
 TEST(ActionList, UpdatePassNeverNestsNorSchedulesItself) {

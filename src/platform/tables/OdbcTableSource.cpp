@@ -1,0 +1,152 @@
+#include "platform/tables/OdbcTableSource.h"
+
+#include "platform/tables/TableSourceError.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace platform {
+namespace {
+
+QString errorText(const QSqlError& error) {
+  const QString text = error.text().trimmed();
+  return text.isEmpty() ? QStringLiteral("the driver gives no reason") : text;
+}
+
+TableValue valueOf(const QVariant& variant) {
+  if (variant.isNull()) return {};
+  switch (variant.metaType().id()) {
+    case QMetaType::Bool:
+      return TableValue::boolean(variant.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+      return TableValue::integer(variant.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+      if (variant.toULongLong() <= quint64(std::numeric_limits<qint64>::max())) return TableValue::integer(variant.toLongLong());
+      return TableValue::decimal(variant.toDouble());
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return TableValue::decimal(variant.toDouble());
+    case QMetaType::QDate:
+      return TableValue::date(variant.toDate());
+    case QMetaType::QDateTime: {
+      const QDateTime dateTime = variant.toDateTime();
+      if (dateTime.time() == QTime(0, 0)) return TableValue::date(dateTime.date());
+      return TableValue::dateTime(dateTime.date(), dateTime.time());
+    }
+    case QMetaType::QByteArray:
+      return {};  // binary data is no value an import can use
+    default:
+      return TableValue::text(variant.toString());
+  }
+}
+
+class OdbcTableReader : public TableReader {
+ public:
+  OdbcTableReader(const QSqlDatabase& database, const QString& sourceName, const QString& table)
+      : sourceName_(sourceName), table_(table), query_(database) {
+    const QString quoted = database.driver()->escapeIdentifier(table, QSqlDriver::TableName);
+    QSqlQuery count(database);
+    if (count.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quoted) && count.next()) rowCount_ = count.value(0).toLongLong();
+    query_.setForwardOnly(true);
+    if (!query_.exec(QStringLiteral("SELECT * FROM ") + quoted)) fail(errorText(query_.lastError()));
+    columns_ = query_.record().count();
+  }
+
+  std::optional<qint64> rowCount() const override { return rowCount_; }
+
+  QStringList columnNames() const {
+    QStringList names;
+    const QSqlRecord record = query_.record();
+    for (int i = 0; i < record.count(); ++i) names.append(record.fieldName(i));
+    return names;
+  }
+
+  bool next(TableRow& row) override {
+    if (!query_.next()) {
+      if (query_.lastError().isValid()) fail(errorText(query_.lastError()));
+      return false;
+    }
+    row.clear();
+    row.reserve(size_t(columns_));
+    for (int i = 0; i < columns_; ++i) row.push_back(valueOf(query_.value(i)));
+    return true;
+  }
+
+ private:
+  [[noreturn]] void fail(const QString& reason) const {
+    throw TableSourceError(sourceName_, QStringLiteral("table \"%1\": %2").arg(table_, reason));
+  }
+
+  QString sourceName_;
+  QString table_;
+  QSqlQuery query_;
+  int columns_ = 0;
+  std::optional<qint64> rowCount_;
+};
+
+}  // namespace
+
+QString OdbcTableSource::withoutPassword(const QString& dsnOrConnectionString) {
+  static const QRegularExpression password(QStringLiteral("(\\b(?:PWD|PASSWORD)\\s*=\\s*)(\\{[^}]*\\}|[^;]*)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  QString text = dsnOrConnectionString;
+  return text.replace(password, QStringLiteral("\\1***"));
+}
+
+OdbcTableSource::OdbcTableSource(const QString& dsnOrConnectionString, const QString& user, const QString& password)
+    : sourceName_(withoutPassword(dsnOrConnectionString)) {
+  static QAtomicInt counter;
+  connectionName_ = QStringLiteral("table-source-odbc-%1").arg(counter.fetchAndAddRelaxed(1));
+  if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
+    throw TableSourceError(sourceName_, QStringLiteral("the ODBC driver of Qt (QODBC) is not installed"));
+  }
+  QString reason;
+  {
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName_);
+    database.setDatabaseName(dsnOrConnectionString);
+    if (!user.isEmpty()) database.setUserName(user);
+    if (!password.isEmpty()) database.setPassword(password);
+    if (!database.open()) reason = errorText(database.lastError());
+  }
+  if (!reason.isEmpty()) {
+    QSqlDatabase::removeDatabase(connectionName_);
+    if (!password.isEmpty()) reason.replace(password, QStringLiteral("***"));
+    throw TableSourceError(sourceName_, QStringLiteral("the data source cannot be opened (%1)").arg(withoutPassword(reason)));
+  }
+}
+
+OdbcTableSource::~OdbcTableSource() {
+  {
+    QSqlDatabase database = QSqlDatabase::database(connectionName_, false);
+    database.close();
+  }
+  QSqlDatabase::removeDatabase(connectionName_);
+}
+
+QStringList OdbcTableSource::tableNames() {
+  return QSqlDatabase::database(connectionName_, false).tables(QSql::Tables);
+}
+
+QStringList OdbcTableSource::columnNames(const QString& table) {
+  return OdbcTableReader(QSqlDatabase::database(connectionName_, false), sourceName_, table).columnNames();
+}
+
+std::unique_ptr<TableReader> OdbcTableSource::openTable(const QString& table) {
+  return std::make_unique<OdbcTableReader>(QSqlDatabase::database(connectionName_, false), sourceName_, table);
+}
+
+}  // namespace platform

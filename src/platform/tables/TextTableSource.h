@@ -1,0 +1,25 @@
+#pragma once
+// A text or CSV file as a table of text values split at a delimiter. The file
+// is the one table, named after the file.
+
+#include "platform/tables/TableSource.h"
+
+namespace platform {
+
+class TextTableSource : public TableSource {
+ public:
+  // Decides the file's encoding at once; throws TableSourceError.
+  TextTableSource(const QString& path, QChar delimiter);
+
+  QString sourceName() const override { return path_; }
+  QStringList tableNames() override;
+  bool namesFromFirstRow() const override { return true; }
+  QStringList columnNames(const QString& table) override;
+  std::unique_ptr<TableReader> openTable(const QString& table) override;
+
+ private:
+  QString path_;
+  QChar delimiter_;
+};
+
+}  // namespace platform

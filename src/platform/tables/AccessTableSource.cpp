@@ -14,10 +14,9 @@ namespace platform {
 
 class AccessDatabase {
  public:
-  // The largest text a column gives whole, in bytes of UTF-8.
-  static constexpr size_t kBindSize = 256 * 1024;
-
-  explicit AccessDatabase(const QString& path) : path_(path) {
+  // A text of `longestText` bytes fits the column buffers with room to tell
+  // it from a longer text that libmdb cut to the buffer's size.
+  AccessDatabase(const QString& path, qsizetype longestText) : path_(path), bindSize_(size_t(longestText) + 2) {
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly)) fail(QStringLiteral("the file cannot be opened (%1)").arg(probe.errorString()));
     probe.close();
@@ -26,12 +25,13 @@ class AccessDatabase {
     mdb_set_date_fmt(handle_, "%Y-%m-%dT%H:%M:%S");
     mdb_set_shortdate_fmt(handle_, "%Y-%m-%dT%H:%M:%S");
     mdb_set_boolean_fmt_numbers(handle_);
-    mdb_set_bind_size(handle_, kBindSize);
     if (!mdb_read_catalog(handle_, MDB_TABLE) || handle_->num_catalog == 0) {
       fail(QFileInfo(path).suffix().compare(QLatin1String("accdb"), Qt::CaseInsensitive) == 0
                ? QStringLiteral("the database cannot be read: it is encrypted, which cannot be read here, or damaged")
                : QStringLiteral("the database cannot be read: it is damaged"));
     }
+    // Only after the catalogue: libmdb reads it into buffers of its own default size.
+    mdb_set_bind_size(handle_, bindSize_);
   }
   ~AccessDatabase() {
     if (handle_) mdb_close(handle_);
@@ -55,6 +55,7 @@ class AccessDatabase {
   }
 
   MdbHandle* handle() const { return handle_; }
+  size_t bindSize() const { return bindSize_; }
 
  private:
   std::vector<MdbCatalogEntry*> userTables() const {
@@ -67,6 +68,7 @@ class AccessDatabase {
   }
 
   QString path_;
+  size_t bindSize_;
   MdbHandle* handle_ = nullptr;
 };
 
@@ -92,7 +94,7 @@ class AccessTableReader : public TableReader {
     buffers_.resize(table_->num_cols);
     lengths_.assign(table_->num_cols, 0);
     for (unsigned int i = 0; i < table_->num_cols; ++i) {
-      buffers_[i].assign(AccessDatabase::kBindSize + 1, '\0');
+      buffers_[i].assign(database_->bindSize() + 1, '\0');
       mdb_bind_column(table_, int(i + 1), buffers_[i].data(), &lengths_[i]);
     }
   }
@@ -169,8 +171,8 @@ class AccessTableReader : public TableReader {
       }
       case MDB_TEXT:
       case MDB_MEMO:
-        if (size_t(length) >= AccessDatabase::kBindSize - 1) {
-          failValue(col, QStringLiteral("a text is longer than %1 bytes and cannot be read whole").arg(AccessDatabase::kBindSize - 2));
+        if (size_t(length) >= database_->bindSize() - 1) {
+          failValue(col, QStringLiteral("a text is longer than %1 bytes and cannot be read whole").arg(database_->bindSize() - 2));
         }
         return TableValue::text(text);
       case MDB_REPID:
@@ -191,8 +193,8 @@ class AccessTableReader : public TableReader {
 
 }  // namespace
 
-AccessTableSource::AccessTableSource(const QString& path)
-    : path_(path), database_(std::make_shared<AccessDatabase>(path)) {}
+AccessTableSource::AccessTableSource(const QString& path, qsizetype longestText)
+    : path_(path), database_(std::make_shared<AccessDatabase>(path, longestText)) {}
 
 AccessTableSource::~AccessTableSource() = default;
 

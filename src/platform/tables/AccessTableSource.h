@@ -15,8 +15,13 @@ class AccessDatabase;
 
 class AccessTableSource : public TableSource {
  public:
-  // Opens the database and reads its catalogue; throws TableSourceError.
-  explicit AccessTableSource(const QString& path);
+  // Texts up to this many bytes (UTF-8) are read; every column of a table
+  // being read holds a buffer of this size.
+  static constexpr qsizetype kLongestText = 256 * 1024;
+
+  // Opens the database and reads its catalogue; throws TableSourceError. A
+  // text or memo longer than `longestText` bytes is refused when read.
+  explicit AccessTableSource(const QString& path, qsizetype longestText = kLongestText);
   ~AccessTableSource() override;
 
   QString sourceName() const override { return path_; }

@@ -138,7 +138,8 @@ OdbcTableSource::~OdbcTableSource() {
 }
 
 QStringList OdbcTableSource::tableNames() {
-  return QSqlDatabase::database(connectionName_, false).tables(QSql::Tables);
+  // Tables and views, as a user of the data source sees them; no system tables.
+  return QSqlDatabase::database(connectionName_, false).tables(QSql::TableType(QSql::Tables | QSql::Views));
 }
 
 QStringList OdbcTableSource::columnNames(const QString& table) {

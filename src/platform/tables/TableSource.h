@@ -1,7 +1,8 @@
 #pragma once
 // A source of tables for the data-set import: a text file, a workbook, an
 // Access database or an ODBC data source. Every failure raises
-// TableSourceError.
+// TableSourceError. Read one table at a time (a source's readers share its
+// file or connection), and end every reader before its source.
 
 #include "platform/tables/TableValue.h"
 

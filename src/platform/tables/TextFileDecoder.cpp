@@ -8,6 +8,18 @@ namespace {
 
 constexpr qint64 kChunkSize = 64 * 1024;
 
+// The byte order mark the file begins with, if any.
+enum class Mark { None, Utf8, Utf16LittleEndian, Utf16BigEndian };
+
+Mark markOf(const QByteArray& head) {
+  if (head.startsWith("\xEF\xBB\xBF")) return Mark::Utf8;
+  if (head.startsWith("\xFF\xFE")) return Mark::Utf16LittleEndian;
+  if (head.startsWith("\xFE\xFF")) return Mark::Utf16BigEndian;
+  return Mark::None;
+}
+
+qint64 markLength(Mark mark) { return mark == Mark::None ? 0 : mark == Mark::Utf8 ? 3 : 2; }
+
 bool undefinedInWindows1252(unsigned char byte) {
   return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
 }
@@ -55,9 +67,14 @@ class Utf8Validator {
 
 }  // namespace
 
-TextFileDecoder::TextFileDecoder(const QString& path) : path_(path), file_(path) {
+TextFileDecoder::TextFileDecoder(const QString& path, std::optional<Encoding> known) : path_(path), file_(path) {
   if (!file_.open(QIODevice::ReadOnly)) fail(QStringLiteral("the file cannot be opened (%1)").arg(file_.errorString()));
-  decideEncoding();
+  if (known) {
+    encoding_ = *known;
+    textStart_ = markLength(markOf(file_.peek(3)));
+  } else {
+    decideEncoding();
+  }
   if (!file_.seek(textStart_)) fail(file_.errorString());
   switch (encoding_) {
     case Encoding::Utf8: decoder_.emplace(QStringConverter::Utf8); break;
@@ -70,17 +87,14 @@ TextFileDecoder::TextFileDecoder(const QString& path) : path_(path), file_(path)
 void TextFileDecoder::fail(const QString& reason) const { throw TableSourceError(path_, reason); }
 
 void TextFileDecoder::decideEncoding() {
-  const QByteArray head = file_.peek(3);
-  if (head.startsWith("\xEF\xBB\xBF")) {
-    // A mark says UTF-8; what follows must be UTF-8 too.
-    encoding_ = Encoding::Utf8;
-    textStart_ = 3;
-  } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
-    encoding_ = head.startsWith("\xFF\xFE") ? Encoding::Utf16LittleEndian : Encoding::Utf16BigEndian;
-    textStart_ = 2;
+  const Mark mark = markOf(file_.peek(3));
+  textStart_ = markLength(mark);
+  if (mark == Mark::Utf16LittleEndian || mark == Mark::Utf16BigEndian) {
+    encoding_ = mark == Mark::Utf16LittleEndian ? Encoding::Utf16LittleEndian : Encoding::Utf16BigEndian;
     checkUtf16();
     return;
   }
+  // A UTF-8 mark says UTF-8; what follows must be UTF-8 too.
   Utf8Validator utf8;
   bool undefinedBytes = false;
   while (true) {
@@ -96,7 +110,7 @@ void TextFileDecoder::decideEncoding() {
   if (file_.error() != QFileDevice::NoError) fail(file_.errorString());
   if (utf8.validAtEnd()) {
     encoding_ = Encoding::Utf8;
-  } else if (textStart_ == 3) {
+  } else if (mark == Mark::Utf8) {
     fail(QStringLiteral("the file is marked as UTF-8 but is not valid UTF-8"));
   } else if (undefinedBytes) {
     fail(QStringLiteral("the file is neither UTF-8 nor Windows-1252 text (it holds bytes Windows-1252 does not define)"));

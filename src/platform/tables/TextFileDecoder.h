@@ -17,8 +17,10 @@ class TextFileDecoder {
  public:
   enum class Encoding { Utf8, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
 
-  // Throws TableSourceError naming the file.
-  explicit TextFileDecoder(const QString& path);
+  // Decides the encoding by reading the whole file once, unless it is
+  // `known` from an earlier decoder of the same file. Throws
+  // TableSourceError naming the file.
+  explicit TextFileDecoder(const QString& path, std::optional<Encoding> known = std::nullopt);
 
   Encoding encoding() const { return encoding_; }
   // The next piece of the text; empty at the end of the file.

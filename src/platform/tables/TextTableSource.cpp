@@ -1,7 +1,6 @@
 #include "platform/tables/TextTableSource.h"
 
 #include "platform/tables/CsvRecordReader.h"
-#include "platform/tables/TextFileDecoder.h"
 
 #include <QFileInfo>
 
@@ -10,7 +9,8 @@ namespace {
 
 class TextTableReader : public TableReader {
  public:
-  TextTableReader(const QString& path, QChar delimiter) : decoder_(path), records_(decoder_, delimiter) {}
+  TextTableReader(const QString& path, QChar delimiter, TextFileDecoder::Encoding encoding)
+      : decoder_(path, encoding), records_(decoder_, delimiter) {}
 
   bool next(TableRow& row) override {
     if (!records_.next(fields_)) return false;
@@ -28,14 +28,13 @@ class TextTableReader : public TableReader {
 
 }  // namespace
 
-TextTableSource::TextTableSource(const QString& path, QChar delimiter) : path_(path), delimiter_(delimiter) {
-  TextFileDecoder check(path_);
-}
+TextTableSource::TextTableSource(const QString& path, QChar delimiter)
+    : path_(path), delimiter_(delimiter), encoding_(TextFileDecoder(path).encoding()) {}
 
 QStringList TextTableSource::tableNames() { return {QFileInfo(path_).fileName()}; }
 
 QStringList TextTableSource::columnNames(const QString& table) {
-  TextTableReader reader(path_, delimiter_);
+  TextTableReader reader(path_, delimiter_, encoding_);
   TableRow row;
   QStringList names;
   // The first line with text; blank lines give no names.
@@ -48,7 +47,7 @@ QStringList TextTableSource::columnNames(const QString& table) {
 
 std::unique_ptr<TableReader> TextTableSource::openTable(const QString& table) {
   Q_UNUSED(table);
-  return std::make_unique<TextTableReader>(path_, delimiter_);
+  return std::make_unique<TextTableReader>(path_, delimiter_, encoding_);
 }
 
 }  // namespace platform

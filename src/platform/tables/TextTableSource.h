@@ -3,6 +3,7 @@
 // is the one table, named after the file.
 
 #include "platform/tables/TableSource.h"
+#include "platform/tables/TextFileDecoder.h"
 
 namespace platform {
 
@@ -20,6 +21,7 @@ class TextTableSource : public TableSource {
  private:
   QString path_;
   QChar delimiter_;
+  TextFileDecoder::Encoding encoding_;
 };
 
 }  // namespace platform

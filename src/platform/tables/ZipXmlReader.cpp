@@ -13,9 +13,13 @@ ZipPackage::ZipPackage(const QString& path) : path_(path) {
   if (!probe.open(QIODevice::ReadOnly)) {
     throw TableSourceError(path, QStringLiteral("the file cannot be opened (%1)").arg(probe.errorString()));
   }
+  // A workbook saved with a password is a compound document holding the encrypted package.
+  if (probe.peek(8) == QByteArray::fromHex("d0cf11e0a1b11ae1")) {
+    throw TableSourceError(path, QStringLiteral("the workbook is encrypted with a password (or is an .xls workbook)"));
+  }
   probe.close();
   int error = 0;
-  archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
   if (!archive_) {
     zip_error_t zipError;
     zip_error_init_with_code(&zipError, error);

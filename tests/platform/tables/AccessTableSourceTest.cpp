@@ -1,5 +1,7 @@
 #include "TableTestSupport.h"
 
+#include "platform/tables/AccessTableSource.h"
+#include "platform/tables/TableSourceError.h"
 #include "platform/tables/TableSources.h"
 
 namespace {
@@ -51,6 +53,21 @@ TEST(AccessTableSource, ListsUserTablesAndTheirColumns) {
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(texts(rows[1], german),
             QStringList({"abcdefg", "hijklmnop", "2", "222", "333333333", "444,555", "21.09.1974", "3,5", "True"}));
+}
+
+TEST(AccessTableSource, AMemoTooLongToReadWholeIsRefusedNeverCut) {
+  const QString file = accessFixture(QStringLiteral("V2000_numeric.mdb"));
+  // col1 holds "some data": nine bytes.
+  platform::AccessTableSource fits(file, 9);
+  EXPECT_EQ(readAll(fits, QStringLiteral("test")).at(0).at(0), TableValue::text(QStringLiteral("some data")));
+  platform::AccessTableSource tooShort(file, 8);
+  try {
+    readAll(tooShort, QStringLiteral("test"));
+    ADD_FAILURE() << "a cut text was read";
+  } catch (const platform::TableSourceError& e) {
+    EXPECT_EQ(e.source(), file);
+    EXPECT_TRUE(e.reason().contains(QLatin1String("\"col1\""))) << e.what();
+  }
 }
 
 }  // namespace

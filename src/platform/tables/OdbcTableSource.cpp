@@ -10,6 +10,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -98,7 +103,35 @@ class OdbcTableReader : public TableReader {
   std::optional<qint64> rowCount_;
 };
 
+void appendDataSources(SQLHENV environment, SQLUSMALLINT direction, bool system, QList<OdbcDataSourceName>& names) {
+  const auto first = names.size();
+  SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+  SQLCHAR description[512];
+  SQLSMALLINT nameLength = 0;
+  SQLSMALLINT descriptionLength = 0;
+  while (SQL_SUCCEEDED(SQLDataSources(environment, direction, name, sizeof name, &nameLength, description,
+                                      sizeof description, &descriptionLength))) {
+    names.append({QString::fromUtf8(reinterpret_cast<const char*>(name)),
+                  QString::fromUtf8(reinterpret_cast<const char*>(description)), system});
+    direction = SQL_FETCH_NEXT;
+  }
+  std::sort(names.begin() + first, names.end(), [](const OdbcDataSourceName& a, const OdbcDataSourceName& b) {
+    return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+  });
+}
+
 }  // namespace
+
+QList<OdbcDataSourceName> odbcDataSourceNames() {
+  QList<OdbcDataSourceName> names;
+  SQLHENV environment = SQL_NULL_HENV;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment))) return names;
+  SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  appendDataSources(environment, SQL_FETCH_FIRST_USER, false, names);
+  appendDataSources(environment, SQL_FETCH_FIRST_SYSTEM, true, names);
+  SQLFreeHandle(SQL_HANDLE_ENV, environment);
+  return names;
+}
 
 QString OdbcTableSource::withoutPassword(const QString& dsnOrConnectionString) {
   static const QRegularExpression password(QStringLiteral("(\\b(?:PWD|PASSWORD)\\s*=\\s*)(\\{[^}]*\\}|[^;]*)"),

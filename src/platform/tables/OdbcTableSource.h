@@ -7,6 +7,15 @@
 
 namespace platform {
 
+struct OdbcDataSourceName {
+  QString name;
+  QString description;  // the driver's description
+  bool system = false;  // a system DSN, else the user's
+};
+
+// The user's and the system's DSNs, each kind sorted by name.
+QList<OdbcDataSourceName> odbcDataSourceNames();
+
 class OdbcTableSource : public TableSource {
  public:
   // Connects at once; throws TableSourceError naming the source (without

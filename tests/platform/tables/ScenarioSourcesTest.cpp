@@ -2,6 +2,7 @@
 
 #include "TableTestSupport.h"
 
+#include "platform/tables/OdbcTableSource.h"
 #include "platform/tables/TableSourceError.h"
 #include "platform/tables/TableSources.h"
 
@@ -82,6 +83,15 @@ TEST(ScenarioSources, EverySourceGivesTheSameRows) {
       {"ODBC by connection string", [&] { return platform::openOdbcTableSource(odbc.scenarioConnectionString()); }, true},
   };
   for (const ScenarioSource& scenario : sources) expectScenario(scenario);
+}
+
+TEST(ScenarioSources, OdbcDataSourcesAreListedAsTheUsersAndTheSystems) {
+  OdbcTestConfiguration::instance();
+  QStringList listed;
+  for (const auto& source : platform::odbcDataSourceNames()) {
+    listed.append(source.name + (source.system ? QStringLiteral(" (system)") : QStringLiteral(" (user)")));
+  }
+  EXPECT_EQ(listed, QStringList({"ZahloraMissingDatabase (user)", "ZahloraMissingDriver (user)", "ZahloraImportTest (system)"}));
 }
 
 TEST(ScenarioSources, FilesAreChosenByTheirExtensionInAnyCase) {

@@ -38,11 +38,11 @@ inline QStringList texts(const platform::TableRow& row, const QLocale& locale) {
   return result;
 }
 
-// An odbcinst.ini and odbc.ini of the test process's own, found by unixODBC
+// ODBC configuration files of the test process's own, found by unixODBC
 // through ODBCSYSINI and ODBCINI, set once (the driver manager keeps what it
-// read): the SQLite driver, a driver whose library is missing, and DSNs for
-// a copy of the scenario database, a database in a missing folder and the
-// missing driver.
+// read): the SQLite driver and a driver whose library is missing; a system
+// DSN for a copy of the scenario database; user DSNs for a database in a
+// missing folder and for the missing driver.
 class OdbcTestConfiguration {
  public:
   static constexpr const char* kScenarioDsn = "ZahloraImportTest";
@@ -66,14 +66,14 @@ class OdbcTestConfiguration {
     write(QStringLiteral("odbcinst.ini"),
           QStringLiteral("[ZahloraSQLite3]\nDriver=libsqlite3odbc.so\n\n"
                          "[ZahloraNoLibrary]\nDriver=/nonexistent/libzahloranothing.so\n"));
-    write(QStringLiteral("odbc.ini"),
-          QStringLiteral("[%1]\nDriver=ZahloraSQLite3\nDatabase=%2\n\n"
-                         "[%3]\nDriver=ZahloraSQLite3\nDatabase=%4\n\n"
-                         "[%5]\nDriver=ZahloraNoLibrary\nDatabase=%2\n")
-              .arg(QLatin1String(kScenarioDsn), scenarioDatabase(), QLatin1String(kMissingDatabaseDsn),
-                   folder_.filePath(QStringLiteral("kein/Ordner/daten.sqlite")), QLatin1String(kMissingDriverDsn)));
+    write(QStringLiteral("odbc.ini"), QStringLiteral("[%1]\nDriver=ZahloraSQLite3\nDatabase=%2\n")
+                                          .arg(QLatin1String(kScenarioDsn), scenarioDatabase()));
+    write(QStringLiteral("user-odbc.ini"),
+          QStringLiteral("[%1]\nDriver=ZahloraSQLite3\nDatabase=%2\n\n[%3]\nDriver=ZahloraNoLibrary\nDatabase=%4\n")
+              .arg(QLatin1String(kMissingDatabaseDsn), folder_.filePath(QStringLiteral("kein/Ordner/daten.sqlite")),
+                   QLatin1String(kMissingDriverDsn), scenarioDatabase()));
     qputenv("ODBCSYSINI", QFile::encodeName(folder_.path()));
-    qputenv("ODBCINI", QFile::encodeName(folder_.filePath(QStringLiteral("odbc.ini"))));
+    qputenv("ODBCINI", QFile::encodeName(folder_.filePath(QStringLiteral("user-odbc.ini"))));
   }
 
   void write(const QString& name, const QString& text) const {

@@ -1,6 +1,7 @@
 #pragma once
 // A text or CSV file as a table of text values split at a delimiter. The file
-// is the one table, named after the file.
+// is the one table, named after the file. Every record is a row, the first
+// line too; a blank line gives a row without values.
 
 #include "platform/tables/TableSource.h"
 #include "platform/tables/TextFileDecoder.h"

@@ -1,0 +1,32 @@
+#pragma once
+// An .xls workbook (BIFF), read through FreeXL: each sheet is a table from
+// its first row and column to the last used ones. Encrypted workbooks are
+// refused.
+
+#include "platform/tables/TableSource.h"
+
+#include <memory>
+
+namespace platform {
+
+class XlsWorkbookHandle;
+
+class XlsTableSource : public TableSource {
+ public:
+  // Opens the workbook; throws TableSourceError.
+  explicit XlsTableSource(const QString& path);
+  ~XlsTableSource() override;
+
+  QString sourceName() const override { return path_; }
+  QStringList tableNames() override { return sheetNames_; }
+  bool namesFromFirstRow() const override { return true; }
+  QStringList columnNames(const QString& table) override;
+  std::unique_ptr<TableReader> openTable(const QString& table) override;
+
+ private:
+  QString path_;
+  std::shared_ptr<XlsWorkbookHandle> workbook_;
+  QStringList sheetNames_;
+};
+
+}  // namespace platform

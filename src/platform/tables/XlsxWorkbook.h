@@ -1,0 +1,50 @@
+#pragma once
+// What an .xlsx workbook says about its sheets before any cell is read: the
+// sheets in their order with their parts, the shared strings, the styles
+// that show dates and the date system.
+
+#include "platform/tables/ZipXmlReader.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace platform {
+
+class XlsxWorkbook {
+ public:
+  struct Sheet {
+    QString name;
+    QString partName;
+  };
+
+  // Throws TableSourceError naming the file.
+  explicit XlsxWorkbook(const QString& path);
+
+  const ZipPackage& package() const { return package_; }
+  const std::vector<Sheet>& sheets() const { return sheets_; }
+  const Sheet& sheet(const QString& name) const;  // throws when missing
+  bool dates1904() const { return dates1904_; }
+  // The shared string at `index`; throws when there is none.
+  const QString& sharedString(qsizetype index) const;
+  bool isDateStyle(qsizetype styleIndex) const;
+
+ private:
+  void readWorkbook(const QString& workbookPart);
+  void readSharedStrings(const QString& partName);
+  void readStyles(const QString& partName);
+  [[noreturn]] void fail(const QString& reason) const;
+
+  ZipPackage package_;
+  std::vector<Sheet> sheets_;
+  bool dates1904_ = false;
+  QStringList sharedStrings_;
+  std::vector<bool> dateStyles_;
+};
+
+// The text of a string item (<si> or <is>), with the reader on its start
+// element: runs joined, phonetic runs left out. Leaves the reader on its end.
+QString readStringItem(ZipXmlReader& reader);
+
+}  // namespace platform

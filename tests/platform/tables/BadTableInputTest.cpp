@@ -1,0 +1,161 @@
+// Input that is no table gives one clear error naming the source.
+
+#include "TableTestSupport.h"
+
+#include "platform/tables/TableSourceError.h"
+#include "platform/tables/TableSources.h"
+
+#include "support/ChildProcess.h"
+
+#include <QProcess>
+
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+using namespace tablestest;
+
+struct BadInput {
+  const char* what;
+  std::function<void()> open;  // opens the source and reads everything
+  QString source;              // what the message must name
+  const char* reason;          // a part of the reason
+};
+
+void readEverything(platform::TableSource& source) {
+  for (const QString& table : source.tableNames()) readAll(source, table);
+}
+
+void openFile(const QString& path) {
+  auto source = platform::openFileTableSource(path);
+  readEverything(*source);
+}
+
+// Empty when every case failed as expected, else what went wrong.
+QString checkBadInputs(const std::vector<BadInput>& cases) {
+  QString problems;
+  for (const BadInput& c : cases) {
+    try {
+      c.open();
+      problems += QStringLiteral("%1: no error\n").arg(QLatin1String(c.what));
+    } catch (const platform::TableSourceError& e) {
+      if (e.source() != c.source || !e.message().startsWith(c.source) ||
+          !e.reason().contains(QLatin1String(c.reason), Qt::CaseInsensitive)) {
+        problems += QStringLiteral("%1: %2\n").arg(QLatin1String(c.what), e.message());
+      }
+    }
+  }
+  return problems;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return path;
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return file.readAll();
+}
+
+TEST(BadTableInput, FilesThatAreNoTablesAreRefusedWithTheirName) {
+  QTemporaryDir folder;
+  const auto in = [&](const char* name) { return folder.filePath(QLatin1String(name)); };
+  const QByteArray binary = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+  const QByteArray xlsx = fileBytes(importData(QStringLiteral("scenario.xlsx")));
+  const std::vector<BadInput> cases = {
+      {"binary file named .csv", [&] { openFile(writeFile(in("bild.csv"), binary)); }, in("bild.csv"), "NUL"},
+      {"truncated .xlsx", [&] { openFile(writeFile(in("kurz.xlsx"), xlsx.left(xlsx.size() / 2))); }, in("kurz.xlsx"),
+       "no readable workbook"},
+      {"compound document (an encrypted package) named .xlsx",
+       [&] { openFile(writeFile(in("geheim.xlsx"), QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'))); },
+       in("geheim.xlsx"), "encrypted"},
+      {"text named .xlsx", [&] { openFile(writeFile(in("text.xlsx"), "a;b\n")); }, in("text.xlsx"), "no readable workbook"},
+      {"garbage .xls", [&] { openFile(writeFile(in("kaputt.xls"), QByteArray(4096, 'x'))); }, in("kaputt.xls"),
+       "no readable Excel workbook"},
+      {"text named .mdb", [&] { openFile(writeFile(in("text.mdb"), QByteArray(8192, 'x'))); }, in("text.mdb"),
+       "no Access database"},
+      {"missing file", [&] { openFile(in("fehlt.csv")); }, in("fehlt.csv"), "cannot be opened"},
+      {"missing sheet", [&] { platform::openFileTableSource(importData(QStringLiteral("scenario.xlsx")))->openTable(QStringLiteral("Nein")); },
+       importData(QStringLiteral("scenario.xlsx")), "no sheet"},
+      {"missing Access table",
+       [&] { platform::openFileTableSource(accessFixture(QStringLiteral("V1997_test.mdb")))->openTable(QStringLiteral("Nein")); },
+       accessFixture(QStringLiteral("V1997_test.mdb")), "no table"},
+  };
+  EXPECT_EQ(checkBadInputs(cases), QString());
+}
+
+// Every kind of file, unreadable; run by a user who cannot read it.
+int unreadableFiles(const QString& folderPath) {
+  const QDir folder(folderPath);
+  std::vector<BadInput> cases;
+  for (const char* name : {"scenario-utf8.csv", "scenario.xlsx", "scenario.xls", "V1997_test.mdb"}) {
+    const QString path = folder.filePath(QLatin1String(name));
+    cases.push_back({name, [=] { openFile(path); }, path, "cannot be opened"});
+  }
+  const QString problems = checkBadInputs(cases);
+  if (!problems.isEmpty()) std::fprintf(stderr, "%s", problems.toUtf8().constData());
+  return problems.isEmpty() ? 0 : 1;
+}
+
+int unreadableFilesAsNobody(const QStringList& args) {
+  if (args.size() != 1) return 2;
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 3;
+  return unreadableFiles(args[0]);
+}
+ZAHLORA_TEST_CHILD("table-sources-unreadable-as-nobody", unreadableFilesAsNobody);
+
+TEST(BadTableInput, UnreadableFilesAreRefusedWithTheirName) {
+  QTemporaryDir folder;
+  for (const QString& source : {importData(QStringLiteral("scenario-utf8.csv")), importData(QStringLiteral("scenario.xlsx")),
+                                importData(QStringLiteral("scenario.xls")), accessFixture(QStringLiteral("V1997_test.mdb"))}) {
+    const QString copy = folder.filePath(QFileInfo(source).fileName());
+    ASSERT_TRUE(QFile::copy(source, copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFileDevice::Permissions()));
+  }
+  if (::getuid() != 0) {
+    EXPECT_EQ(unreadableFiles(folder.path()), 0);
+    return;
+  }
+  // Root reads every file: a user without rights runs the check.
+  ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777)));
+  QProcess child;
+  testsupport::startChild(child, QStringLiteral("table-sources-unreadable-as-nobody"), {folder.path()});
+  ASSERT_TRUE(child.waitForFinished(30000));
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
+}
+
+TEST(BadTableInput, OdbcSourcesThatDoNotOpenAreNamedWithoutTheirPassword) {
+  OdbcTestConfiguration::instance();
+  const QString brokenDriver = QStringLiteral("DRIVER=ZahloraNoSuchDriver;DATABASE=x;UID=anna;PWD=geheim");
+  const auto openOdbc = [](const QString& source, const QString& password = {}) {
+    return [=] {
+      auto opened = platform::openOdbcTableSource(source, QString(), password);
+      readEverything(*opened);
+    };
+  };
+  const QString missingDatabase = QLatin1String(OdbcTestConfiguration::kMissingDatabaseDsn);
+  const QString missingDriver = QLatin1String(OdbcTestConfiguration::kMissingDriverDsn);
+  const std::vector<BadInput> cases = {
+      {"database in a missing folder", openOdbc(missingDatabase), missingDatabase, "cannot be opened"},
+      {"driver library missing", openOdbc(missingDriver), missingDriver, "cannot be opened"},
+      {"unknown DSN", openOdbc(QStringLiteral("ZahloraNoSuchDsn")), QStringLiteral("ZahloraNoSuchDsn"), "cannot be opened"},
+      {"unknown driver, password in the connection string", openOdbc(brokenDriver),
+       QStringLiteral("DRIVER=ZahloraNoSuchDriver;DATABASE=x;UID=anna;PWD=***"), "cannot be opened"},
+      {"missing table", [] { platform::openOdbcTableSource(QLatin1String(OdbcTestConfiguration::kScenarioDsn))->openTable(QStringLiteral("Nein")); },
+       QLatin1String(OdbcTestConfiguration::kScenarioDsn), "Nein"},
+  };
+  EXPECT_EQ(checkBadInputs(cases), QString());
+  try {
+    openOdbc(brokenDriver, QStringLiteral("geheim"))();
+  } catch (const platform::TableSourceError& e) {
+    EXPECT_FALSE(e.message().contains(QLatin1String("geheim"))) << e.what();
+  }
+}
+
+}  // namespace

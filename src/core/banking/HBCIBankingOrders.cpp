@@ -354,7 +354,10 @@ QString THBCIBanking::GetAccountBalance(const ContactPtr& contact, const Account
       if (!value) return QStringLiteral("Invalid balance value '%1'").arg(valueText);
       const bool credit = data->GetElement(QStringLiteral("SaldoGebucht1"), QStringLiteral("SollHabenKennzeichen1")) ==
                           QLatin1String("C");
-      lines.append((credit ? QString() : QStringLiteral("-")) + value->format(locale, 2, false));
+      const QString shown = value->format(locale, 2, false);
+      // A debit balance that rounds to nothing is shown without a sign.
+      const bool debit = !credit && shown != Currency().format(locale, 2, false);
+      lines.append((debit ? QStringLiteral("-") : QString()) + shown);
     }
     text = lines.join(kCrLf);
   }

@@ -518,7 +518,7 @@ TEST_F(HBCIBankingOrders, TheBalanceIsOneLinePerBookedBalanceInTheUsersNotation)
       {"credit", german, {balance("C", "12,5")}, allParameters(), true, "12,50"},
       {"debit", german, {balance("D", "12,5")}, allParameters(), true, "-12,50"},
       {"C locale, point", c, {balance("C", "12.5")}, allParameters(), true, "12.50"},
-      {"two balances", german, {balance("C", "1000,005"), balance("D", "0,")}, allParameters(), true, "1000,01\r\n-0,00"},
+      {"two balances", german, {balance("C", "1000,005"), balance("D", "0,")}, allParameters(), true, "1000,01\r\n0,00"},
       {"no HKSAL", german, {balance("C", "1,00")}, {parameter("HISUBS", 5)}, false, ""},
       {"no number", german, {balance("C", "12,5"), balance("C", "zwölf")}, allParameters(), false,
        "Invalid balance value 'zwölf'"},

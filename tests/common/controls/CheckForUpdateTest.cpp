@@ -343,7 +343,8 @@ TEST_F(CheckForUpdateTest, TheAutomaticCheckAsksOnTheUserInterfaceThreadOnly) {
 
     clock.clock().set(start.addDays(31));
     check->Loaded();
-    ASSERT_NE(check->CheckThread(), nullptr);
+    const QPointer<QThread> thread = check->CheckThread();
+    ASSERT_TRUE(thread);
     EXPECT_EQ(check->LastAutoCheck(), start.addDays(31));
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.asked.size() == 1; }, 10000));
     EXPECT_EQ(prompter.threads.first(), QApplication::instance()->thread());
@@ -352,7 +353,8 @@ TEST_F(CheckForUpdateTest, TheAutomaticCheckAsksOnTheUserInterfaceThreadOnly) {
     EXPECT_EQ(question.verificationText, QStringLiteral("&Check for updates regularly"));
     EXPECT_TRUE(question.verificationChecked);
     EXPECT_TRUE(check->AutoCheckDeactivatedByUser()) << "the box was cleared";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return check->CheckThread() == nullptr; }, 5000));
+    EXPECT_EQ(check->CheckThread(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 5000)) << "the thread frees itself";
   }
   const QString key = QStringLiteral("SOFTWARE\\Vanto Software\\Zahlora");
   EXPECT_EQ(platform::Registry::readString(platform::RegRoot::CurrentUser, key,

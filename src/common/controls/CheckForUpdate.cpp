@@ -105,13 +105,19 @@ void DownloadUrlText(const QString& Url, bool NoCache, qint64 MaxLength, QString
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Pragma", "no-cache");
   }
+  QTimer timeout;
+  timeout.setSingleShot(true);
   bool askedForLogin = false;
   QObject::connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, &manager,
-                   [&askedForLogin](const QNetworkProxy& Proxy, QAuthenticator* Login) {
+                   [&](const QNetworkProxy& Proxy, QAuthenticator* Login) {
                      // Asked once; a second demand ends the request with the proxy's answer.
                      if (askedForLogin || !onUserInterfaceThread()) return;
                      askedForLogin = true;
+                     // The time the user takes to answer does not count.
+                     const int remaining = timeout.remainingTime();
+                     timeout.stop();
                      askProxyLogin(Proxy, *Login);
+                     timeout.start(std::max(remaining, 0));
                    });
 
   QNetworkReply* reply = manager.get(request);
@@ -125,8 +131,6 @@ void DownloadUrlText(const QString& Url, bool NoCache, qint64 MaxLength, QString
   };
   QObject::connect(reply, &QNetworkReply::readyRead, &loop, readAvailable);
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  QTimer timeout;
-  timeout.setSingleShot(true);
   QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
     timedOut = true;
     reply->abort();
@@ -168,15 +172,11 @@ TUpdateCheckResult QueryUpdate(const TUpdateCheckRequest& Request) {
     result.Outcome = TUpdateCheckResult::Unreadable;
     return result;
   }
-  try {
-    const TVersion remote(TUpdateCheckResult::VersionTextOfReply(result.Reply));
-    result.RemoteVersion = remote.ToString();
-    result.Outcome = remote.Greater(Request.OwnVersion) ? TUpdateCheckResult::NewerVersion
-                                                        : TUpdateCheckResult::NoUpdate;
-  } catch (const EConvertError& e) {
-    result.Outcome = TUpdateCheckResult::ConversionProblem;
-    result.ErrorMessage = e.Message();
-  }
+  // A version part that is no number reads as 0, so parsing never fails.
+  const TVersion remote(TUpdateCheckResult::VersionTextOfReply(result.Reply));
+  result.RemoteVersion = remote.ToString();
+  result.Outcome =
+      remote.Greater(Request.OwnVersion) ? TUpdateCheckResult::NewerVersion : TUpdateCheckResult::NoUpdate;
   return result;
 }
 
@@ -216,9 +216,6 @@ void TCheckForUpdateThread::CheckForUpdate(TCheckForUpdateAction& Action, bool S
     case TUpdateCheckResult::NoConnection: showError(QStringLiteral("Unable to connect to the server.")); return;
     case TUpdateCheckResult::Unreadable:
       showError(QStringLiteral("Unable to connect to the server.") + kCRLF + result.Reply.left(kErrorBoxReplyLimit));
-      return;
-    case TUpdateCheckResult::ConversionProblem:
-      showError(QStringLiteral("A problem occurred while checking for updates.") + kCRLF + result.ErrorMessage);
       return;
     case TUpdateCheckResult::NewerVersion:
       NewVersion = result.RemoteVersion;

@@ -48,11 +48,10 @@ struct TUpdateCheckRequest {
 };
 
 struct TUpdateCheckResult {
-  enum TOutcome { NoConnection, Unreadable, ConversionProblem, NoUpdate, NewerVersion };
+  enum TOutcome { NoConnection, Unreadable, NoUpdate, NewerVersion };
   TOutcome Outcome = NoConnection;
   QString Reply;          // the server's answer as received
   QString RemoteVersion;  // the server's version as text
-  QString ErrorMessage;   // with ConversionProblem
 
   // The reply's version text: "2.31" is 2.3.1, "2.3" is 2.3, "2.315" is
   // 2.3.15; a reply without "." is the major version alone.

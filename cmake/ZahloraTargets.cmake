@@ -40,10 +40,14 @@ function(zahlora_layer name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# A test executable per layer from every *.cpp below tests/<layer>.
+# A test executable per layer from every *.cpp below tests/<layer>, without
+# the folders named in EXCLUDE (which build executables of their own).
 function(zahlora_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  foreach(folder IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -69,6 +69,12 @@ class TAccountData : public TBaseData {
   const QString& OnlineID() const { return onlineId_; }
   // A new value is written to the banking contact and committed at once.
   void SetOnlineID(const QString& value);
+  // Only the value saved with the account: the banking contact is neither
+  // looked up nor written (for a caller that writes it later itself).
+  void SetStoredOnlineID(const QString& value) {
+    onlineId_ = value;
+    ResetHBCIInfo();
+  }
   const QString& OnlineUserID() const { return onlineUserId_; }
   void SetOnlineUserID(const QString& value);
   int OnlineType() const { return onlineType_; }

@@ -179,7 +179,10 @@ void TProgressDialog::applyBorder() {
     case bsSizeToolWin: flags |= Qt::Tool; break;
     default: flags |= Qt::Dialog; break;
   }
+  // New flags hide a window; one that showed stays up.
+  const bool visible = form_->isVisible();
   form_->setWindowFlags(flags);
+  if (visible) form_->show();
   form_->layout()->setContentsMargins(borderWidth_, borderWidth_, borderWidth_, borderWidth_);
   const QSize size(kFormWidth, kFormHeight + 2 * borderWidth_);
   const bool sizeable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;

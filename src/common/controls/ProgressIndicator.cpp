@@ -1,5 +1,7 @@
 #include "common/controls/ProgressIndicator.h"
 
+#include "common/controls/ProgressDialog.h"
+
 namespace {
 
 ProgressIndicatorFactory& installedFactory() {
@@ -11,7 +13,7 @@ ProgressIndicatorFactory& installedFactory() {
 
 std::unique_ptr<IProgressIndicator> NewProgressIndicator() {
   if (const auto& factory = installedFactory()) return factory();
-  return std::make_unique<NullProgressIndicator>();
+  return std::make_unique<TProgressDialog>();
 }
 
 void SetProgressIndicatorFactory(ProgressIndicatorFactory factory) {

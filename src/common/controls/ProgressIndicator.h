@@ -42,7 +42,7 @@ class NullProgressIndicator final : public IProgressIndicator {
 // tests and benchmarks can replace the window by something else.
 using ProgressIndicatorFactory = std::function<std::unique_ptr<IProgressIndicator>()>;
 
-// A new indicator from the installed factory, or the default one.
+// A new indicator from the installed factory, or else a progress dialog.
 std::unique_ptr<IProgressIndicator> NewProgressIndicator();
 // Installs `factory`; an empty one returns to the default.
 void SetProgressIndicatorFactory(ProgressIndicatorFactory factory);

@@ -98,8 +98,9 @@ void TBaseTransactionFrame::PurposesMemoExit() {
   if (!purposesMemo_) return;
   const QString current = purposesMemo_->Text();
   const QString wrapped = WrapPurposeLines(current, purposeWidth_);
-  // Putting back an unchanged text would mark the order modified.
-  if (wrapped != current) purposesMemo_->SetText(wrapped);
+  // Putting back unchanged lines would mark the order modified; a break
+  // after the last line is no change of the lines.
+  if (wrapped != memotext::Lines(current).join(memotext::CrLf)) purposesMemo_->SetText(wrapped);
 }
 
 bool TBaseTransactionFrame::eventFilter(QObject* pWatched, QEvent* pEvent) {

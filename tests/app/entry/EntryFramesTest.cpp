@@ -323,6 +323,9 @@ TEST_F(EntryFrameTest, LoadThenSaveChangesNoFieldAndMarksNothing) {
     const QStringList before = fieldsOf(order);
     changes = 0;
     showFrame();
+    // Passing through the purpose memo changes nothing either.
+    get("PurposesMemo")->setFocus();
+    get("chk_vorlage")->setFocus();
     EXPECT_EQ(changes, 0) << kind;
     EXPECT_FALSE(order.Modified()) << kind;
     frame->Save();
@@ -469,6 +472,7 @@ TEST_F(EntryFrameTest, Screenshots) {
   type("edt_emport", "Valletta");
   type("edt_empIBAN", "QQ12");
   type("edt_empBIC", "DEUT");
+  vedit("edt_betrag")->SelectAll();
   type("edt_betrag", "12.50");
   EXPECT_EQ(vedit("edt_empIBAN")->CurrentState(), 0);
   EXPECT_EQ(vedit("edt_emport")->CurrentState(), 1);

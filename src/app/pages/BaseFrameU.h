@@ -9,12 +9,13 @@
 // Pages are deleted without a further HideFrame. PostData goes only to the
 // current view; a page ignores data kinds it does not know.
 
+#include "app/pages/ActionManager.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class ActionManager;
 class QMenu;
 
 // Data kinds of PostData.

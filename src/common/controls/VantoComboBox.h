@@ -1,7 +1,11 @@
 #pragma once
 // A combo box whose typed characters pass the same filter as TVantoEdit's:
 // refused characters beep, replaced ones arrive as their replacement. Pasted
-// text is not filtered. OnChange is activated.
+// text is not filtered. OnChange is activated; OnDropDown comes right before
+// the list opens, so a handler may still fill it.
+//
+// An editable box shows typed and pasted text in CharCase and keeps its edit
+// text within MaxLength (0: no limit); neither touches text the program sets.
 
 #include "common/controls/CharFilter.h"
 
@@ -10,8 +14,13 @@
 class TVantoComboBox : public QComboBox {
   Q_OBJECT
   Q_PROPERTY(QString ValidChars READ ValidChars WRITE SetValidChars)
+  Q_PROPERTY(TEditCharCase CharCase READ CharCase WRITE SetCharCase)
+  Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
 
  public:
+  enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+  Q_ENUM(TEditCharCase)
+
   explicit TVantoComboBox(QWidget* pParent = nullptr);
 
   QString ValidChars() const { return filter_.ValidChars; }
@@ -21,9 +30,26 @@ class TVantoComboBox : public QComboBox {
   bool IsValidChar(QChar pCh) const { return filter_.IsValidChar(pCh); }
   QString TransformString(const QString& pText) const { return filter_.TransformString(pText); }
 
+  TEditCharCase CharCase() const { return charCase_; }
+  void SetCharCase(TEditCharCase pValue) { charCase_ = pValue; }
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int pValue) { maxLength_ = qMax(0, pValue); }
+
+  void showPopup() override;
+
+ signals:
+  void OnDropDown();
+
  protected:
   void keyPressEvent(QKeyEvent* pEvent) override;
 
  private:
+  QString ApplyCharCase(const QString& pText) const;
+  // Inserts pText into the edit part, cut to what MaxLength leaves; false
+  // when something was cut.
+  bool InsertFitting(const QString& pText);
+
+  TEditCharCase charCase_ = ecNormal;
+  int maxLength_ = 0;
   controls::CharFilter filter_;
 };

@@ -36,15 +36,26 @@ QString TVantoEdit::ApplyCharCase(const QString& pText) const {
   return result;
 }
 
-QString TVantoEdit::FitToRoom(const QString& pText, int pReplaced) const {
+qsizetype TVantoEdit::CountedLength(QStringView pText) const {
+  if (uncountedChars_.isEmpty()) return pText.size();
+  return std::count_if(pText.begin(), pText.end(), [this](QChar ch) { return !uncountedChars_.contains(ch); });
+}
+
+QString TVantoEdit::FitToRoom(const QString& pText, const QString& pReplaced) const {
   if (maxLength_ == 0) return pText;
-  const qsizetype room = qMax<qsizetype>(0, maxLength_ - (text().size() - pReplaced));
-  return pText.left(room);
+  qsizetype room = qMax<qsizetype>(0, maxLength_ - (CountedLength(text()) - CountedLength(pReplaced)));
+  qsizetype taken = 0;
+  for (; taken < pText.size(); ++taken) {
+    if (uncountedChars_.contains(pText.at(taken))) continue;
+    if (room == 0) break;
+    --room;
+  }
+  return pText.left(taken);
 }
 
 void TVantoEdit::InsertArrivedText(const QString& pRaw) {
   if (isReadOnly()) return;
-  insert(FitToRoom(ApplyCharCase(TransformString(pRaw)), selectionLength()));
+  insert(FitToRoom(ApplyCharCase(TransformString(pRaw)), selectedText()));
 }
 
 void TVantoEdit::PasteFrom(QClipboard::Mode pMode) {
@@ -66,7 +77,7 @@ void TVantoEdit::TypeText(const QString& pTyped) {
     else accepted += ch;
   }
   accepted = ApplyCharCase(accepted);
-  const QString fitting = FitToRoom(accepted, selectionLength());
+  const QString fitting = FitToRoom(accepted, selectedText());
   if (fitting.size() < accepted.size()) refused = true;
   if (refused) controls::Beep();
   if (anyValid) insert(fitting);
@@ -91,7 +102,9 @@ void TVantoEdit::inputMethodEvent(QInputMethodEvent* pEvent) {
     QLineEdit::inputMethodEvent(pEvent);
     return;
   }
-  const int replaced = pEvent->replacementLength() != 0 ? pEvent->replacementLength() : int(selectionLength());
+  const QString replaced = pEvent->replacementLength() != 0
+                               ? text().mid(cursorPosition() + pEvent->replacementStart(), pEvent->replacementLength())
+                               : selectedText();
   QInputMethodEvent filtered(pEvent->preeditString(), pEvent->attributes());
   filtered.setCommitString(FitToRoom(ApplyCharCase(TransformString(pEvent->commitString())), replaced),
                            pEvent->replacementStart(), pEvent->replacementLength());
@@ -106,7 +119,7 @@ void TVantoEdit::dropEvent(QDropEvent* pEvent) {
   }
   // A drop inserts at the drop position without replacing the selection.
   QMimeData filteredData;
-  filteredData.setText(FitToRoom(ApplyCharCase(TransformString(pEvent->mimeData()->text())), 0));
+  filteredData.setText(FitToRoom(ApplyCharCase(TransformString(pEvent->mimeData()->text())), QString()));
   QDropEvent filtered(pEvent->position(), pEvent->possibleActions(), &filteredData, pEvent->buttons(),
                       pEvent->modifiers());
   filtered.setDropAction(pEvent->dropAction());

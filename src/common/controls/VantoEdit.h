@@ -45,6 +45,10 @@ class TVantoEdit : public QLineEdit {
   // 0 is no limit. It limits what typing and pasting add, never what the program sets.
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int pValue) { maxLength_ = qMax(0, pValue); }
+  // Characters MaxLength does not count, such as the blanks a field puts
+  // between groups of digits.
+  QString UncountedChars() const { return uncountedChars_; }
+  void SetUncountedChars(const QString& pValue) { uncountedChars_ = pValue; }
   // Whether the first click after entering the edit selects the whole text.
   bool AutoSelect() const { return autoSelect_; }
   void SetAutoSelect(bool pValue) { autoSelect_ = pValue; }
@@ -69,8 +73,9 @@ class TVantoEdit : public QLineEdit {
 
  private:
   QString ApplyCharCase(const QString& pText) const;
-  // pText cut to what MaxLength leaves once pReplaced characters are gone.
-  QString FitToRoom(const QString& pText, int pReplaced) const;
+  qsizetype CountedLength(QStringView pText) const;
+  // pText cut to what MaxLength leaves once pReplaced is gone.
+  QString FitToRoom(const QString& pText, const QString& pReplaced) const;
   // Text that arrives other than by typing, filtered; replaces the selection.
   void InsertArrivedText(const QString& pRaw);
   void TypeText(const QString& pTyped);
@@ -78,6 +83,7 @@ class TVantoEdit : public QLineEdit {
   controls::CharFilter filter_;
   TEditCharCase charCase_ = ecNormal;
   int maxLength_ = 0;
+  QString uncountedChars_;
   bool autoSelect_ = true;
   bool selectOnClick_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include "common/controls/ControlsTestSupport.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,44 @@ TEST(VantoComboBox, DropDownListBeepsOnRefusedKeysAndLetsOthersSearch) {
   EXPECT_EQ(beeps.count(), 1);
   pressKey(&combo, Qt::Key_Escape, Qt::NoModifier, "\x1b");
   EXPECT_EQ(beeps.count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Case and length act on typing and pasting; text the program sets is kept whole.
+TEST(VantoComboBox, EditPartTypedAndPastedInCaseWithinMaxLength) {
+  BeepCounter beeps;
+  TVantoComboBox combo;
+  combo.setEditable(true);
+  combo.SetCharCase(TVantoComboBox::ecUpperCase);
+  combo.SetMaxLength(5);
+  typeText(&combo, "straße");
+  EXPECT_EQ(combo.currentText(), "STRAß");
+  EXPECT_EQ(beeps.count(), 1);
+
+  combo.lineEdit()->clear();
+  QGuiApplication::clipboard()->setText("abcdefgh");
+  pressKey(&combo, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(combo.currentText(), "ABCDE");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "abcdefgh");
+
+  combo.setEditText("a name longer than five");
+  EXPECT_EQ(combo.currentText(), "a name longer than five");
+}
+
+TEST(VantoComboBox, DropDownComesBeforeTheListOpens) {
+  TVantoComboBox combo;
+  int countAtDropDown = -1;
+  QObject::connect(&combo, &TVantoComboBox::OnDropDown, [&] {
+    countAtDropDown = combo.count();
+    combo.addItems({"A", "B"});
+  });
+  combo.showPopup();
+  EXPECT_EQ(countAtDropDown, 0);
+  EXPECT_EQ(combo.count(), 2);
+  combo.hidePopup();
 }
 
 }  // namespace

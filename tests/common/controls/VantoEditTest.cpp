@@ -221,6 +221,26 @@ TEST(VantoEdit, PasteReplacesTheSelectionAndRespectsMaxLength) {
   EXPECT_EQ(edit.text(), "19845");
 }
 
+// An IBAN field counts only its characters, not the blanks between the groups.
+TEST(VantoEdit, UncountedCharactersPassTheLengthLimit) {
+  BeepCounter beeps;
+  TVantoEdit edit;
+  edit.SetMaxLength(7);
+  edit.SetUncountedChars(" ");
+  edit.SetText("AB12 34");
+  typeText(&edit, " 5");
+  EXPECT_EQ(edit.text(), "AB12 34 5");
+  EXPECT_EQ(beeps.count(), 0);
+  typeText(&edit, "6");
+  EXPECT_EQ(edit.text(), "AB12 34 5");
+  EXPECT_EQ(beeps.count(), 1);
+
+  QGuiApplication::clipboard()->setText("X Y Z");
+  edit.setSelection(0, 4);
+  pressKey(&edit, Qt::Key_V, Qt::ControlModifier, "\x16");
+  EXPECT_EQ(edit.text(), "X Y Z 34 5");
+}
+
 TEST(VantoEdit, FirstClickAfterEnteringSelectsAll) {
   TVantoEdit edit;
   edit.resize(200, 24);

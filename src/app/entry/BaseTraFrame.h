@@ -1,0 +1,124 @@
+#pragma once
+// The base of the three entry frames of the transactions workspace. A frame
+// shows one payment order (not owned), reports the user's edits through
+// OnDataChanged, and fills the order from a template chosen in its template
+// combo box, after which OnTransactionReplaced tells the workspace.
+//
+// Each entry frame's constructor builds its form and then calls its own
+// initControls, so every frame is ready when created.
+
+#include "app/entry/BaseValFrame.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class Currency;
+class QDateEdit;
+class TTransactionData;
+class TVantoComboBox;
+class TZahloraSynMemo;
+
+// The characters the payment formats accept in names and purposes.
+inline const QString cNameSetDTA =
+    QStringLiteral("äÄöÖüÜßabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,&-/+*$% ");
+inline const QString cNameSetSEPA =
+    QStringLiteral("äÄöÖüÜßabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,-/+?:()' ");
+inline const QString cAmountSet = QStringLiteral("0123456789,.");
+inline const QString cDigits = QStringLiteral("0123456789");
+// The IBAN field also takes the blanks between the groups of four it shows.
+inline const QString cIbanSet =
+    QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+inline const QStringList cUmlautReplacements = {QStringLiteral("ä=ae"), QStringLiteral("Ä=AE"), QStringLiteral("ü=ue"),
+                                                QStringLiteral("Ü=UE"), QStringLiteral("ö=oe"), QStringLiteral("Ö=OE"),
+                                                QStringLiteral("ß=ss")};
+
+// The purpose text as it is left in the memo: lines longer than pWidth cut
+// into pieces of pWidth, trailing blanks stripped, CR LF between the lines.
+QString WrapPurposeLines(const QString& pCrLfText, int pWidth);
+
+inline const QString kTextNewFromTemplate = QStringLiteral(
+    "Do you wish to create a new transaction with the given data?\r\nChoose No to overwrite the given transaction "
+    "data.");
+
+// The amount the user typed: the locale's decimal separator, no group
+// separators, at most four decimals; anything else is 0.
+Currency TypedAmount(const QString& pText, const QLocale& pLocale = QLocale());
+
+// The amount check of the entry frames. Amounts above 50,000.00 are allowed
+// only with pAboveFiftyThousand; above 999,999,999.99 never.
+TFieldVerdict CheckAmount(const QString& pText, bool pAboveFiftyThousand, const QLocale& pLocale = QLocale());
+
+class TBaseTransactionFrame : public TBaseValidationFrame {
+  Q_OBJECT
+
+ public:
+  using TNotifyEvent = std::function<void(QObject* Sender)>;
+  // Set by the workspace.
+  TNotifyEvent OnTransactionReplaced;
+  TNotifyEvent OnDataChanged;
+
+  explicit TBaseTransactionFrame(QWidget* pParent = nullptr);
+
+  virtual bool GetKeepData();
+  virtual void SetKeepData(bool pValue);
+  virtual int GetSelectedTemplate();
+  virtual void initControls();
+  // Keeps pTransactionData as the order shown when it is not null.
+  virtual void Load(TTransactionData* pTransactionData);
+  // The controls into the order; nothing is written to the database.
+  virtual void Save();
+
+  TTransactionData* Transaction() const { return transaction_; }
+
+  // The change event of every data control: reported unless the controls
+  // are being filled from the order.
+  void doDataChanged();
+  // The template combo box opens: fetch the account's templates.
+  void doTemplateDropDown();
+  // The user chose a template.
+  void doTemplateSelectSelect();
+
+ protected:
+  // While it lives, changes of the controls are not reported.
+  class TLoadingBracket {
+   public:
+    TLoadingBracket();
+    ~TLoadingBracket();
+    TLoadingBracket(const TLoadingBracket&) = delete;
+    TLoadingBracket& operator=(const TLoadingBracket&) = delete;
+  };
+
+  // Reports the changes of a data control through doDataChanged: text,
+  // check, date and (user-chosen) list item.
+  void WatchDataControl(QWidget* pControl);
+  // The template combo box: fetched on opening, applied on the user's choice.
+  void BindTemplateCombo(TVantoComboBox* pCombo);
+  // The template chosen last: -1 while a choice runs or when it named no row.
+  int SelectedTemplateID() const { return selectedTemplate_; }
+  // Leaving the memo wraps and strips its lines to pWidth.
+  void BindPurposesMemo(TZahloraSynMemo* pMemo, int pWidth);
+  void PurposesMemoExit();
+
+  // As high as pLines lines of the memo's font, so the grid shows whole.
+  static void FitMemoToLines(TZahloraSynMemo* pMemo, int pLines);
+  // A calendar drop-down and the locale's short date with a four-digit year.
+  static void SetupDatePicker(QDateEdit* pPicker);
+  // Fills the widgets' background (shapes and labels).
+  static void PaintBackground(const QList<QWidget*>& pWidgets, const QColor& pColour);
+  // The order's date with the time it had; midnight for an order without one.
+  static QDateTime WithDate(const QDateTime& pStored, const QDate& pDate);
+
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+ private:
+  TTransactionData* transaction_ = nullptr;
+  TVantoComboBox* templateCombo_ = nullptr;
+  TZahloraSynMemo* purposesMemo_ = nullptr;
+  int purposeWidth_ = 35;
+  std::optional<QStringList> templateList_;
+  int selectedTemplate_ = 0;
+};

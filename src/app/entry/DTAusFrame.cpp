@@ -1,0 +1,141 @@
+#include "app/entry/DTAusFrame.h"
+
+#include "ui_DTAusFrame.h"
+
+#include "app/DataMod.h"
+#include "common/support/VantoEurekaLog.h"
+#include "core/data/AccountInfo.h"
+#include "core/data/CountryInfo.h"
+#include "core/data/TransactionInfo.h"
+#include "core/iban/IbanBicLib.h"
+#include "core/paymentfiles/Utils.h"
+
+namespace {
+
+const QColor kPaper(222, 232, 250);
+
+}  // namespace
+
+TDtAusZv::TDtAusZv(QWidget* pParent) : TBaseTransactionFrame(pParent), ui(std::make_unique<Ui::TDtAusZv>()) {
+  ui->setupUi(this);
+  initControls();
+}
+
+TDtAusZv::~TDtAusZv() = default;
+
+bool TDtAusZv::GetKeepData() { return ui->chk_vwzbeh->isChecked(); }
+
+void TDtAusZv::SetKeepData(bool pValue) { ui->chk_vwzbeh->setChecked(pValue); }
+
+int TDtAusZv::GetSelectedTemplate() { return SelectedTemplateID(); }
+
+void TDtAusZv::initControls() {
+  for (TVantoEdit* edit : {ui->edt_empName, ui->edt_empname2, ui->edt_empstrasse, ui->edt_emport->Edit()}) {
+    edit->SetValidChars(cNameSetDTA);
+    edit->SetCharReplacements(cUmlautReplacements);
+    edit->SetCharCase(TVantoEdit::ecUpperCase);
+    edit->SetMaxLength(35);
+  }
+  ui->PurposesMemo->SetValidChars(cNameSetDTA);
+  ui->PurposesMemo->SetCharReplacements(cUmlautReplacements);
+  ui->PurposesMemo->SetCharCase(TZahloraSynMemo::ecUpperCase);
+  ui->PurposesMemo->SetMaxLines(4);
+  ui->PurposesMemo->SetMaxCharsPerLine(35);
+
+  ui->edt_empIBAN->SetValidChars(cIbanSet);
+  ui->edt_empIBAN->SetCharCase(TVantoEdit::ecUpperCase);
+  ui->edt_empIBAN->SetMaxLength(34);
+  ui->edt_empIBAN->Edit()->SetUncountedChars(QStringLiteral(" "));
+  ui->edt_empIBAN->SetAutoValidationList({QStringLiteral("(.*)S=3")});
+  ui->edt_empIBAN->SetTextHint(QStringLiteral("Enter the correct IBAN"));
+  ui->edt_empBIC->SetCharCase(TVantoEdit::ecUpperCase);
+  ui->edt_empBIC->SetMaxLength(11);
+  ui->edt_betrag->SetValidChars(cAmountSet);
+  ui->edt_betrag->SetCharCase(TVantoEdit::ecUpperCase);
+  ui->cmb_nameausvorlage->SetCharCase(TVantoComboBox::ecUpperCase);
+  ui->cmb_buchungswaehrung->addItems(TCountryData::GetAvailableCurrenciesAsCSV().split(u',', Qt::SkipEmptyParts));
+
+  HookValidation(ui->edt_emport, &TBaseValidationFrame::doDataFieldRequired);
+  HookValidation(ui->edt_empIBAN, &TBaseValidationFrame::doIBANValidate);
+  HookValidation(ui->edt_empBIC, &TBaseValidationFrame::doBICValidate);
+  ui->edt_betrag->OnValidate = [this](QObject* pSender, int& pState) { edt_betragValidate(pSender, pState); };
+  for (TVantoValidationEdit* edit : {ui->edt_emport, ui->edt_empIBAN, ui->edt_empBIC, ui->edt_betrag})
+    if (DataMod) edit->SetImageList(DataMod->ValidationImages());
+
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           ui->edt_empName, ui->edt_empname2, ui->edt_empstrasse, ui->edt_emport, ui->edt_empland, ui->edt_empIBAN,
+           ui->edt_empBIC, ui->cmb_buchungswaehrung, ui->edt_betrag, ui->PurposesMemo, ui->dtp_termin,
+           ui->chk_vorlage})
+    WatchDataControl(control);
+  BindTemplateCombo(ui->cmb_nameausvorlage);
+  BindPurposesMemo(ui->PurposesMemo, 35);
+  SetupDatePicker(ui->dtp_termin);
+  FitMemoToLines(ui->PurposesMemo, 4);
+  PaintBackground({ui->ShapeName, ui->ShapeIBAN, ui->ShapeBIC, ui->ShapeCurrency, ui->ShapeBetrag, ui->ShapeTermin,
+                   ui->ShapePurpose, ui->ShapeAuftragg},
+                  kPaper);
+  PaintBackground({ui->dbl_auftragg, ui->dbl_ktonr, ui->dbl_hinst, ui->dbl_hblz}, Qt::white);
+}
+
+bool TDtAusZv::AllowsCurrencyChange() { return Transaction() && Transaction()->GetAccount().AllowCurrencyChange(); }
+
+void TDtAusZv::edt_betragValidate(QObject* Sender, int& State) {
+  Apply(Sender, CheckAmount(ui->edt_betrag->Text(), AllowsCurrencyChange()), State);
+}
+
+void TDtAusZv::Load(TTransactionData* pTransactionData) {
+  TBaseTransactionFrame::Load(pTransactionData);
+  if (!Transaction()) return;
+  TTransactionData& order = *Transaction();
+  TLoadingBracket loading;
+  ui->edt_empName->SetText(order.traRecipientName1);
+  ui->edt_empname2->SetText(order.traRecipientName2);
+  ui->edt_empstrasse->SetText(order.traAddress1);
+  ui->edt_emport->SetText(order.traAddress2);
+  ui->edt_empland->clear();
+  ui->edt_empland->addItems(order.GetCountry().GetNameList());
+  ui->edt_empland->setCurrentIndex(ui->edt_empland->findText(order.GetCountry().CountryName()));
+  ui->edt_empIBAN->SetText(FormatIBAN(order.traIBAN));
+  ui->edt_empBIC->SetText(order.GetBIC());
+  ui->cmb_buchungswaehrung->setCurrentIndex(ui->cmb_buchungswaehrung->findText(order.traCurrency));
+  ui->cmb_buchungswaehrung->setEnabled(order.GetAccount().AllowCurrencyChange());
+  ui->edt_betrag->SetText(order.traAmount.toText(QLocale()));
+  ui->PurposesMemo->SetText(order.GetFormatedPurposes(QStringLiteral("\r\n"), false));
+  if (order.traTransactionDate.isValid()) ui->dtp_termin->setDate(order.traTransactionDate.date());
+  ui->chk_vorlage->setChecked(order.traTemplate);
+
+  TAccountData& account = order.GetAccount();
+  ui->dbl_auftragg->setText(account.ClientName1());
+  QString bankCode;
+  InsertSeparatorEvery(account.BankNo(), 3, u' ', bankCode);
+  ui->dbl_hblz->setText(bankCode);
+  ui->dbl_hinst->setText(account.GetBankName());
+  ui->dbl_ktonr->setText(account.AccountNo());
+}
+
+void TDtAusZv::Save() {
+  if (!Transaction()) return;
+  TTransactionData& order = *Transaction();
+  // The kind first: it decides the width of the purpose lines.
+  order.traKind = traEuStd;
+  order.SetRecipientName1(ui->edt_empName->Text());
+  order.traRecipientName2 = ui->edt_empname2->Text();
+  order.traAddress1 = ui->edt_empstrasse->Text();
+  order.traAddress2 = ui->edt_emport->Text();
+  // With no country chosen, or one the table no longer has, the order keeps its own.
+  if (ui->edt_empland->currentIndex() >= 0) {
+    const int country = TCountryData::GetCountryIdByName(ui->edt_empland->currentText());
+    if (country > 0) order.SetCountryCode(country);
+  }
+  order.SetIBAN(ui->edt_empIBAN->Text());
+  order.traBIC = ui->edt_empBIC->Text();
+  if (ui->cmb_buchungswaehrung->currentIndex() >= 0) order.traCurrency = ui->cmb_buchungswaehrung->currentText();
+  order.traAmount = TypedAmount(ui->edt_betrag->Text());
+  order.SetFormatedPurposes(ui->PurposesMemo->Text(), QStringLiteral("\r\n"));
+  order.traTransactionDate = WithDate(order.traTransactionDate, ui->dtp_termin->date());
+  order.traTemplate = ui->chk_vorlage->isChecked();
+}
+
+void TDtAusZv::ShowFrame() {
+  if (ui->edt_empName->isVisible()) ui->edt_empName->setFocus();
+}

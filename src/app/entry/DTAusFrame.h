@@ -1,0 +1,35 @@
+#pragma once
+// The entry frame of an EU standard transfer (written as a DTAZV file):
+// recipient with address and country, IBAN and BIC, currency, amount,
+// purpose lines and date, on a form that looks like the paper order.
+
+#include "app/entry/BaseTraFrame.h"
+
+#include <memory>
+
+namespace Ui {
+class TDtAusZv;
+}
+
+class TDtAusZv : public TBaseTransactionFrame {
+  Q_OBJECT
+
+ public:
+  explicit TDtAusZv(QWidget* pParent = nullptr);
+  ~TDtAusZv() override;
+
+  bool GetKeepData() override;
+  void SetKeepData(bool pValue) override;
+  int GetSelectedTemplate() override;
+  void initControls() override;
+  void Load(TTransactionData* pTransactionData) override;
+  void Save() override;
+  void ShowFrame() override;
+
+  void edt_betragValidate(QObject* Sender, int& State);
+
+ private:
+  bool AllowsCurrencyChange();
+
+  std::unique_ptr<Ui::TDtAusZv> ui;
+};

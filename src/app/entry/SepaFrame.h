@@ -1,0 +1,32 @@
+#pragma once
+// The entry frame of a SEPA credit transfer: recipient name, IBAN and BIC,
+// amount in euros, purpose lines and date.
+
+#include "app/entry/BaseTraFrame.h"
+
+#include <memory>
+
+namespace Ui {
+class TSepaTransactionFrame;
+}
+
+class TSepaTransactionFrame : public TBaseTransactionFrame {
+  Q_OBJECT
+
+ public:
+  explicit TSepaTransactionFrame(QWidget* pParent = nullptr);
+  ~TSepaTransactionFrame() override;
+
+  bool GetKeepData() override;
+  void SetKeepData(bool pValue) override;
+  int GetSelectedTemplate() override;
+  void initControls() override;
+  void Load(TTransactionData* pTransactionData) override;
+  void Save() override;
+  void ShowFrame() override;
+
+  void edt_betragValidate(QObject* Sender, int& State);
+
+ private:
+  std::unique_ptr<Ui::TSepaTransactionFrame> ui;
+};

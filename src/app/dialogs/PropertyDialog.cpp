@@ -1,6 +1,7 @@
 #include "app/dialogs/PropertyDialog.h"
 
 #include "app/dialogs/DatabaseRelocation.h"
+#include "app/dialogs/ReportTemplateEditor.h"
 #include "common/files/PathDelimiters.h"
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
@@ -79,6 +80,8 @@ TPropertyForm::TPropertyForm(TGlobalOptions& pOptions, TDatabase& pDatabase, IDa
   connect(ui_->btn_einstok, &QAbstractButton::clicked, this, guarded([this] { btn_einstokClick(); }));
   connect(ui_->btn_einstabb, &QAbstractButton::clicked, this, [this] { reject(); });
   connect(ui_->btn_einsthilfe, &QAbstractButton::clicked, this, guarded([this] { HelpButtonClick(); }));
+  connect(ui_->btn_einstedittemplate, &QAbstractButton::clicked, this,
+          guarded([this] { btn_einstedittemplateClick(); }));
 }
 
 TPropertyForm::~TPropertyForm() = default;
@@ -207,4 +210,13 @@ void TPropertyForm::btn_einstokClick() {
   }
   SaveData();
   accept();
+}
+
+void TPropertyForm::btn_einstedittemplateClick() {
+  try {
+    EditReportTemplate(*options_.ReportOptions(), TPrintReportOptions::ptTransactionList,
+                       TReportPreviewData::FromDatabase(database_, options_.LastAccount()), this);
+  } catch (const report::EReportError& e) {
+    ShowMessageBox(QString(), QString(), e.Message(), mbiError, cbOK, this);
+  }
 }

@@ -50,6 +50,7 @@ class TPropertyForm : public TVantoForm {
   void DatabaseLocationClick(QAbstractButton* pButton);
   void edt_einstdbpfadChange();
   void dtaSendasZipClick();
+  void btn_einstedittemplateClick();
   void btn_einstokClick();
   void setDatabaseEditFromRadio();
   QAbstractButton* checkedLocation() const;

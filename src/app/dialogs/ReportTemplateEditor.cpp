@@ -134,11 +134,10 @@ TReportPreviewData TReportPreviewData::FromDatabase(TDatabase& pDatabase, int pA
                          QStringLiteral("traAmount"),   QStringLiteral("traCurrency"),
                          QStringLiteral("traPurpose1"), QStringLiteral("traPurpose2")};
   }
-  // Without the account or its orders the preview shows sample rows.
-  if (accounts.Count() == 0 || transactions.Count() == 0) {
-    accounts = sampleRows(accountFields, 1);
-    transactions = sampleRows(transactionFields, 3);
-  }
+  // Without an account or without open orders the preview shows sample rows
+  // in their place.
+  if (accounts.Count() == 0) accounts = sampleRows(accountFields, 1);
+  if (transactions.Count() == 0) transactions = sampleRows(transactionFields, 3);
   data.Rows.emplace(kAccountData, accounts);
   data.Rows.emplace(kTransactionData, transactions);
   data.Fields.emplace(kAccountData, accountFields);

@@ -3,6 +3,7 @@
 #include "ui_PropertyDialog.h"
 
 #include "common/files/PathDelimiters.h"
+#include "common/forms/VantoHelp.h"
 #include "core/database/DbConnection.h"
 #include "core/database/VantoDBUtils.h"
 #include "core/options/GOptions.h"
@@ -238,6 +239,13 @@ TEST_F(PropertyDialogTest, ARelativeFolderKeepsTheDialogOpenNamingTheField) {
   ui.btn_einstok->click();
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(env->options->DtaZVOptions()->NumberReports(), 1);
+}
+
+TEST_F(PropertyDialogTest, HelpOpensTheSettingsPage) {
+  auto form = openForm();
+  const QString page = THelpMap::program().pageFor(HelpTopicOf(form.get()));
+  EXPECT_EQ(page, QStringLiteral("settings.html"));
+  EXPECT_TRUE(QFile::exists(HelpPagePath(page)));
 }
 
 TEST_F(PropertyDialogTest, AbortStoresNothing) {

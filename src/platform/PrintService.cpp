@@ -36,10 +36,12 @@ void paintLayout(QPainter& painter, const PrintLayout& layout) {
   painter.setPen(pen);
   // The layout's y runs negative downwards; the painter's runs positive downwards.
   for (const PrintLayout::Line& line : layout.lines) {
+    pen.setWidthF(line.penWidth > 0 ? line.penWidth : layout.penWidth);
+    painter.setPen(pen);
     painter.drawLine(QPointF(line.x1, -line.y1), QPointF(line.x2, -line.y2));
   }
   for (const PrintLayout::Text& text : layout.texts) {
-    QFont font(layout.fontFamily);
+    QFont font(text.fontFamily.isEmpty() ? layout.fontFamily : text.fontFamily);
     font.setPixelSize(text.fontHeight);
     font.setBold(text.bold);
     painter.setFont(font);

@@ -21,12 +21,14 @@ struct PrintLayout {
     QString text;
     int fontHeight = 0;  // character height in tenths of a millimetre
     bool bold = false;
+    QString fontFamily = {};  // empty: the layout's
   };
   struct Line {
     int x1 = 0;
     int y1 = 0;
     int x2 = 0;
     int y2 = 0;
+    int penWidth = 0;  // tenths of a millimetre; 0: the layout's
   };
 
   QString fontFamily;

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -402,6 +403,52 @@ bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPri
   QFile::remove(tempPath);
   reachedStep(CompactStep::Replaced);
   return true;
+}
+
+void TMDBUtils::CopyMDBFile(const QString& pSource, const QString& pTarget) {
+  CheckIsSQLiteFile(pSource);
+  if (GetFileKind(pTarget) != TDatabaseFileKind::Missing)
+    throw EDatabaseError(QStringLiteral("The file '%1' already exists and is not overwritten.").arg(pTarget));
+  const mode_t mode = fileMode(pSource);
+  const QString tempPath = changeFileExt(pTarget, QStringLiteral(".$$$"));
+  removeIfExists(tempPath);
+  createPrivateFile(tempPath);
+  try {
+    {
+      ScopedSQLite source(pSource);
+      source.exec(QStringLiteral("VACUUM INTO ") + SQLString(tempPath));
+    }
+    const QByteArray temp = QFile::encodeName(tempPath);
+    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      throw EDatabaseError(QStringLiteral("Could not write the file '%1': %2").arg(tempPath, osErrorText(error)));
+    }
+    ::close(fd);
+    // Never over a file that appeared meanwhile; file systems without the
+    // flag get a plain rename after one more look.
+    const QByteArray target = QFile::encodeName(pTarget);
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+      int error = errno;
+      if (error == EINVAL || error == ENOSYS) {
+        error = QFileInfo::exists(pTarget) ? EEXIST : (::rename(temp.constData(), target.constData()) == 0 ? 0 : errno);
+      }
+      if (error != 0)
+        throw EDatabaseError(
+            QStringLiteral("Could not copy '%1' to '%2': %3").arg(pSource, pTarget, osErrorText(error)));
+    }
+  } catch (...) {
+    QFile::remove(tempPath);
+    throw;
+  }
+  // The new name reaches the disk with the folder.
+  const int dirFd = ::open(QFile::encodeName(QFileInfo(pTarget).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
 }
 
 void TMDBUtils::SetCompactStepHook(CompactStepHook hook) { compactStepHook() = std::move(hook); }

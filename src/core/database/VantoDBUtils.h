@@ -71,6 +71,13 @@ class TMDBUtils {
   static bool CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPriorCompact,
                              const QString& pDatabasePassword);
 
+  // Writes a compacted copy of the SQLite file pSource to pTarget, which must
+  // not exist yet: VACUUM INTO a temporary file beside the target, synced,
+  // with the source's permissions, then renamed into place without ever
+  // replacing a file. Raises EDatabaseError on any failure and leaves no
+  // temporary file behind.
+  static void CopyMDBFile(const QString& pSource, const QString& pTarget);
+
   static TDatabaseFileKind GetFileKind(const QString& pFilePath);
   // Raises EDatabaseError with a clear message unless the path holds an SQLite
   // database (an empty file counts as one).

@@ -106,12 +106,13 @@ void TReportComposer::drawBand(platform::PrintLayout& layout, const Placement& p
   for (const TReportLine& line : placement.band->lines) {
     const QPointF from = origin + line.fromMm * 10;
     const QPointF to = origin + line.toMm * 10;
-    layout.lines.push_back({qRound(from.x()), -qRound(from.y()), qRound(to.x()), -qRound(to.y())});
+    layout.lines.push_back({qRound(from.x()), -qRound(from.y()), qRound(to.x()), -qRound(to.y()),
+                            int(std::lround(line.widthMm * 10))});
   }
   for (const TReportText& text : placement.band->texts) {
     QString content = resolve(text, placement, page, pageCount);
     const int fontHeight = int(std::lround(text.fontSizePt * kTenthsOfMmPerPoint));
-    QFont font(template_.fontFamily);
+    QFont font(text.fontFamily.isEmpty() ? template_.fontFamily : text.fontFamily);
     font.setPixelSize(fontHeight);
     font.setBold(text.bold);
     const QFontMetricsF metrics(font);
@@ -122,7 +123,10 @@ void TReportComposer::drawBand(platform::PrintLayout& layout, const Placement& p
     if (width > 0 && text.alignment == Qt::AlignHCenter) x += (width - metrics.horizontalAdvance(content)) / 2;
     platform::PrintLayout::Text item;
     item.x = qRound(x);
-    item.y = -qRound(origin.y() + text.topLeftMm.y() * 10);
+    double top = origin.y() + text.topLeftMm.y() * 10;
+    if (text.heightMm * 10 > metrics.height()) top += (text.heightMm * 10 - metrics.height()) / 2;
+    item.y = -qRound(top);
+    item.fontFamily = text.fontFamily;
     item.text = content;
     item.fontHeight = fontHeight;
     item.bold = text.bold;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <optional>
 
@@ -124,6 +125,8 @@ class Parser {
     TReportText text;
     text.topLeftMm = QPointF(number("left", true).value(), number("top", true).value());
     text.widthMm = number("width", false).value_or(0);
+    text.heightMm = number("height", false).value_or(0);
+    text.fontFamily = reader_.attributes().value(QLatin1String("font")).toString();
     text.fontSizePt = number("size", false).value_or(text.fontSizePt);
     if (text.fontSizePt <= 0) fail(QStringLiteral("a text has no size"));
     text.bold = reader_.attributes().value(QLatin1String("bold")) == u"true";
@@ -135,7 +138,12 @@ class Parser {
     else if (!align.isEmpty() && align != u"left")
       fail(QStringLiteral("unknown alignment \"%1\"").arg(align));
     const int line = int(reader_.lineNumber());
-    text.parts = splitPlaceholders(reader_.readElementText(), line);
+    const QString content = reader_.readElementText();
+    try {
+      text.parts = TReportText::ParseSource(content, source_);
+    } catch (const EReportError& e) {
+      throw EReportError(e.Message().chopped(1) + QStringLiteral(" (line %1).").arg(line));
+    }
     return text;
   }
 
@@ -143,41 +151,9 @@ class Parser {
     TReportLine line;
     line.fromMm = QPointF(number("x1", true).value(), number("y1", true).value());
     line.toMm = QPointF(number("x2", true).value(), number("y2", true).value());
+    line.widthMm = number("width", false).value_or(0);
     reader_.skipCurrentElement();
     return line;
-  }
-
-  std::vector<TReportTextPart> splitPlaceholders(const QString& text, int line) {
-    static const QRegularExpression placeholder(QStringLiteral(R"re(\[([^\[\]]*)\])re"));
-    static const QRegularExpression field(QStringLiteral(R"re(^(\w+)\."([^"]+)"$)re"));
-    static const QRegularExpression sum(QStringLiteral(R"re(^SUM\((\w+)\."([^"]+)"\)$)re"));
-    std::vector<TReportTextPart> parts;
-    qsizetype at = 0;
-    for (const QRegularExpressionMatch& m : placeholder.globalMatch(text)) {
-      if (m.capturedStart() > at) parts.push_back(literal(text.mid(at, m.capturedStart() - at)));
-      const QString inner = m.captured(1).trimmed();
-      TReportTextPart part;
-      if (inner == u"Date") {
-        part.kind = TReportTextPart::Kind::Date;
-      } else if (inner == u"Page#") {
-        part.kind = TReportTextPart::Kind::PageNumber;
-      } else if (inner == u"TotalPages#") {
-        part.kind = TReportTextPart::Kind::TotalPages;
-      } else if (const auto f = field.match(inner); f.hasMatch()) {
-        part = dataSetPart(TReportTextPart::Kind::Field, f);
-      } else if (const auto s = sum.match(inner); s.hasMatch()) {
-        part = dataSetPart(TReportTextPart::Kind::Sum, s);
-      } else {
-        throw EReportError(
-            QStringLiteral("The report template \"%1\" cannot be used: unknown placeholder \"%2\" (line %3).")
-                .arg(source_, m.captured(0))
-                .arg(line));
-      }
-      parts.push_back(part);
-      at = m.capturedEnd();
-    }
-    if (at < text.size()) parts.push_back(literal(text.mid(at)));
-    return parts;
   }
 
   // Every placeholder names a data set whose rows a band repeats.
@@ -205,6 +181,125 @@ class Parser {
 };
 
 }  // namespace
+
+std::vector<TReportTextPart> TReportText::ParseSource(const QString& text, const QString& source) {
+  static const QRegularExpression placeholder(QStringLiteral(R"re(\[([^\[\]]*)\])re"));
+  static const QRegularExpression field(QStringLiteral(R"re(^(\w+)\."([^"]+)"$)re"));
+  static const QRegularExpression sum(QStringLiteral(R"re(^SUM\((\w+)\."([^"]+)"\)$)re"));
+  std::vector<TReportTextPart> parts;
+  qsizetype at = 0;
+  for (const QRegularExpressionMatch& m : placeholder.globalMatch(text)) {
+    if (m.capturedStart() > at) parts.push_back(literal(text.mid(at, m.capturedStart() - at)));
+    const QString inner = m.captured(1).trimmed();
+    TReportTextPart part;
+    if (inner == u"Date") {
+      part.kind = TReportTextPart::Kind::Date;
+    } else if (inner == u"Page#") {
+      part.kind = TReportTextPart::Kind::PageNumber;
+    } else if (inner == u"TotalPages#") {
+      part.kind = TReportTextPart::Kind::TotalPages;
+    } else if (const auto f = field.match(inner); f.hasMatch()) {
+      part = dataSetPart(TReportTextPart::Kind::Field, f);
+    } else if (const auto s = sum.match(inner); s.hasMatch()) {
+      part = dataSetPart(TReportTextPart::Kind::Sum, s);
+    } else {
+      throw EReportError(QStringLiteral("The report template \"%1\" cannot be used: unknown placeholder \"%2\".")
+                             .arg(source, m.captured(0)));
+    }
+    parts.push_back(part);
+    at = m.capturedEnd();
+  }
+  if (at < text.size()) parts.push_back(literal(text.mid(at)));
+  return parts;
+}
+
+QString TReportText::Source() const {
+  QString result;
+  for (const TReportTextPart& part : parts) {
+    switch (part.kind) {
+      case TReportTextPart::Kind::Literal: result += part.literal; break;
+      case TReportTextPart::Kind::Field:
+        result += QStringLiteral("[%1.\"%2\"]").arg(part.dataSet, part.field);
+        break;
+      case TReportTextPart::Kind::Sum:
+        result += QStringLiteral("[SUM(%1.\"%2\")]").arg(part.dataSet, part.field);
+        break;
+      case TReportTextPart::Kind::Date: result += QStringLiteral("[Date]"); break;
+      case TReportTextPart::Kind::PageNumber: result += QStringLiteral("[Page#]"); break;
+      case TReportTextPart::Kind::TotalPages: result += QStringLiteral("[TotalPages#]"); break;
+    }
+  }
+  return result;
+}
+
+QString BandKindName(TReportBandKind kind) {
+  for (const BandName& b : kBandNames) {
+    if (b.kind == kind) return QLatin1String(b.name);
+  }
+  return QString();
+}
+
+namespace {
+
+// Numbers as the parser reads them: a decimal point, no exponent, no
+// trailing zeros.
+QString mm(double value) {
+  static const QRegularExpression trailingZeros(QStringLiteral("\\.?0+$"));
+  return QString::number(value, 'f', 3).remove(trailingZeros);
+}
+
+}  // namespace
+
+QByteArray TReportTemplate::ToXml() const {
+  QByteArray out;
+  QXmlStreamWriter w(&out);
+  w.setAutoFormatting(true);
+  w.setAutoFormattingIndent(2);
+  w.writeStartDocument();
+  w.writeStartElement(kRootElement);
+  w.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+  w.writeEmptyElement(QStringLiteral("Page"));
+  w.writeAttribute(QStringLiteral("width"), mm(pageSizeMm.width()));
+  w.writeAttribute(QStringLiteral("height"), mm(pageSizeMm.height()));
+  w.writeAttribute(QStringLiteral("left"), mm(marginsMm.left()));
+  w.writeAttribute(QStringLiteral("top"), mm(marginsMm.top()));
+  w.writeAttribute(QStringLiteral("right"), mm(marginsMm.right()));
+  w.writeAttribute(QStringLiteral("bottom"), mm(marginsMm.bottom()));
+  w.writeAttribute(QStringLiteral("font"), fontFamily);
+  w.writeAttribute(QStringLiteral("lineWidth"), mm(lineWidthMm));
+  for (const TReportBand& band : bands) {
+    w.writeStartElement(QStringLiteral("Band"));
+    w.writeAttribute(QStringLiteral("kind"), BandKindName(band.kind));
+    if (!band.dataSet.isEmpty()) w.writeAttribute(QStringLiteral("dataSet"), band.dataSet);
+    w.writeAttribute(QStringLiteral("height"), mm(band.heightMm));
+    for (const TReportText& text : band.texts) {
+      w.writeStartElement(QStringLiteral("Text"));
+      w.writeAttribute(QStringLiteral("left"), mm(text.topLeftMm.x()));
+      w.writeAttribute(QStringLiteral("top"), mm(text.topLeftMm.y()));
+      if (text.widthMm > 0) w.writeAttribute(QStringLiteral("width"), mm(text.widthMm));
+      if (text.heightMm > 0) w.writeAttribute(QStringLiteral("height"), mm(text.heightMm));
+      if (!text.fontFamily.isEmpty()) w.writeAttribute(QStringLiteral("font"), text.fontFamily);
+      w.writeAttribute(QStringLiteral("size"), mm(text.fontSizePt));
+      if (text.bold) w.writeAttribute(QStringLiteral("bold"), QStringLiteral("true"));
+      if (text.alignment == Qt::AlignRight) w.writeAttribute(QStringLiteral("align"), QStringLiteral("right"));
+      if (text.alignment == Qt::AlignHCenter) w.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
+      w.writeCharacters(text.Source());
+      w.writeEndElement();
+    }
+    for (const TReportLine& line : band.lines) {
+      w.writeEmptyElement(QStringLiteral("Line"));
+      w.writeAttribute(QStringLiteral("x1"), mm(line.fromMm.x()));
+      w.writeAttribute(QStringLiteral("y1"), mm(line.fromMm.y()));
+      w.writeAttribute(QStringLiteral("x2"), mm(line.toMm.x()));
+      w.writeAttribute(QStringLiteral("y2"), mm(line.toMm.y()));
+      if (line.widthMm > 0) w.writeAttribute(QStringLiteral("width"), mm(line.widthMm));
+    }
+    w.writeEndElement();
+  }
+  w.writeEndElement();
+  w.writeEndDocument();
+  return out;
+}
 
 const TReportBand* TReportTemplate::Band(TReportBandKind kind) const {
   for (const TReportBand& band : bands) {

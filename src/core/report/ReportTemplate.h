@@ -35,18 +35,29 @@ struct TReportTextPart {
 struct TReportText {
   QPointF topLeftMm;
   double widthMm = 0;  // 0: as wide as the text; otherwise longer texts are cut
+  double heightMm = 0;  // 0: one line; a taller box centres the line in it
+  QString fontFamily;   // empty: the page's font
   double fontSizePt = 10;
   bool bold = false;
   Qt::Alignment alignment = Qt::AlignLeft;  // within the width
   std::vector<TReportTextPart> parts;
+
+  // The text as the template writes it, placeholders in brackets.
+  QString Source() const;
+  // Splits a text into literal parts and placeholders; raises EReportError
+  // naming `source` for an unknown placeholder.
+  static std::vector<TReportTextPart> ParseSource(const QString& text, const QString& source);
 };
 
 struct TReportLine {
   QPointF fromMm;
   QPointF toMm;
+  double widthMm = 0;  // 0: the page's line width
 };
 
 enum class TReportBandKind { ReportTitle, PageHeader, MasterData, DetailData, DetailFooter, PageFooter };
+// "ReportTitle", "PageHeader", ...: the band's name in the file.
+QString BandKindName(TReportBandKind kind);
 
 // Positions inside a band are relative to its top left corner.
 struct TReportBand {
@@ -71,6 +82,8 @@ struct TReportTemplate {
   // data set, a missing or negative size.
   static TReportTemplate Parse(const QByteArray& xml, const QString& source);
   static TReportTemplate LoadFromFile(const QString& path);
+  // The template as Parse reads it.
+  QByteArray ToXml() const;
 };
 
 }  // namespace report

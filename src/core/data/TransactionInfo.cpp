@@ -210,6 +210,40 @@ void TTransactionData::GetFieldAssignments(QStringList& pList) {
   add("traDirty", SQLBoolean(dirty));
 }
 
+QList<std::pair<QString, QVariant>> TTransactionData::GetFieldValues() {
+  // The same columns and values as GetFieldAssignments, bound instead of written as literals.
+  const QString bic = GetBIC();
+  const bool dirty = !UpdateDirty().isEmpty();
+  const auto date = [](const QDateTime& value) {
+    QString literal = SQLDate(value);
+    return QVariant(literal.mid(1, literal.size() - 2));  // without the quotes
+  };
+  return {
+      {QStringLiteral("traKind"), int(traKind)},
+      {QStringLiteral("traExtendedType"), traExtendedType},
+      {QStringLiteral("traAmount"), traAmount.toDouble()},
+      {QStringLiteral("traPurpose1"), traPurpose1},
+      {QStringLiteral("traPurpose2"), traPurpose2},
+      {QStringLiteral("traPurpose3"), traPurpose3},
+      {QStringLiteral("traPurpose4"), traPurpose4},
+      {QStringLiteral("traTransactionDate"), date(traTransactionDate)},
+      {QStringLiteral("traTemplate"), int(traTemplate)},
+      {QStringLiteral("traOpenProcess"), int(traOpenProcess)},
+      {QStringLiteral("traOpenProcessDate"), date(traOpenProcessDate)},
+      {QStringLiteral("traCreationDate"), date(traCreationDate)},
+      {QStringLiteral("traAccountID"), traAccountID},
+      {QStringLiteral("traRecipientName1"), traRecipientName1},
+      {QStringLiteral("traRecipientName2"), traRecipientName2},
+      {QStringLiteral("traAddress1"), traAddress1},
+      {QStringLiteral("traAddress2"), traAddress2},
+      {QStringLiteral("traIBAN"), traIBAN},
+      {QStringLiteral("traBIC"), bic},
+      {QStringLiteral("traCountryCode"), traCountryCode},
+      {QStringLiteral("traCurrency"), traCurrency},
+      {QStringLiteral("traDirty"), int(dirty)},
+  };
+}
+
 QString TTransactionData::GetDebugData() {
   const QMetaEnum kinds = QMetaEnum::fromType<TTransactionType>();
   const char* kindName = kinds.valueToKey(int(traKind));

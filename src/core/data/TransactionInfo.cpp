@@ -85,8 +85,9 @@ TTransactionData::TTransactionData() {
 
 TTransactionData::~TTransactionData() = default;
 
-void TTransactionData::Clear() {
-  const QDateTime now = platform::Clock::current().now();
+void TTransactionData::Clear() { clearAt(platform::Clock::current().now()); }
+
+void TTransactionData::clearAt(const QDateTime& now) {
   traKind = traUnknown;
   SetExtendedType(xtraCredit);
   traAmount = Currency();
@@ -210,12 +211,12 @@ void TTransactionData::GetFieldAssignments(QStringList& pList) {
   add("traDirty", SQLBoolean(dirty));
 }
 
-QList<std::pair<QString, QVariant>> TTransactionData::GetFieldValues() {
+QList<std::pair<QString, QVariant>> TTransactionData::GetFieldValues(const QDateTime& pNow) {
   // The same columns and values as GetFieldAssignments, bound instead of written as literals.
   const QString bic = GetBIC();
   const bool dirty = !UpdateDirty().isEmpty();
-  const auto date = [](const QDateTime& value) {
-    QString literal = SQLDate(value);
+  const auto date = [&](const QDateTime& value) {
+    QString literal = SQLDate(value.isValid() ? value : pNow);
     return QVariant(literal.mid(1, literal.size() - 2));  // without the quotes
   };
   return {

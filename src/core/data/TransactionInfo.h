@@ -168,8 +168,9 @@ class TTransactionData : public TBaseData {
                              bool pAutoClose);
   // The import's row handler: one new order from one row of texts.
   void ImportRow(QVariantList& pDataSet);
-  // The column values that Save writes, in its order, as bound values.
-  QList<std::pair<QString, QVariant>> GetFieldValues();
+  // The column values that Save writes, in its order, as bound values; an
+  // unset date is written as pNow (invalid: the clock's now), as Save does.
+  QList<std::pair<QString, QVariant>> GetFieldValues(const QDateTime& pNow = QDateTime());
 
   // ---- pasted text
   // Fills the order from pasted bank details; False (nothing changed) when
@@ -178,6 +179,8 @@ class TTransactionData : public TBaseData {
 
  private:
   struct Columns;
+  // Clear with `now` as the moment of creation.
+  void clearAt(const QDateTime& now);
   void loadRow(const TVantoDataSet& pDataSet, const Columns& columns);
   QString accountCondition() const;
   QString idListOf(const QString& condition);

@@ -13,58 +13,106 @@
 #include <QHash>
 #include <QLocale>
 
+#include <functional>
 #include <optional>
 
 namespace {
 
 constexpr int kImportHelpContext = 70;
 
-// Dates as the program's locale writes them (short and long forms, also with
-// a four-digit year, optionally followed by a time) or as ISO text. A
-// two-digit year is taken in the century that puts it nearest today.
+struct NumericDateTime {
+  int year = -1;
+  int month = -1;
+  int day = -1;
+  bool twoDigitYear = false;
+  QTime time{0, 0};
+};
+
+// A date in a numeric pattern of the locale ("dd.MM.yyyy", "M/d/yy"),
+// optionally followed by a time; nothing for any other text or pattern.
+// Written by hand: the locale's own parser costs more than the rest of an
+// imported row.
+std::optional<NumericDateTime> parseNumericDateTime(QStringView text, QStringView format) {
+  NumericDateTime result;
+  qsizetype at = 0;
+  const auto digits = [&](int least, int most) {
+    int value = 0;
+    int count = 0;
+    while (count < most && at < text.size() && text[at].isDigit()) {
+      value = value * 10 + text[at].digitValue();
+      ++at;
+      ++count;
+    }
+    return count >= least ? value : -1;
+  };
+  for (qsizetype f = 0; f < format.size();) {
+    const QChar c = format[f];
+    qsizetype run = 1;
+    while (f + run < format.size() && format[f + run] == c) ++run;
+    f += run;
+    if (c == QLatin1Char('d') && run <= 2) {
+      if ((result.day = digits(1, 2)) < 0) return std::nullopt;
+    } else if (c == QLatin1Char('M') && run <= 2) {
+      if ((result.month = digits(1, 2)) < 0) return std::nullopt;
+    } else if (c == QLatin1Char('y') && (run == 2 || run == 4)) {
+      result.twoDigitYear = run == 2;
+      if ((result.year = digits(int(run), int(run))) < 0) return std::nullopt;
+    } else if (c.isLetter()) {
+      return std::nullopt;  // names of days or months: not numeric
+    } else {
+      for (qsizetype i = 0; i < run; ++i, ++at)
+        if (at >= text.size() || text[at] != c) return std::nullopt;
+    }
+  }
+  if (result.day < 0 || result.month < 0 || result.year < 0) return std::nullopt;
+  if (at < text.size()) {
+    if (text[at] != QLatin1Char(' ') && text[at] != QLatin1Char('T')) return std::nullopt;
+    ++at;
+    const int hour = digits(1, 2);
+    if (hour < 0 || at >= text.size() || text[at] != QLatin1Char(':')) return std::nullopt;
+    ++at;
+    const int minute = digits(2, 2);
+    int second = 0;
+    if (minute >= 0 && at < text.size() && text[at] == QLatin1Char(':')) {
+      ++at;
+      second = digits(2, 2);
+    }
+    if (minute < 0 || second < 0 || at != text.size()) return std::nullopt;
+    result.time = QTime(hour, minute, second);
+    if (!result.time.isValid()) return std::nullopt;
+  }
+  return result;
+}
+
+// Dates as the program's locale writes them (the short form, also with a
+// four-digit year, and the long form, optionally followed by a time) or as
+// ISO text. A two-digit year is taken in the century that puts it nearest today.
 std::optional<QDateTime> parseImportedDateTime(const QString& input, const QLocale& locale, const QDate& today) {
   const QString text = input.trimmed();
   if (text.isEmpty()) return std::nullopt;
-  QStringList dateFormats;
-  for (const QString& format : {locale.dateFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::LongFormat)}) {
-    if (format.contains(QLatin1String("yyyy"))) {
-      dateFormats << format;
-    } else if (format.contains(QLatin1String("yy"))) {
-      QString fourDigits = format;
-      fourDigits.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-      dateFormats << fourDigits << format;
-    } else {
-      dateFormats << format;
-    }
+  const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+  QStringList numeric;
+  if (!shortFormat.contains(QLatin1String("yyyy"))) {
+    QString fourDigits = shortFormat;
+    numeric << fourDigits.replace(QLatin1String("yy"), QLatin1String("yyyy"));
   }
-  dateFormats << QStringLiteral("yyyy-MM-dd");
-  const QStringList timeFormats = {QString(), locale.timeFormat(QLocale::ShortFormat),
-                                   locale.timeFormat(QLocale::LongFormat), QStringLiteral("HH:mm:ss"),
-                                   QStringLiteral("HH:mm")};
-  for (const QString& dateFormat : dateFormats) {
-    const bool twoDigitYear = !dateFormat.contains(QLatin1String("yyyy"));
-    for (const QString& timeFormat : timeFormats) {
-      QDateTime value;
-      if (timeFormat.isEmpty()) {
-        const QDate date = locale.toDate(text, dateFormat);
-        if (date.isValid()) value = QDateTime(date, QTime(0, 0));
-      } else {
-        value = locale.toDateTime(text, dateFormat + QLatin1Char(' ') + timeFormat);
-        if (!value.isValid() && dateFormat == QLatin1String("yyyy-MM-dd"))
-          value = locale.toDateTime(text, dateFormat + QLatin1Char('T') + timeFormat);
-      }
-      if (!value.isValid()) continue;
-      if (twoDigitYear) {
-        const int yy = value.date().year() % 100;
-        int year = today.year() - today.year() % 100 + yy;
-        if (year > today.year() + 50) year -= 100;
-        if (year <= today.year() - 50) year += 100;
-        value.setDate(QDate(year, value.date().month(), value.date().day()));
-        if (!value.date().isValid()) continue;  // 29 February of another century
-      }
-      return value;
+  numeric << shortFormat << QStringLiteral("yyyy-MM-dd");
+  for (const QString& format : numeric) {
+    const std::optional<NumericDateTime> value = parseNumericDateTime(text, format);
+    if (!value) continue;
+    int year = value->year;
+    if (value->twoDigitYear) {
+      year += today.year() - today.year() % 100;
+      if (year > today.year() + 50) year -= 100;
+      if (year <= today.year() - 50) year += 100;
     }
+    const QDate date(year, value->month, value->day);
+    // Only the date is stored: no time zone is looked up for it.
+    if (date.isValid()) return QDateTime(date, value->time, Qt::UTC);
   }
+  // The long form names days and months: the locale reads it.
+  const QDate date = locale.toDate(text, QLocale::LongFormat);
+  if (date.isValid()) return QDateTime(date, QTime(0, 0));
   return std::nullopt;
 }
 
@@ -95,6 +143,16 @@ void addDomesticFields(TImportFields& fields) {
   fields.Add(QStringLiteral("Transaction Date"), QStringLiteral("traTransactionDate"));
 }
 
+// Each line through the purpose-line setter. An empty line is left out: the
+// lines close up over blank ones anyway, and setting it would only append
+// blanks.
+void setPurposeLines(TTransactionData& order, int count, const std::function<QString(int line)>& lineText) {
+  for (int line = 1; line <= count; ++line) {
+    const QString text = lineText(line);
+    if (!text.isEmpty()) order.SetPurposeLine(line, text);
+  }
+}
+
 }  // namespace
 
 // What one import keeps between its rows: one prepared insert, one reusable
@@ -104,10 +162,12 @@ struct TTransactionData::ImportState {
   TTransactionType kind = traUnknown;
   TVantoDataSetImportDTA* domestic = nullptr;
   QHash<QString, int> countryIds;  // ISO code in upper case -> ctyID
+  QHash<QString, QString> bicByBankCode;
   std::unique_ptr<TTransactionData> order;
   std::unique_ptr<TVantoCommand> insert;
   std::optional<TVantoTransaction> transaction;
   QDate today;
+  QDateTime now;  // the moment of the import: creation date of its orders
   QLocale locale;
 };
 
@@ -152,7 +212,8 @@ TImportResult TTransactionData::ImportDialog(TTransactionType pImportedTransacti
   } reset{import_};
   import_->kind = pImportedTransactionType;
   import_->domestic = dynamic_cast<TVantoDataSetImportDTA*>(component.get());
-  import_->today = platform::Clock::current().today();
+  import_->now = platform::Clock::current().now();
+  import_->today = import_->now.date();
 
   const TImportResult result = component->Execute();
   if (import_->transaction && (result == TImportResult::Done || result == TImportResult::Cancelled))
@@ -182,7 +243,7 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
   TTransactionData& order = *state.order;
   // The sender account stays loaded from row to row.
   std::unique_ptr<TAccountData> account = std::move(order.account_);
-  order.Clear();
+  order.clearAt(state.now);
   order.SetAccountID(traAccountID);
   if (account && account->ID() == traAccountID) order.account_ = std::move(account);
   order.traKind = state.kind;
@@ -196,7 +257,7 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
   };
   const auto executionDate = [&](int index) {
     return parseImportedDateTime(text(index), state.locale, state.today)
-        .value_or(platform::Clock::current().now());
+        .value_or(state.now);
   };
 
   if (state.kind == traEuStd || state.kind == traSepa) {
@@ -206,6 +267,20 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
     order.traAddress2 = cleaned(3);
     order.SetIBAN(text(5));
     order.traBIC = text(6);
+    if (order.traBIC.isEmpty()) {
+      // An empty BIC is the bank directory's BIC of the IBAN's bank, looked
+      // up once per German bank code and import rather than by every check
+      // and write of every order.
+      const QString& iban = order.traIBAN;
+      if (iban.size() == 22 && iban.startsWith(QLatin1String("DE"))) {
+        const QString bankCode = iban.mid(4, 8);
+        auto known = state.bicByBankCode.constFind(bankCode);
+        if (known == state.bicByBankCode.cend()) known = state.bicByBankCode.insert(bankCode, order.GetBIC());
+        order.traBIC = *known;
+      } else {
+        order.traBIC = order.GetBIC();
+      }
+    }
     // An unknown or missing country code: the country of the IBAN, when known.
     int country = state.countryIds.value(text(4).trimmed().toUpper(), 0);
     if (country == 0) country = state.countryIds.value(order.traIBAN.left(2).toUpper(), 1);
@@ -213,7 +288,7 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
     order.traAmount = amount(7);
     const int firstPurpose = state.kind == traEuStd ? 9 : 8;
     if (state.kind == traEuStd) order.traCurrency = order.RemoveInvalidChars(text(8).left(3));
-    for (int line = 1; line <= 4; ++line) order.SetPurposeLine(line, cleaned(firstPurpose + line - 1));
+    setPurposeLines(order, 4, [&](int line) { return cleaned(firstPurpose + line - 1); });
     order.traTransactionDate = executionDate(firstPurpose + 4);
   } else {
     QString name1 = cleaned(0);
@@ -224,7 +299,7 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
     order.SetAccountNo(text(2));
     order.SetBankNo(text(3));
     order.traAmount = amount(4);
-    for (int line = 1; line <= 14; ++line) order.SetPurposeLine(line, text(4 + line));
+    setPurposeLines(order, 14, [&](int line) { return text(4 + line); });
     order.traTransactionDate = executionDate(19);
     static const TExtendedTransactionType kKinds[] = {xtraCredit, xtraDebit, xtraSalary, xtraVermLeist,
                                                       xtraDebitMandate};
@@ -233,7 +308,7 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
   }
 
   // Stored unvalidated: the dirty flag tells what the order lacks.
-  const QList<std::pair<QString, QVariant>> values = order.GetFieldValues();
+  const QList<std::pair<QString, QVariant>> values = order.GetFieldValues(state.now);
   if (!state.insert) {
     QStringList columns;
     QStringList marks;

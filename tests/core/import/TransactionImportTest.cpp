@@ -200,9 +200,7 @@ TEST_F(TransactionImportTest, AnImportedOrderEqualsTheSameOrderSaved) {
   saved.SetIBAN(QStringLiteral("DE89370400440532013000"));
   saved.SetCountryCode(TCountryData::GetCountryIdByCode(QStringLiteral("DE")));
   saved.traAmount = Currency::fromCents(1250);
-  // Line by line, as the import sets them.
   saved.SetPurposeLine(1, QStringLiteral("MIETE"));
-  for (int line = 2; line <= 4; ++line) saved.SetPurposeLine(line, QString());
   saved.traTransactionDate = QDateTime(QDate(2024, 9, 21), QTime(0, 0));
   saved.Save();
   const QStringList stored = orders();

@@ -180,10 +180,15 @@ TEST_F(DataSetImportTest, StoredChoicesServeAnImportWithoutTheWizard) {
 TEST_F(DataSetImportTest, OkNeedsATableAColumnAndAnExistingFile) {
   const QString file = writeText(QStringLiteral("o.csv"), QStringLiteral("a;b\n1;2\n"));
   prompter.expect(QStringLiteral("Sie haben bisher keine Spaltenzuordnung getroffen."), platform::PromptButton::Ok);
+  prompter.expect(QStringLiteral("Die angegebene Datei existiert nicht."), platform::PromptButton::Ok);
   prompter.expect(QStringLiteral("Bitte überprüfen Sie die Auswahl der Tabelle."), platform::PromptButton::Ok);
   wizard = [&](TVantoDataSetImportForm& form) {
     control<TVantoPathEdit>(form, "edt_filepath")->SetPath(file);
     form.ConstantEdits[0]->setText(QStringLiteral("1"));  // a constant alone is no choice
+    form.btn_okClick();
+    EXPECT_EQ(form.result(), int(QDialog::Rejected));
+    choose(form, 0, 1);
+    QFile::remove(file);
     form.btn_okClick();
     EXPECT_EQ(form.result(), int(QDialog::Rejected));
     control<QRadioButton>(form, "rdb_importdb")->setChecked(true);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -111,9 +112,16 @@ bool writeAll(int fd, const QByteArray& data) {
 }  // namespace
 
 bool TString::MatchesRegEx(const QString& Pattern, const QString& Text) {
-  const QRegularExpression re(Pattern, QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::DotMatchesEverythingOption);
-  return re.isValid() && re.match(Text).hasMatch();
+  // Compiling an expression costs far more than matching it, and callers
+  // check one pattern against many texts (every BIC of an import).
+  thread_local QHash<QString, QRegularExpression> compiled;
+  auto found = compiled.constFind(Pattern);
+  if (found == compiled.cend()) {
+    if (compiled.size() >= 64) compiled.clear();
+    found = compiled.insert(Pattern, QRegularExpression(Pattern, QRegularExpression::CaseInsensitiveOption |
+                                                                      QRegularExpression::DotMatchesEverythingOption));
+  }
+  return found->isValid() && found->match(Text).hasMatch();
 }
 
 void TString::SplitQuoted(const QString& Text, QStringList& List, QChar Delimiter, QChar QuoteChar,

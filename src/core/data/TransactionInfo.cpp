@@ -85,8 +85,9 @@ TTransactionData::TTransactionData() {
 
 TTransactionData::~TTransactionData() = default;
 
-void TTransactionData::Clear() {
-  const QDateTime now = platform::Clock::current().now();
+void TTransactionData::Clear() { clearAt(platform::Clock::current().now()); }
+
+void TTransactionData::clearAt(const QDateTime& now) {
   traKind = traUnknown;
   SetExtendedType(xtraCredit);
   traAmount = Currency();
@@ -208,6 +209,40 @@ void TTransactionData::GetFieldAssignments(QStringList& pList) {
   add("traCountryCode", QString::number(traCountryCode));
   add("traCurrency", SQLString(traCurrency));
   add("traDirty", SQLBoolean(dirty));
+}
+
+QList<std::pair<QString, QVariant>> TTransactionData::GetFieldValues(const QDateTime& pNow) {
+  // The same columns and values as GetFieldAssignments, bound instead of written as literals.
+  const QString bic = GetBIC();
+  const bool dirty = !UpdateDirty().isEmpty();
+  const auto date = [&](const QDateTime& value) {
+    QString literal = SQLDate(value.isValid() ? value : pNow);
+    return QVariant(literal.mid(1, literal.size() - 2));  // without the quotes
+  };
+  return {
+      {QStringLiteral("traKind"), int(traKind)},
+      {QStringLiteral("traExtendedType"), traExtendedType},
+      {QStringLiteral("traAmount"), traAmount.toDouble()},
+      {QStringLiteral("traPurpose1"), traPurpose1},
+      {QStringLiteral("traPurpose2"), traPurpose2},
+      {QStringLiteral("traPurpose3"), traPurpose3},
+      {QStringLiteral("traPurpose4"), traPurpose4},
+      {QStringLiteral("traTransactionDate"), date(traTransactionDate)},
+      {QStringLiteral("traTemplate"), int(traTemplate)},
+      {QStringLiteral("traOpenProcess"), int(traOpenProcess)},
+      {QStringLiteral("traOpenProcessDate"), date(traOpenProcessDate)},
+      {QStringLiteral("traCreationDate"), date(traCreationDate)},
+      {QStringLiteral("traAccountID"), traAccountID},
+      {QStringLiteral("traRecipientName1"), traRecipientName1},
+      {QStringLiteral("traRecipientName2"), traRecipientName2},
+      {QStringLiteral("traAddress1"), traAddress1},
+      {QStringLiteral("traAddress2"), traAddress2},
+      {QStringLiteral("traIBAN"), traIBAN},
+      {QStringLiteral("traBIC"), bic},
+      {QStringLiteral("traCountryCode"), traCountryCode},
+      {QStringLiteral("traCurrency"), traCurrency},
+      {QStringLiteral("traDirty"), int(dirty)},
+  };
 }
 
 QString TTransactionData::GetDebugData() {

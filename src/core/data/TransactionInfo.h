@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 
 class TAccountData;
 class TCountryData;
+enum class TImportResult;
 class THBCIBlzBankInfo;
 class TVantoDataSet;
 
@@ -155,6 +157,21 @@ class TTransactionData : public TBaseData {
   // The first order of any account with exactly this IBAN, 0 when none.
   int GetIDforIBAN(const QString& pIBAN);
 
+  // ---- import
+  // Imports orders of one kind (EU standard, SEPA, domestic) for this order's
+  // sender account: the import wizard, or with pAutoClose the stored choices
+  // without it, gives the rows; each becomes a stored order. The orders of
+  // one import are stored together: a source or an order that fails stores
+  // none of them, a cancel keeps the rows completed before it. traUnknown
+  // does nothing. Exceptions of storing an order reach the caller.
+  TImportResult ImportDialog(TTransactionType pImportedTransactionType, const QString& pDefaultPath,
+                             bool pAutoClose);
+  // The import's row handler: one new order from one row of texts.
+  void ImportRow(QVariantList& pDataSet);
+  // The column values that Save writes, in its order, as bound values; an
+  // unset date is written as pNow (invalid: the clock's now), as Save does.
+  QList<std::pair<QString, QVariant>> GetFieldValues(const QDateTime& pNow = QDateTime());
+
   // ---- pasted text
   // Fills the order from pasted bank details; False (nothing changed) when
   // the text names no BIC and IBAN or is longer than 64 KiB.
@@ -162,10 +179,14 @@ class TTransactionData : public TBaseData {
 
  private:
   struct Columns;
+  // Clear with `now` as the moment of creation.
+  void clearAt(const QDateTime& now);
   void loadRow(const TVantoDataSet& pDataSet, const Columns& columns);
   QString accountCondition() const;
   QString idListOf(const QString& condition);
 
+  struct ImportState;
+  std::shared_ptr<ImportState> import_;  // shared: freed where the type is known
   std::unique_ptr<TAccountData> account_;
   std::unique_ptr<TCountryData> country_;
   std::unique_ptr<THBCIBlzBankInfo> bankInfo_;

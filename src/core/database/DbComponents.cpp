@@ -393,6 +393,28 @@ TField TVantoDataSet::FieldByName(const QString& name) const {
 
 // ---------------------------------------------------------------- TVantoCommand
 
+namespace {
+
+// The "?" placeholders of a statement, outside of quoted texts and names.
+qsizetype countPlaceholders(const QString& statement) {
+  qsizetype count = 0;
+  QChar closing;
+  for (const QChar c : statement) {
+    if (!closing.isNull()) {
+      if (c == closing) closing = QChar();
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+      closing = c;
+    } else if (c == QLatin1Char('[')) {
+      closing = QLatin1Char(']');
+    } else if (c == QLatin1Char('?')) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 TVantoCommand::TVantoCommand(TVantoConnection* connection) { SetConnection(connection); }
 
 TVantoCommand::~TVantoCommand() { SetConnection(nullptr); }
@@ -400,6 +422,7 @@ TVantoCommand::~TVantoCommand() { SetConnection(nullptr); }
 void TVantoCommand::SetConnection(TVantoConnection* connection) {
   if (connection == connection_) return;
   query_.reset();
+  preparedText_.clear();
   if (connection_) connection_->UnRegisterClient(this);
   connection_ = connection;
   if (connection_) connection_->RegisterClient(this);
@@ -412,10 +435,30 @@ int TVantoCommand::Execute() {
     query_ = std::make_unique<QSqlQuery>(connection_->Database());
     query_->setForwardOnly(true);
   }
-  if (!query_->exec(commandText_)) {
+  const auto fail = [this] {
     const QString message = errorText(query_->lastError());
     query_->finish();
     throw EDatabaseError(message);
+  };
+  if (parameters_.isEmpty()) {
+    preparedText_.clear();
+    if (!query_->exec(commandText_)) fail();
+  } else {
+    if (preparedText_ != commandText_ || commandText_.isEmpty()) {
+      preparedText_.clear();
+      if (!query_->prepare(commandText_)) fail();
+      preparedText_ = commandText_;
+      placeholders_ = countPlaceholders(commandText_);
+    }
+    // A prepared query keeps the values of its last run: a missing value
+    // would silently repeat the one before.
+    if (parameters_.size() != placeholders_)
+      throw EDatabaseError(QStringLiteral("The statement takes %1 values, %2 were given: %3")
+                               .arg(placeholders_)
+                               .arg(parameters_.size())
+                               .arg(commandText_));
+    for (qsizetype i = 0; i < parameters_.size(); ++i) query_->bindValue(int(i), parameters_[i]);
+    if (!query_->exec()) fail();
   }
   // Asking a driver that cannot tell (ODBC) only prints a warning per statement.
   if (query_->driver()->hasFeature(QSqlDriver::LastInsertId)) lastInsertId_ = query_->lastInsertId();

@@ -4,9 +4,11 @@
 // the rows of one SELECT, and a command that runs one statement. The program
 // database is SQLite (QSQLITE); ODBC data sources open through QODBC.
 //
-// Statements are plain text: values are written into them through the SQL
-// literal functions of DbUtils, never bound as parameters, so a colon inside
-// a text is never taken for a parameter.
+// Statements are text with values written into them through the SQL literal
+// functions of DbUtils, so a colon inside a text is never taken for a
+// parameter. A command may instead bind values to positional "?"
+// placeholders: a statement run many times (one INSERT per imported row) is
+// then prepared once and run with new values.
 
 #include "common/support/Currency.h"
 #include "common/support/Exceptions.h"
@@ -205,17 +207,32 @@ class TVantoCommand : public TVantoConnectionClient {
   void SetCommandText(const QString& text) { commandText_ = text; }
   const QString& CommandText() const { return commandText_; }
 
-  // Runs the statement; returns the rows affected; raises EDatabaseError.
+  // Values for the "?" placeholders of the command text, in their order.
+  // Without values the text runs as it is; with values it is prepared (once
+  // while the text stays the same) and the values are bound.
+  void ClearParameters() { parameters_.clear(); }
+  void AddParameter(const QVariant& value) { parameters_.append(value); }
+  void SetParameters(QVariantList values) { parameters_ = std::move(values); }
+  const QVariantList& Parameters() const { return parameters_; }
+
+  // Runs the statement; returns the rows affected; raises EDatabaseError
+  // (also when the number of values does not match the placeholders).
   int Execute();
   // The key of the row the last executed INSERT created (null when none).
   const QVariant& LastInsertId() const { return lastInsertId_; }
 
-  void ConnectionClosing() override { query_.reset(); }
+  void ConnectionClosing() override {
+    query_.reset();
+    preparedText_.clear();
+  }
   void ConnectionFreed() override { connection_ = nullptr; }
 
  private:
   TVantoConnection* connection_ = nullptr;
   QString commandText_;
+  QVariantList parameters_;
+  QString preparedText_;  // the text query_ is prepared with; empty: none
+  qsizetype placeholders_ = 0;
   QVariant lastInsertId_;
   // Kept between executions: a command that runs many statements (one
   // INSERT per order) does not set up a new query each time.

@@ -98,7 +98,8 @@ class DirectoryBlzInfo final : public BlzInfo {
 
   QString FindBIC(const QString& ibanOrBankCode, bool& good) override {
     QString text = ibanOrBankCode.toUpper();
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
+    text.remove(blanks);
     static const QRegularExpression bankCode(QStringLiteral("^[0-9]{8}$"));
     const QString code = bankCode.match(text).hasMatch() ? text : bankCodeOfIban(text);
     const BankRecord* record = code.isEmpty() ? nullptr : directory_->ForBankCode(code);

@@ -208,6 +208,31 @@ TEST_F(DbUtilsTest, ClosingAConnectionFinishesItsDataSetsAndFreeingItDetachesThe
   EXPECT_THROW(command.Execute(), EDatabaseError);
 }
 
+TEST_F(DbUtilsTest, ACommandBindsValuesToPositionalPlaceholders) {
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, s TEXT, n REAL)")));
+  TVantoCommand command(db);
+  command.SetCommandText(QStringLiteral("INSERT INTO t (s, n) VALUES (?, ?)"));
+  // Values are never SQL: quotes, colons and question marks arrive as they are.
+  const QString tricky = QStringLiteral("O'Neil :name ?; DROP TABLE t --");
+  command.SetParameters({tricky, 12.5});
+  EXPECT_EQ(command.Execute(), 1);
+  EXPECT_EQ(command.LastInsertId().toInt(), 1);
+  command.SetParameters({QStringLiteral("zwei"), QVariant()});
+  EXPECT_EQ(command.Execute(), 1);
+  EXPECT_EQ(command.LastInsertId().toInt(), 2);
+  EXPECT_EQ(QueryString(db, QStringLiteral("SELECT s FROM t WHERE id = 1"), QString()), tricky);
+  EXPECT_EQ(QueryInteger(db, QStringLiteral("SELECT COUNT(*) FROM t WHERE n IS NULL"), -1), 1);
+
+  // Too few values fail and store nothing; a plain text runs again afterwards.
+  command.SetParameters({QStringLiteral("drei")});
+  EXPECT_THROW(command.Execute(), EDatabaseError);
+  command.ClearParameters();
+  command.SetCommandText(QStringLiteral("UPDATE t SET s = 'a:b' WHERE id = 2"));
+  EXPECT_EQ(command.Execute(), 1);
+  EXPECT_EQ(QueryInteger(db, QStringLiteral("SELECT COUNT(*) FROM t"), -1), 2);
+  EXPECT_EQ(QueryString(db, QStringLiteral("SELECT s FROM t WHERE id = 2"), QString()), QStringLiteral("a:b"));
+}
+
 TEST(DatabaseFileTest, OpenOrCreateDatabaseCreatesTheFileAndItsFolder) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("a/b/eu.mdb"));

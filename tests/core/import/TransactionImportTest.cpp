@@ -1,0 +1,371 @@
+// Orders imported from every kind of source, through the wizard or the
+// stored choices.
+
+#include "ImportTestSupport.h"
+
+#include "core/data/CountryInfo.h"
+#include "core/data/TransactionTestSupport.h"
+#include "core/import/ImportSourceDialog.h"
+#include "core/import/VantoDataSetImport.h"
+#include "platform/ProgramInfo.h"
+#include "platform/tables/TableTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRadioButton>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace importtest;
+
+class TransactionImportTest : public ImportTestOn<ordertest::TransactionTest> {
+ protected:
+  TImportResult importOrders(TTransactionType kind, const QString& defaultPath = QString(), bool autoClose = false) {
+    TTransactionData runner;
+    runner.SetAccountID(accountId);
+    return runner.ImportDialog(kind, defaultPath, autoClose);
+  }
+  // The stored orders, one text per order, without the ID.
+  QStringList orders() {
+    QStringList result;
+    TVantoDataSet dataSet(db);
+    dataSet.SetSQLText(QStringLiteral("SELECT * FROM Transactions ORDER BY traID"));
+    dataSet.Open();
+    while (!dataSet.Eof()) {
+      QStringList values;
+      for (int i = 0; i < dataSet.FieldCount(); ++i)
+        if (dataSet.Fields(i).FieldName() != QLatin1String("traID"))
+          values.append(dataSet.Fields(i).FieldName() + QLatin1Char('=') + dataSet.Fields(i).AsString());
+      result.append(values.join(QLatin1Char('|')));
+      dataSet.Next();
+    }
+    return result;
+  }
+  int orderCount() { return count(QStringLiteral("1 = 1")); }
+  // Name, IBAN, amount, date and purpose of the scenario's columns 1 to 5.
+  static void mapScenario(TVantoDataSetImportForm& form) {
+    choose(form, 0, 1);
+    choose(form, 5, 2);
+    choose(form, 7, 3);
+    choose(form, 12, 4);
+    choose(form, 8, 5);
+  }
+};
+
+TEST_F(TransactionImportTest, TheScenarioGivesTheSameOrdersFromEverySource) {
+  const tablestest::OdbcTestConfiguration& odbc = tablestest::OdbcTestConfiguration::instance();
+  const auto file = [&](const char* name, int ignore) {
+    return [=](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, importData(QLatin1String(name)), [&](TVantoDataSetImportForm& f) {
+        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(ignore);
+        f.FillColumnLists(f.Path());
+        mapScenario(f);
+      });
+    };
+  };
+  const auto dataSource = [&](const QString& connection) {
+    return [=](TVantoDataSetImportForm& form) {
+      control<QRadioButton>(form, "rdb_importdb")->setChecked(true);
+      form.rdb_importdbClick();
+      form.SetCustomSource(connection, QString(), QString(), false);
+      EXPECT_TRUE(form.LoadTableNames(TVantoDataSetImportForm::kCustomDb));
+      mapScenario(form);
+      form.btn_okClick();
+      return form.result();
+    };
+  };
+  const std::pair<const char*, WizardScript> sources[] = {
+      {"UTF-8", file("scenario-utf8.csv", 1)},
+      {"UTF-8 with mark", file("scenario-utf8-bom.csv", 1)},
+      {"Windows-1252", file("scenario-windows1252.csv", 1)},
+      {"UTF-16 LE, tab-separated", file("scenario-utf16le-tab.txt", 1)},
+      {".xls", file("scenario.xls", 1)},
+      {".xlsx", file("scenario.xlsx", 1)},
+      {"ODBC by DSN", dataSource(QLatin1String(tablestest::OdbcTestConfiguration::kScenarioDsn))},
+      {"ODBC by connection string", dataSource(odbc.scenarioConnectionString())},
+  };
+  QStringList first;
+  for (const auto& [name, script] : sources) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+    wizard = script;
+    EXPECT_EQ(importOrders(traSepa), TImportResult::Done);
+    const QStringList stored = orders();
+    ASSERT_EQ(stored.size(), 5);
+    if (first.isEmpty())
+      first = stored;
+    else
+      EXPECT_EQ(stored, first);
+  }
+  TTransactionData order;
+  order.Load(QueryInteger(db, QStringLiteral("SELECT MIN(traID) FROM Transactions"), 0));
+  EXPECT_EQ(order.traRecipientName1, QStringLiteral("JUERGEN MUELLER"));
+  EXPECT_EQ(order.traIBAN, QStringLiteral("DE89370400440532013000"));
+  EXPECT_EQ(order.traAmount, Currency::fromCents(1250));
+  EXPECT_EQ(order.traTransactionDate.date(), QDate(2024, 9, 21));
+  EXPECT_EQ(order.GetPurposeLine(1), QStringLiteral("MIETE OKTOBER"));
+  EXPECT_EQ(order.traAccountID, accountId);
+  EXPECT_EQ(order.traKind, traSepa);
+  // No country column: the country of the IBAN.
+  EXPECT_EQ(order.traCountryCode, TCountryData::GetCountryIdByCode(QStringLiteral("DE")));
+  EXPECT_EQ(count(QStringLiteral("traAmount = 1234.56 AND traRecipientName1 = 'GROESSE  SOEHNE GMBH'")), 1);
+  EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'MEIER, HANS' AND RTRIM(traPurpose1) = 'SPENDE'")), 1);
+}
+
+TEST_F(TransactionImportTest, AccessTablesImportTheirTypedValues) {
+  for (const char* name : {"V1997_test.mdb", "V2007_test.accdb"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+    wizard = [&](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, tablestest::accessFixture(QLatin1String(name)), [&](TVantoDataSetImportForm& f) {
+        auto* tables = control<QComboBox>(f, "cmb_table");
+        tables->setCurrentIndex(tables->findText(QStringLiteral("Table1")));
+        f.cmb_tableChange();
+        choose(f, 0, 1);   // A: "abcdefg"
+        choose(f, 8, 2);   // B
+        choose(f, 7, 8);   // H: Currency 3.5000
+        choose(f, 12, 7);  // G: 1974-09-21
+      });
+    };
+    EXPECT_EQ(importOrders(traSepa), TImportResult::Done);
+    EXPECT_GE(count(QStringLiteral("traRecipientName1 = 'ABCDEFG' AND RTRIM(traPurpose1) = 'HIJKLMNOP' "
+                                   "AND traAmount = 3.5 AND traTransactionDate = '1974-09-21'")),
+              1);
+  }
+}
+
+TEST_F(TransactionImportTest, TextsConvertInTheProgramsLocale) {
+  // Today is 2010-06-15: two-digit years go to the century nearest to it.
+  const QString file = writeText(QStringLiteral("w.csv"),
+                                 QStringLiteral("Name;Betrag;Datum;Land;Währung\n"
+                                                "A;12,50;21.09.24;;usd\n"
+                                                "B;12.50;21.09.75;AT;eur\n"
+                                                "C;1.234,56;2024-01-05;xx;\n"
+                                                "D;-3;kein Datum;de;USDOLLAR\n"
+                                                "E;1,23456;31.12.1999 13:45;;\n"));
+  wizard = [&](TVantoDataSetImportForm& form) {
+    return pickFileAndOk(form, file, [&](TVantoDataSetImportForm& f) {
+      control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
+      choose(f, 0, 1);
+      choose(f, 7, 2);
+      choose(f, 13, 3);
+      choose(f, 4, 4);
+      choose(f, 8, 5);
+    });
+  };
+  ASSERT_EQ(importOrders(traEuStd), TImportResult::Done);
+  const int austria = TCountryData::GetCountryIdByCode(QStringLiteral("AT"));
+  const int germany = TCountryData::GetCountryIdByCode(QStringLiteral("DE"));
+  const struct {
+    const char* name;
+    std::int64_t cents;
+    QDate date;
+    int country;
+    const char* currency;
+  } expected[] = {
+      {"A", 1250, QDate(2024, 9, 21), 1, "USD"},
+      {"B", 0, QDate(1975, 9, 21), austria, "EUR"},  // "12.50" is no number in German
+      {"C", 123456, QDate(2024, 1, 5), 1, ""},
+      {"D", -300, QDate(2010, 6, 15), germany, "USD"},  // no date: today
+      {"E", 0, QDate(1999, 12, 31), 1, ""},          // five decimals: no amount
+  };
+  TVantoDataSet dataSet(db);
+  dataSet.SetSQLText(QStringLiteral("SELECT traID FROM Transactions ORDER BY traID"));
+  dataSet.Open();
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    ASSERT_FALSE(dataSet.Eof());
+    TTransactionData order;
+    order.Load(dataSet.Fields(0).AsInteger());
+    EXPECT_EQ(order.traRecipientName1, QLatin1String(e.name));
+    EXPECT_EQ(order.traAmount, Currency::fromCents(e.cents));
+    EXPECT_EQ(order.traTransactionDate.date(), e.date);
+    EXPECT_EQ(order.traCountryCode, e.country);
+    EXPECT_EQ(order.traCurrency, QLatin1String(*e.currency ? e.currency : "EUR"));
+    dataSet.Next();
+  }
+  EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'B' AND traDirty = 1")), 1);
+}
+
+TEST_F(TransactionImportTest, AnImportedOrderEqualsTheSameOrderSaved) {
+  const QString file = writeText(QStringLiteral("s.csv"), QStringLiteral("Jürgen Müller;DE89 3704 0044 0532 0130 00;12,50;21.09.2024;Miete\n"));
+  wizard = [&](TVantoDataSetImportForm& form) { return pickFileAndOk(form, file, mapScenario); };
+  ASSERT_EQ(importOrders(traSepa), TImportResult::Done);
+  TTransactionData saved;
+  saved.traKind = traSepa;
+  saved.SetAccountID(accountId);
+  saved.SetRecipientName1(QStringLiteral("JUERGEN MUELLER"));
+  saved.SetIBAN(QStringLiteral("DE89370400440532013000"));
+  saved.SetCountryCode(TCountryData::GetCountryIdByCode(QStringLiteral("DE")));
+  saved.traAmount = Currency::fromCents(1250);
+  saved.SetPurposeLine(1, QStringLiteral("MIETE"));
+  saved.traTransactionDate = QDateTime(QDate(2024, 9, 21), QTime(0, 0));
+  saved.Save();
+  const QStringList stored = orders();
+  ASSERT_EQ(stored.size(), 2);
+  EXPECT_EQ(stored[0], stored[1]);
+}
+
+TEST_F(TransactionImportTest, EachKindHasItsFieldsAndStoredChoices) {
+  const std::tuple<TTransactionType, int, const char*> cases[] = {
+      {traEuStd, 14, "DtaZVOptions"}, {traSepa, 13, "SepaOptions"}, {traDTA, 20, "DtaOptions"}};
+  for (const auto& [kind, fields, group] : cases) {
+    SCOPED_TRACE(group);
+    int shown = -1;
+    QString key;
+    wizard = [&](TVantoDataSetImportForm& form) {
+      shown = int(form.ColumnBoxes.size());
+      key = form.RegKey;
+      EXPECT_EQ(form.property("helpContext").toInt(), 70);
+      return int(QDialog::Rejected);
+    };
+    EXPECT_EQ(importOrders(kind), TImportResult::NotStarted);
+    EXPECT_EQ(shown, fields);
+    EXPECT_EQ(key, platform::programRegistryKey() + QLatin1Char('\\') + QLatin1String(group));
+  }
+  wizard = nullptr;
+  EXPECT_EQ(importOrders(traUnknown), TImportResult::NotStarted);
+  EXPECT_EQ(orderCount(), 0);
+}
+
+TEST_F(TransactionImportTest, DomesticRowsJoinTheNamesAndTakeTheChosenKind) {
+  const QString file = writeText(QStringLiteral("d.csv"), QStringLiteral("Meier;Hans;1234567890;22222222;10,00;Miete\n"
+                                                                      ";Anna;1234;22222222;5,00;\n"));
+  const std::pair<int, const char*> kinds[] = {
+      {0, "51000"}, {1, "05000"}, {2, "53000"}, {3, "54000"}, {4, "04000"}};  // 2010: 5400 + 0
+  for (const auto& [index, key] : kinds) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+    wizard = [&](TVantoDataSetImportForm& form) {
+      control<QComboBox>(form, "lab_h1_cb")->setCurrentIndex(index);
+      return pickFileAndOk(form, file, [&](TVantoDataSetImportForm& f) {
+        for (int field = 0; field < 6; ++field) choose(f, field, field + 1);
+      });
+    };
+    ASSERT_EQ(importOrders(traDTA), TImportResult::Done);
+    EXPECT_EQ(count(QStringLiteral("traExtendedType = '%1' AND traKind = 3").arg(QLatin1String(key))), 2);
+  }
+  TTransactionData order;
+  order.Load(QueryInteger(db, QStringLiteral("SELECT MIN(traID) FROM Transactions"), 0));
+  EXPECT_EQ(order.traRecipientName1, QStringLiteral("MEIER, HANS"));
+  EXPECT_EQ(order.traRecipientName2, QString());
+  EXPECT_EQ(order.GetAccountNo(), QStringLiteral("1234567890"));
+  EXPECT_EQ(order.GetBankNo(), QStringLiteral("22222222"));
+  EXPECT_EQ(order.traPurpose1.trimmed(), QStringLiteral("Miete"));  // domestic purposes are not cleaned
+  EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'ANNA'")), 1);
+}
+
+TEST_F(TransactionImportTest, AFailureStoresNothingAndACancelKeepsTheRowsBeforeIt) {
+  const QString file = writeText(QStringLiteral("r.csv"), QStringLiteral("A;1\nB;2\nC;3\nD;4\nE;5\n"));
+  wizard = [&](TVantoDataSetImportForm& form) {
+    return pickFileAndOk(form, file, [&](TVantoDataSetImportForm& f) { choose(f, 0, 1); });
+  };
+  // A source failing at row 3: the two orders before it are taken back.
+  SetImportFileOpener([](const QString& p, QChar d) { return failingAtRow(3, p, d); });
+  prompter.expect(QStringLiteral("Lesefehler"), platform::PromptButton::Ok);
+  EXPECT_EQ(importOrders(traSepa), TImportResult::Failed);
+  EXPECT_EQ(orderCount(), 0);
+  SetImportFileOpener({});
+
+  // Storing the third order fails: the exception reaches the caller, and
+  // nothing of the import stays.
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TRIGGER NoC BEFORE INSERT ON Transactions "
+                                            "WHEN NEW.traRecipientName1 = 'C' BEGIN SELECT RAISE(ABORT, 'kaputt'); END")));
+  EXPECT_THROW(importOrders(traSepa), EDatabaseError);
+  EXPECT_EQ(orderCount(), 0);
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DROP TRIGGER NoC")));
+
+  // Cancel after row 2: rows 1 and 2 stay, nothing half-filled.
+  int asked = 0;
+  cancelWhen([&] { return asked++ == 2; });
+  prompter.expect(QStringLiteral("2 Datensätze"), platform::PromptButton::Ok);
+  EXPECT_EQ(importOrders(traSepa), TImportResult::Cancelled);
+  EXPECT_EQ(orderCount(), 2);
+  EXPECT_EQ(count(QStringLiteral("traRecipientName1 IN ('A', 'B') AND traAmount = 0")), 2);
+}
+
+TEST_F(TransactionImportTest, BadSourcesAreReportedAndStoreNothing) {
+  writeFile(path(QStringLiteral("binaer.csv")), QByteArray("PK\x03\x04\x00\x00\x01\x02", 8));
+  QByteArray xlsx = [] {
+    QFile f(importData(QStringLiteral("scenario.xlsx")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  writeFile(path(QStringLiteral("kurz.xlsx")), xlsx.left(xlsx.size() / 2));
+  writeFile(path(QStringLiteral("muell.xls")), QByteArray(600, 'x'));
+  const QString unreadable = writeText(QStringLiteral("gesperrt.csv"), QStringLiteral("a;b\n1;2\n"));
+  QFile::setPermissions(unreadable, QFileDevice::Permissions());
+  const bool root = ::geteuid() == 0;  // root reads every file
+
+  struct Case {
+    const char* name;
+    QString source;  // a file, or a DSN when custom
+    bool custom;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"binary file named .csv", path(QStringLiteral("binaer.csv")), false, "Fehler beim Öffnen der Datei."},
+      {"truncated .xlsx", path(QStringLiteral("kurz.xlsx")), false, "Fehler beim Füllen der Spaltenvoransicht."},
+      {"garbage .xls", path(QStringLiteral("muell.xls")), false, "Fehler beim Füllen der Spaltenvoransicht."},
+      {"unreadable file", unreadable, false, "Fehler beim Öffnen der Datei."},
+      {"DSN with a missing driver", QLatin1String(tablestest::OdbcTestConfiguration::kMissingDriverDsn), true,
+       "Fehler beim Verbindungsaufbau zur Quelldatenbank."},
+      {"DSN with a missing database", QLatin1String(tablestest::OdbcTestConfiguration::kMissingDatabaseDsn), true,
+       "Fehler beim Verbindungsaufbau zur Quelldatenbank."},
+  };
+  tablestest::OdbcTestConfiguration::instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (root && c.source == unreadable) continue;
+    prompter.expect(QString::fromUtf8(c.message), platform::PromptButton::Ok);
+    wizard = [&](TVantoDataSetImportForm& form) {
+      if (c.custom) {
+        control<QRadioButton>(form, "rdb_importdb")->setChecked(true);
+        form.rdb_importdbClick();
+        form.SetCustomSource(c.source, QString(), QString(), false);
+        EXPECT_FALSE(form.LoadTableNames(TVantoDataSetImportForm::kCustomDb));
+      } else {
+        control<TVantoPathEdit>(form, "edt_filepath")->SetPath(c.source);
+      }
+      return int(QDialog::Rejected);
+    };
+    EXPECT_EQ(importOrders(traSepa), TImportResult::NotStarted);
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(orderCount(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void saveScreenshot(QWidget& widget, const QString& name) {
+  QCoreApplication::processEvents();  // pending layout requests: scroll bars appear
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+TEST_F(TransactionImportTest, ScreenshotsOfTheWizards) {
+  for (const auto& [kind, name] : {std::pair{traSepa, "ImportWizard"}, std::pair{traDTA, "ImportWizardDomestic"}}) {
+    wizard = [&](TVantoDataSetImportForm& form) {
+      control<TVantoPathEdit>(form, "edt_filepath")->SetPath(importData(QStringLiteral("scenario-utf8.csv")));
+      control<TVantoSpinEdit>(form, "edt_ignorelines")->SetValue(1);
+      choose(form, 0, 1);
+      choose(form, kind == traDTA ? 4 : 7, 3);
+      form.ConstantEdits[1]->setText(QStringLiteral("0815"));
+      form.show();
+      saveScreenshot(form, QLatin1String(name));
+      if (kind == traSepa) {
+        TImportSourceDialog source(&form);
+        source.show();
+        saveScreenshot(source, QStringLiteral("ImportSourceDialog"));
+      }
+      return int(QDialog::Rejected);
+    };
+    EXPECT_EQ(importOrders(kind), TImportResult::NotStarted);
+  }
+}
+
+}  // namespace

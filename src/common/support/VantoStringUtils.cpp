@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -111,9 +112,17 @@ bool writeAll(int fd, const QByteArray& data) {
 }  // namespace
 
 bool TString::MatchesRegEx(const QString& Pattern, const QString& Text) {
-  const QRegularExpression re(Pattern, QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::DotMatchesEverythingOption);
-  return re.isValid() && re.match(Text).hasMatch();
+  // Compiling a pattern costs many times more than matching it, and callers
+  // check many texts against a few patterns (every BIC of an export), so the
+  // compiled patterns are kept.
+  thread_local QHash<QString, QRegularExpression> compiled;
+  auto re = compiled.constFind(Pattern);
+  if (re == compiled.cend()) {
+    if (compiled.size() >= 64) compiled.clear();
+    re = compiled.insert(Pattern, QRegularExpression(Pattern, QRegularExpression::CaseInsensitiveOption |
+                                                                  QRegularExpression::DotMatchesEverythingOption));
+  }
+  return re->isValid() && re->match(Text).hasMatch();
 }
 
 void TString::SplitQuoted(const QString& Text, QStringList& List, QChar Delimiter, QChar QuoteChar,

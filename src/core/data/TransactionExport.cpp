@@ -45,7 +45,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kCrLf = u"\r\n"_s;
-constexpr int kDomesticLineWidth = 27;
 constexpr int kSepaRemittanceLength = 140;
 
 QString alreadyExistsMessage(const QString& fileName) {
@@ -357,9 +356,8 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
           }
           started.push_back(&writer);
         }
-        QString wrapped;
-        WrapLongLines(order.GetPurposesFixed(), kDomesticLineWidth, wrapped);
-        QStringList lines = wrapped.split(kCrLf, Qt::SkipEmptyParts);
+        // The purpose as lines of 27 (the writer pads them).
+        QStringList lines = order.GetFormatedPurposes(kCrLf, false).split(kCrLf, Qt::SkipEmptyParts);
         try {
           writer.Buchung(order.traRecipientName1, *konto, *blz, order.traAmount, lines);
         } catch (const Exception& e) {
@@ -471,8 +469,12 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
           refusal = orderRefusedMessage(order, reason);
           throw StopReading{};
         }
+        // Purpose lines 1 to 4 of 35 characters, taken from one formatting of the purpose.
+        const QString fixed = order.GetPurposesFixed();
         QStringList lines;
-        for (int n = 1; n <= TVantoDTAZV::kMaxPurposeLines; ++n) lines << order.GetPurposeLine(n);
+        for (int n = 0; n < TVantoDTAZV::kMaxPurposeLines; ++n) {
+          lines << withoutTrailingBlanks(fixed.mid(qsizetype(n) * order.PurposeWidth(), order.PurposeWidth()));
+        }
         try {
           writer.Buchung(order.GetBIC(), order.traIBAN, order.traRecipientName1, order.traRecipientName2,
                          order.traAddress1, order.traAddress2, order.GetCountry().Code(), order.traAmount, lines,

@@ -352,6 +352,21 @@ TEST_F(ExportTest, SepaFileHoldsTheValidOrdersOnlyAndPassesTheSchema) {
   EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData();
 }
 
+TEST_F(ExportTest, SepaPurposeThatGrowsBySpelledOutUmlautsStillFitsItsField) {
+  const int account = sepaSender();
+  const QString line = u"Ärger über Öl, Übel und Maß: März!"_s;  // 34 characters, 40 spelled out
+  QStringList ids{QString::number(
+      addSepa(account, u"Empfänger"_s, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("1"), QStringList(4, line).join(u"\r\n"_s)))};
+  QString message;
+  const QString file = out + u"/Sepa.xml"_s;
+  ASSERT_TRUE(contextOf(account)->WriteSepaFile(file, ids, message, 0)) << message.toStdString();
+  const QString xml = QString::fromUtf8(readBytes(file));
+  const qsizetype from = xml.indexOf(u"<Ustrd>"_s) + 7;
+  const QString text = xml.mid(from, xml.indexOf(u"</Ustrd>"_s) - from);
+  EXPECT_LE(text.size(), 140);
+  EXPECT_TRUE(text.startsWith(u"Aerger ueber Oel, Uebel und Mass: Maerz. Aerger"_s)) << text.toStdString();
+}
+
 TEST_F(ExportTest, SepaFileThatFailsVerificationIsNotWritten) {
   const int account = sepaSender();
   struct Case {

@@ -4,7 +4,7 @@
 // Goals on an 8-core machine: DTAUS under 0.5 s, DTAZV under 0.7 s, SEPA under
 // 1.5 s; peak memory of each export within the file's size plus 50 MB.
 //
-//   cmake --build build --target bench_export && build/benchmarks/bench_export
+//   cmake --build build --target bench_export && build/benchmarks/bench_export [DTAUS|DTAZV|SEPA]
 
 #include "common/controls/ProgressIndicator.h"
 #include "core/data/AccountInfo.h"
@@ -130,7 +130,10 @@ int main(int argc, char** argv) {
       {"SEPA", traSepa, 1500, &TTransactionData::WriteSepaFile},
   };
   bool ok = true;
+  // An argument names the one format to run (for a profiler).
+  const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   for (const Format& format : formats) {
+    if (!only.isEmpty() && only.compare(QLatin1String(format.name), Qt::CaseInsensitive) != 0) continue;
     QStringList ids = insertOrders(db, account, format.kind);
     const QString file = dir.filePath(QString::fromLatin1(format.name) + QStringLiteral(".out"));
     TTransactionData context;

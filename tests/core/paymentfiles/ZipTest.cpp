@@ -97,7 +97,9 @@ TEST_F(ZipTest, RefusalsLeaveAnOlderArchiveAsItWas) {
     QString error;
     EXPECT_FALSE(TZip::Files(c.files, archive, c.password, TZipOptions::esAES256, &error)) << c.what;
     EXPECT_FALSE(error.isEmpty()) << c.what;
-    EXPECT_FALSE(error.contains(c.password) && !c.password.isEmpty() && c.password != u"x"_s) << c.what;
+    if (c.password != u"x"_s) {
+      EXPECT_FALSE(error.contains(c.password)) << c.what << ": the message shows no password";
+    }
   }
   QFile kept(archive);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

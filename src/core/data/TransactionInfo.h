@@ -172,6 +172,28 @@ class TTransactionData : public TBaseData {
   // unset date is written as pNow (invalid: the clock's now), as Save does.
   QList<std::pair<QString, QVariant>> GetFieldValues(const QDateTime& pNow = QDateTime());
 
+  // ---- payment files of listed orders; this order's account is the sender.
+  // pTransactionList holds the order IDs, one per entry; on return exactly
+  // those that went into the file (empty after a refusal or a failure), which
+  // the caller marks processed when the result is True. pResultMessage gets
+  // the file's report or the reason. Nothing is written unless every check
+  // passed; the target file must not exist yet and is never replaced.
+  // pNumberReports: cover sheets per DTAUS or DTAZV part.
+  bool WriteDTAFile(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
+                    int pNumberReports);
+  bool WriteDTAZVFile(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
+                      int pNumberReports);
+  // Invalid orders are left out; no valid one fails the verification.
+  bool WriteSepaFile(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
+                     int pNumberReports);
+  // Writes the file, then hands it (zipped when the settings ask for it) to
+  // the mail program. A file that was written keeps the result True even when
+  // it could not be packed or mailed; the message then says why.
+  bool SendDTAFileByMail(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
+                         int pNumberReports);
+  bool SendDTAZVFileByMail(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
+                           int pNumberReports);
+
   // ---- pasted text
   // Fills the order from pasted bank details; False (nothing changed) when
   // the text names no BIC and IBAN or is longer than 64 KiB.

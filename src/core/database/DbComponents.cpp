@@ -353,6 +353,8 @@ QSqlQuery& TVantoDataSet::run() {
 void TVantoDataSet::Open() {
   QSqlQuery& query = run();
   record_ = query.record();
+  fieldNames_.clear();
+  for (int i = 0; i < record_.count(); ++i) fieldNames_ << record_.fieldName(i);
   eof_ = !query.next();
 }
 
@@ -366,6 +368,7 @@ void TVantoDataSet::Close() {
   if (query_) query_->finish();
   query_.reset();
   record_ = QSqlRecord();
+  fieldNames_.clear();
   eof_ = true;
 }
 
@@ -374,9 +377,9 @@ void TVantoDataSet::Next() {
 }
 
 TField TVantoDataSet::Fields(int index) const {
-  if (index < 0 || index >= record_.count())
+  if (index < 0 || index >= fieldNames_.size())
     throw EDatabaseError(QStringLiteral("Field index out of range: %1").arg(index));
-  return TField(record_.fieldName(index), eof_ ? QVariant() : query_->value(index));
+  return TField(fieldNames_[index], eof_ ? QVariant() : query_->value(index));
 }
 
 std::optional<TField> TVantoDataSet::FindField(const QString& name) const {

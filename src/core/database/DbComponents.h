@@ -191,6 +191,9 @@ class TVantoDataSet : public TVantoConnectionClient {
   QStringList sql_;
   std::unique_ptr<QSqlQuery> query_;
   QSqlRecord record_;
+  // The names of record_'s fields, read once at Open: asking the record
+  // copies a field description for every value read.
+  QStringList fieldNames_;
   bool eof_ = true;
 };
 

@@ -1,6 +1,7 @@
 #include "core/paymentfiles/Utils.h"
 
 #include "common/support/MapiControl.h"
+#include "platform/MailHandOver.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -50,12 +51,16 @@ void WrapLongLines(const QString& Text, int Width, QString& Result) {
   }
 }
 
-void SendFileByMail(const QString& FileName) {
-  if (!QFileInfo(FileName).isFile()) return;
+int SendFileByMail(const QString& FileName) {
+  if (!QFileInfo(FileName).isFile()) return platform::MAIL_E_ATTACHMENT_NOT_FOUND;
   TMapiControl mapi;
   mapi.setShowDialog(true);
   mapi.AttachedFiles() << FileName;
+  int result = platform::MAIL_SUCCESS;
+  mapi.OnUserAbort = [&](TMapiControl*) { result = platform::MAIL_USER_ABORT; };
+  mapi.OnMapiError = [&](TMapiControl*, int code) { result = code; };
   mapi.Sendmail();
+  return result;
 }
 
 void LaunchCalculator() {

@@ -22,8 +22,9 @@ void PadString(const QString& Text, int Width, int Mode, QChar Fill, QString& Re
 void WrapLongLines(const QString& Text, int Width, QString& Result);
 
 // Opens a new message of the user's mail program with the file attached; does
-// nothing when the file does not exist.
-void SendFileByMail(const QString& FileName);
+// nothing when the file does not exist. The outcome as a platform::MailResult
+// (MAIL_E_ATTACHMENT_NOT_FOUND for a missing file).
+int SendFileByMail(const QString& FileName);
 
 // Starts the first installed of gnome-calculator, kcalc, galculator, mate-calc
 // and xcalc (a calculator that keeps one window comes to the front instead).

@@ -49,6 +49,9 @@ class BACSepaMessage {
   virtual void Load(const QString& fileName) = 0;
   // Writes the message through the atomic-write helper; EBankingError on failure.
   virtual void Save(const QString& fileName) const = 0;
+  // As Save, but never replaces a file: EBankingError when one exists, also
+  // when it appeared while the message was being written.
+  virtual void SaveNew(const QString& fileName) const = 0;
 
   virtual SepaAccount DebtorAccount() const = 0;
   virtual void SetDebtorAccount(const SepaAccount& account) = 0;

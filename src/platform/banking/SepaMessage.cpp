@@ -19,6 +19,33 @@ namespace {
 const QString kMessageElement = QStringLiteral("pain.001.001.02");
 const QString kSegmentMessageElement = QStringLiteral("SEPApainMessage1");
 
+// Collects the writer's many small pieces into large writes of the file.
+class AtomicFileDevice final : public QIODevice {
+ public:
+  explicit AtomicFileDevice(AtomicFile& file) : file_(file) {
+    buffer_.reserve(kChunk);
+    open(QIODevice::WriteOnly);
+  }
+  bool flushAll() {
+    const bool written = buffer_.isEmpty() || file_.write(buffer_);
+    buffer_.clear();
+    return written;
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    buffer_.append(data, size);
+    if (buffer_.size() >= kChunk && !flushAll()) return -1;
+    return size;
+  }
+
+ private:
+  static constexpr qsizetype kChunk = 1 << 20;
+  AtomicFile& file_;
+  QByteArray buffer_;
+};
+
 class SepaMessage final : public BACSepaMessage {
  public:
   SepaMessage() {
@@ -41,8 +68,14 @@ class SepaMessage final : public BACSepaMessage {
     writeIntoSegment();
   }
 
-  void Save(const QString& fileName) const override {
-    const int code = writeFileAtomically(fileName, bytes());
+  void Save(const QString& fileName) const override { save(fileName, false); }
+  void SaveNew(const QString& fileName) const override { save(fileName, true); }
+
+ private:
+  void save(const QString& fileName, bool failIfExists) const {
+    AtomicFile::Options options;
+    options.failIfExists = failIfExists;
+    const int code = loaded_ ? writeFileAtomically(fileName, loaded_->bytes, options) : stream(fileName, options);
     if (code != 0) {
       throw EBankingError(QStringLiteral("Die SEPA-Datei \"%1\" konnte nicht gespeichert werden: %2 (Fehler %3)")
                               .arg(fileName, GetSystemErrorText(code))
@@ -50,6 +83,7 @@ class SepaMessage final : public BACSepaMessage {
     }
   }
 
+ public:
   SepaAccount DebtorAccount() const override {
     if (!loaded_) return debtor_;
     const SepaXmlElement& message = *loaded_->document.child(kMessageElement);
@@ -94,7 +128,7 @@ class SepaMessage final : public BACSepaMessage {
 
   QString VerificationText() const override {
     if (loaded_) return verificationText(loaded_->document);
-    return verificationText(parseSepaXml(bytes()));
+    return verifySepaMessage(header_, debtor_, transfers_).join(QStringLiteral("\r\n"));
   }
 
  private:
@@ -102,6 +136,18 @@ class SepaMessage final : public BACSepaMessage {
     QByteArray bytes;
     SepaXmlElement document;
   };
+
+  // Writes the message into the file as it is made, so that a large one is
+  // never held whole in memory; 0 or the error code.
+  int stream(const QString& fileName, const AtomicFile::Options& options) const {
+    AtomicFile file(fileName, options);
+    if (const int code = file.open(); code != 0) return code;
+    AtomicFileDevice device(file);
+    if (!writeSepaMessage(device, header_, debtor_, transfers_) || !device.flushAll()) {
+      return file.error() != 0 ? file.error() : ERROR_WRITE_FAULT;
+    }
+    return file.commit();
+  }
 
   QByteArray bytes() const { return loaded_ ? loaded_->bytes : writeSepaMessage(header_, debtor_, transfers_); }
 

@@ -120,6 +120,51 @@ void verifyTransfer(QStringList& lines, int number, const SepaXmlElement& transf
   }
 }
 
+const QString kMessageSubject = QStringLiteral("Nachricht");
+const QString kNoTransfer = QStringLiteral("Es ist keine Überweisung enthalten.");
+
+void verifyHeaderAndDebtor(QStringList& lines, const SepaXmlElement& message) {
+  RuleChecker header(lines, kMessageSubject);
+  header.text(QStringLiteral("Die Nachrichtenkennung (MsgId)"), message.valueAt({"GrpHdr", "MsgId"}), 35);
+
+  RuleChecker debtor(lines, QStringLiteral("Auftraggeber"));
+  debtor.text(QStringLiteral("Der Name des Auftraggebers"), message.valueAt({"PmtInf", "Dbtr", "Nm"}), 70);
+  debtor.iban(message.valueAt({"PmtInf", "DbtrAcct", "Id", "IBAN"}));
+  debtor.bic(message.valueAt({"PmtInf", "DbtrAgt", "FinInstnId", "BIC"}));
+}
+
+// The elements as a reader of the written message would see them: XML reads
+// every line end as a line feed.
+SepaXmlElement element(const char* name, std::vector<SepaXmlElement> children = {}) {
+  SepaXmlElement e;
+  e.name = QString::fromLatin1(name);
+  e.children = std::move(children);
+  return e;
+}
+
+SepaXmlElement leaf(const char* name, const QString& text) {
+  SepaXmlElement e = element(name);
+  e.text = text;
+  if (e.text.contains(u'\r')) e.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  return e;
+}
+
+// The CdtTrfTxInf element the writer makes of a transfer.
+SepaXmlElement transferElement(const SepaCreditTransfer& transfer) {
+  SepaXmlElement amount = leaf("InstdAmt", formatSepaAmount(transfer.amount));
+  amount.attributes.insert(QStringLiteral("Ccy"), transfer.currency);
+  SepaXmlElement result = element(
+      "CdtTrfTxInf", {element("PmtId", {leaf("EndToEndId", QStringLiteral("NOTPROVIDED"))}),
+                      element("Amt", {std::move(amount)}),
+                      element("CdtrAgt", {element("FinInstnId", {leaf("BIC", transfer.creditor.bic)})}),
+                      element("Cdtr", {leaf("Nm", transfer.creditor.holderName)}),
+                      element("CdtrAcct", {element("Id", {leaf("IBAN", transfer.creditor.iban)})})});
+  if (!transfer.remittanceText.trimmed().isEmpty()) {
+    result.children.push_back(element("RmtInf", {leaf("Ustrd", transfer.remittanceText)}));
+  }
+  return result;
+}
+
 }  // namespace
 
 bool sepaIbanCheckDigitsValid(const QString& iban) {
@@ -143,20 +188,29 @@ bool sepaIbanCheckDigitsValid(const QString& iban) {
 
 QStringList verifySepaMessage(const SepaXmlElement& message) {
   QStringList lines;
-  RuleChecker header(lines, QStringLiteral("Nachricht"));
-  header.text(QStringLiteral("Die Nachrichtenkennung (MsgId)"), message.valueAt({"GrpHdr", "MsgId"}), 35);
-
-  RuleChecker debtor(lines, QStringLiteral("Auftraggeber"));
-  debtor.text(QStringLiteral("Der Name des Auftraggebers"), message.valueAt({"PmtInf", "Dbtr", "Nm"}), 70);
-  debtor.iban(message.valueAt({"PmtInf", "DbtrAcct", "Id", "IBAN"}));
-  debtor.bic(message.valueAt({"PmtInf", "DbtrAgt", "FinInstnId", "BIC"}));
-
+  verifyHeaderAndDebtor(lines, message);
   const SepaXmlElement* payments = message.child(QStringLiteral("PmtInf"));
   const auto transfers = payments ? payments->childrenNamed(QStringLiteral("CdtTrfTxInf"))
                                   : std::vector<const SepaXmlElement*>{};
-  if (transfers.empty()) header.fail(QStringLiteral("Es ist keine Überweisung enthalten."));
+  if (transfers.empty()) RuleChecker(lines, kMessageSubject).fail(kNoTransfer);
   int number = 0;
   for (const SepaXmlElement* transfer : transfers) verifyTransfer(lines, ++number, *transfer);
+  return lines;
+}
+
+QStringList verifySepaMessage(const SepaMessageHeader& header, const SepaAccount& debtor,
+                              const std::vector<SepaCreditTransfer>& transfers) {
+  SepaXmlElement message = element("pain.001.001.02");
+  message.children.push_back(element("GrpHdr", {leaf("MsgId", header.messageId)}));
+  message.children.push_back(element(
+      "PmtInf", {element("Dbtr", {leaf("Nm", debtor.holderName)}),
+                 element("DbtrAcct", {element("Id", {leaf("IBAN", debtor.iban)})}),
+                 element("DbtrAgt", {element("FinInstnId", {leaf("BIC", debtor.bic)})})}));
+  QStringList lines;
+  verifyHeaderAndDebtor(lines, message);
+  if (transfers.empty()) RuleChecker(lines, kMessageSubject).fail(kNoTransfer);
+  int number = 0;
+  for (const SepaCreditTransfer& transfer : transfers) verifyTransfer(lines, ++number, transferElement(transfer));
   return lines;
 }
 

@@ -4,6 +4,7 @@
 // beyond the schema the IBAN check digits and the SEPA character set
 // (A-Z, a-z, 0-9, blank and / - ? : ( ) . , ' +).
 
+#include "platform/banking/SepaMessageWriter.h"
 #include "platform/banking/SepaXmlTree.h"
 
 #include <QStringList>
@@ -13,6 +14,10 @@ namespace platform::banking {
 // One German line per broken rule, each naming the payment it concerns;
 // empty when the message is valid. `message` is the pain.001.001.02 element.
 QStringList verifySepaMessage(const SepaXmlElement& message);
+// The same lines for the message these parts make, without writing it: a
+// large message is checked one payment after the other.
+QStringList verifySepaMessage(const SepaMessageHeader& header, const SepaAccount& debtor,
+                              const std::vector<SepaCreditTransfer>& transfers);
 
 // True when the IBAN's check digits are right (ISO 13616, modulo 97 gives 1).
 bool sepaIbanCheckDigitsValid(const QString& iban);

@@ -1,5 +1,6 @@
 #include "platform/banking/SepaMessageWriter.h"
 
+#include <QBuffer>
 #include <QXmlStreamWriter>
 
 #include <atomic>
@@ -77,11 +78,19 @@ QString formatSepaAmount(qint64 tenThousandths) {
 
 QByteArray writeSepaMessage(const SepaMessageHeader& header, const SepaAccount& debtor,
                             const std::vector<SepaCreditTransfer>& transfers) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  writeSepaMessage(buffer, header, debtor, transfers);
+  return bytes;
+}
+
+bool writeSepaMessage(QIODevice& device, const SepaMessageHeader& header, const SepaAccount& debtor,
+                      const std::vector<SepaCreditTransfer>& transfers) {
   qint64 controlSum = 0;
   for (const SepaCreditTransfer& transfer : transfers) controlSum += transfer.amount;
 
-  QByteArray bytes;
-  QXmlStreamWriter xml(&bytes);
+  QXmlStreamWriter xml(&device);
   xml.setAutoFormatting(true);
   xml.setAutoFormattingIndent(2);
   xml.writeStartDocument();
@@ -119,7 +128,7 @@ QByteArray writeSepaMessage(const SepaMessageHeader& header, const SepaAccount& 
   xml.writeEndElement();  // pain.001.001.02
   xml.writeEndElement();  // Document
   xml.writeEndDocument();
-  return bytes;
+  return !xml.hasError();
 }
 
 }  // namespace platform::banking

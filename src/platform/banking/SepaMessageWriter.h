@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QIODevice>
 
 #include <vector>
 
@@ -30,5 +31,8 @@ QString formatSepaAmount(qint64 tenThousandths);
 
 QByteArray writeSepaMessage(const SepaMessageHeader& header, const SepaAccount& debtor,
                             const std::vector<SepaCreditTransfer>& transfers);
+// The same bytes, written to `device` as they come; false when a write failed.
+bool writeSepaMessage(QIODevice& device, const SepaMessageHeader& header, const SepaAccount& debtor,
+                      const std::vector<SepaCreditTransfer>& transfers);
 
 }  // namespace platform::banking

@@ -129,8 +129,19 @@ TEST_F(DbUtilsTest, FieldsConvertAndAmountsComeBackExact) {
   EXPECT_TRUE(dataSet.FieldByName(QStringLiteral("n")).AsBoolean());
   EXPECT_THROW(dataSet.FieldByName(QStringLiteral("s")).AsInteger(), EVariantTypeCastError);
   EXPECT_THROW(dataSet.FieldByName(QStringLiteral("missing")), EDatabaseError);
+  // By position: the column's name, and a position beyond the columns raises.
+  EXPECT_EQ(dataSet.Fields(1).FieldName(), QStringLiteral("day"));
+  EXPECT_THROW(dataSet.Fields(4), EDatabaseError);
   dataSet.Next();
   EXPECT_TRUE(dataSet.Eof());
+  // Opened with another statement, the positions name its columns.
+  dataSet.SetSQLText(QStringLiteral("SELECT s AS renamed, n FROM t"));
+  dataSet.Open();
+  EXPECT_EQ(dataSet.Fields(0).FieldName(), QStringLiteral("renamed"));
+  EXPECT_EQ(dataSet.Fields(0).AsString(), QStringLiteral("abc"));
+  EXPECT_THROW(dataSet.Fields(2), EDatabaseError);
+  dataSet.Close();
+  EXPECT_THROW(dataSet.Fields(0), EDatabaseError);
   EXPECT_EQ(VariantToIntDef(QVariant(), 3), 3);
   EXPECT_EQ(VariantToIntDef(QVariant(QStringLiteral("x")), 3), 3);
   EXPECT_EQ(VariantToIntDef(QVariant(QStringLiteral("42")), 3), 42);

@@ -78,18 +78,24 @@ TEST(ProjectUtilsTest, SendFileByMailAttachesAnExistingFileOnly) {
   QTemporaryDir dir;
   const QString file = dir.filePath(u"DTAUS0.TXT"_s);
 
-  SendFileByMail(file);
-  SendFileByMail(dir.path());  // a folder is no file to attach
+  EXPECT_EQ(SendFileByMail(file), platform::MAIL_E_ATTACHMENT_NOT_FOUND);
+  EXPECT_EQ(SendFileByMail(dir.path()), platform::MAIL_E_ATTACHMENT_NOT_FOUND);  // a folder is no file to attach
   EXPECT_TRUE(mail.sent.empty());
 
   QFile(file).open(QIODevice::WriteOnly);
-  SendFileByMail(file);
+  EXPECT_EQ(SendFileByMail(file), platform::MAIL_SUCCESS);
   ASSERT_EQ(mail.sent.size(), 1u);
   const platform::MailMessage& message = mail.sent.front();
   EXPECT_EQ(message.attachments, QStringList{file});
   EXPECT_TRUE(message.to.isEmpty());
   EXPECT_TRUE(message.subject.isEmpty());
   EXPECT_TRUE(message.body.isEmpty());
+
+  // The mail program's outcome comes back to the caller.
+  for (const int outcome : {int(platform::MAIL_USER_ABORT), int(platform::MAIL_E_LOGIN_FAILURE)}) {
+    mail.setResult(outcome);
+    EXPECT_EQ(SendFileByMail(file), outcome);
+  }
 }
 
 TEST(ProjectUtilsTest, LaunchCalculatorStartsTheFirstInstalledCalculator) {

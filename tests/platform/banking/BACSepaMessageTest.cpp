@@ -155,6 +155,7 @@ TEST(BACSepaMessage, VerificationGivesOneGermanLinePerBrokenRuleNamingThePayment
       {"IBAN of wrong form", [](SepaCreditTransfer& t) { t.creditor.iban = QStringLiteral("DE 02 7002"); },
        "Überweisung 1 an \"Max Mustermann\": Die IBAN \"DE 02 7002\" hat nicht die Form einer IBAN."},
   };
+  QTemporaryDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto message = CreateBACSepaMessage();
@@ -165,6 +166,12 @@ TEST(BACSepaMessage, VerificationGivesOneGermanLinePerBrokenRuleNamingThePayment
     message->AddCreditTransfer(broken);
     EXPECT_EQ(message->VerificationText(),
               QString(c.expected).replace(QStringLiteral("Überweisung 1"), QStringLiteral("Überweisung 2")));
+    // A message is checked without being written; written and read back it gets the same lines.
+    const QString path = dir.filePath(QStringLiteral("written.xml"));
+    message->Save(path);
+    auto loaded = CreateBACSepaMessage();
+    loaded->Load(path);
+    EXPECT_EQ(loaded->VerificationText(), message->VerificationText());
   }
 
   auto noPayment = CreateBACSepaMessage();
@@ -246,6 +253,23 @@ TEST(BACSepaMessage, AFailedSaveRaisesAndLeavesTheOldFile) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(readAll(path), old);
   EXPECT_EQ(testsupport::leftoverTemporaryFiles(dir.path()), QStringList());
+}
+
+TEST(BACSepaMessage, SaveNewNeverReplacesAFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Sepa.xml"));
+  writeFile(path, "yesterday");
+  auto message = CreateBACSepaMessage();
+  message->SetDebtorAccount(kDebtor);
+  message->AddCreditTransfer(transfer(100));
+  EXPECT_THROW(message->SaveNew(path), EBankingError);
+  EXPECT_EQ(readAll(path), "yesterday");
+  EXPECT_EQ(testsupport::leftoverTemporaryFiles(dir.path()), QStringList());
+
+  const QString fresh = dir.filePath(QStringLiteral("new.xml"));
+  message->SaveNew(fresh);
+  message->Save(path);
+  EXPECT_EQ(readAll(fresh), readAll(path));
 }
 
 TEST(BACSepaMessage, ALoadedMessageIsVerifiedAsWritten) {

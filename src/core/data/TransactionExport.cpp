@@ -1,0 +1,662 @@
+// The payment-file export of TTransactionData: DTAUS, DTAZV and SEPA files of
+// listed orders, and the mail variants.
+//
+// Every export reads all its orders and builds the whole file in memory
+// before anything is written: a refused order leaves no file behind. The file
+// is then written once, beside its final name, and moved into place without
+// replacing anything; the cover sheets come last, so a printer problem never
+// costs a file that is already complete.
+
+#include "core/data/TransactionInfo.h"
+
+#include "common/controls/ProgressIndicator.h"
+#include "common/support/VantoUtils.h"
+#include "core/banking/HBCIBanking.h"
+#include "core/data/AccountInfo.h"
+#include "core/data/CountryInfo.h"
+#include "core/options/GOptions.h"
+#include "core/paymentfiles/Utils.h"
+#include "core/paymentfiles/VantoDTA.h"
+#include "core/paymentfiles/VantoDTAZV.h"
+#include "core/paymentfiles/Zip.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/MailHandOver.h"
+#include "platform/WinError.h"
+#include "platform/banking/BACAccount.h"
+#include "platform/banking/BACBanking.h"
+#include "platform/banking/BACSegment.h"
+#include "platform/banking/BACSepaMessage.h"
+#include "platform/banking/BankingError.h"
+#include "platform/banking/SepaMessageWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kCrLf = u"\r\n"_s;
+constexpr int kSepaRemittanceLength = 140;
+
+QString alreadyExistsMessage(const QString& fileName) {
+  return u"A file with the name \"%1\" already exists"_s.arg(fileName);
+}
+
+QString couldNotSaveMessage(const QString& fileName, const QString& error) {
+  return u"Could not save transactions to \"%1\".\r\nThe system returned with the error: %2"_s.arg(fileName, error);
+}
+
+QString printerMessage(const QString& error) {
+  return u"A problem occured while trying to print the report statements.\r\nThe printer returned: %1"_s.arg(error);
+}
+
+QString orderRefusedMessage(const TTransactionData& order, const QString& reason) {
+  return u"The transaction to \"%1\" (ID %2) cannot be written to the file:\r\n%3"_s.arg(
+      order.traRecipientName1, QString::number(order.ID()), reason);
+}
+
+// Thrown out of the loop over the orders to leave it early.
+struct StopReading {};
+
+// The progress window of one export; closed on every path.
+class ExportProgress {
+ public:
+  explicit ExportProgress(int count) : indicator_(NewProgressIndicator()) {
+    indicator_->SetMax(count);
+    indicator_->Show();
+  }
+  ~ExportProgress() { indicator_->Close(); }
+  ExportProgress(const ExportProgress&) = delete;
+  ExportProgress& operator=(const ExportProgress&) = delete;
+
+  // One order done; true when the user asked to stop.
+  bool Step() {
+    indicator_->StepIt();
+    return indicator_->IsCancelled();
+  }
+
+ private:
+  std::unique_ptr<IProgressIndicator> indicator_;
+};
+
+// The refusals every export shares, in order: an existing target, no IDs,
+// an entry that is no ID, a sender account unfit for the kind. On a refusal
+// the message is set and nullopt returned.
+std::optional<QStringList> checkedIds(TTransactionData& context, TTransactionType kind, const QString& fileName,
+                                      const QStringList& list, QString& message) {
+  const QFileInfo target(fileName);
+  if (target.exists() || target.isSymLink()) {
+    message = alreadyExistsMessage(fileName);
+    return std::nullopt;
+  }
+  QStringList ids;
+  ids.reserve(list.size());
+  for (const QString& entry : list) {
+    const QString id = entry.trimmed();
+    if (!id.isEmpty()) ids << id;
+  }
+  if (ids.isEmpty()) {
+    message = u"No open transactions found."_s;
+    return std::nullopt;
+  }
+  if (!TransactionIds(ids)) {
+    for (const QString& id : ids) {
+      if (!TransactionIds({id})) {
+        message = u"The list of transactions holds \"%1\", which is no transaction ID."_s.arg(id);
+        break;
+      }
+    }
+    return std::nullopt;
+  }
+  const QString problems = context.GetAccount().ValidateForTransaction(kind);
+  if (!problems.isEmpty()) {
+    message = problems;
+    return std::nullopt;
+  }
+  return ids;
+}
+
+// A number of digits only (blanks around allowed), as the writers read it.
+std::optional<qint64> digitsNumber(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty() || trimmed.size() > 18) return std::nullopt;
+  for (const QChar c : trimmed)
+    if (c < u'0' || c > u'9') return std::nullopt;
+  return trimmed.toLongLong();
+}
+
+// The sender's account number and bank code as numbers; "" or the refusal.
+QString senderNumbers(const TAccountData& account, qint64& accountNo, qint64& bankNo) {
+  const std::optional<qint64> a = digitsNumber(account.AccountNo());
+  if (!a) return u"The account number of the instructing party is not a number: \"%1\""_s.arg(account.AccountNo());
+  const std::optional<qint64> b = digitsNumber(account.BankNo());
+  if (!b) return u"The bank number of the instructing party is not a number: \"%1\""_s.arg(account.BankNo());
+  accountNo = *a;
+  bankNo = *b;
+  return {};
+}
+
+// Every listed ID was read; "" or the refusal naming the first that was not.
+QString missingOrder(const QStringList& ids, const QSet<qint64>& read) {
+  for (const QString& id : ids) {
+    if (!read.contains(id.trimmed().toLongLong())) {
+      return u"The transaction with the ID %1 does not exist."_s.arg(id.trimmed());
+    }
+  }
+  return {};
+}
+
+// Writes the whole file beside its final name and moves it into place
+// without replacing; "" or the message of the failure.
+QString writePaymentFile(const QString& fileName, const QByteArray& bytes, const QString& logPrefix) {
+  const QFileInfo target(fileName);
+  if (!QDir().mkpath(target.absolutePath())) {
+    const QString error = u"The folder \"%1\" cannot be created."_s.arg(target.absolutePath());
+    DebugLog(logPrefix + fileName + u" "_s + error);
+    return couldNotSaveMessage(fileName, error);
+  }
+  platform::AtomicFile::Options options;
+  options.failIfExists = true;
+  const int code = platform::writeFileAtomically(fileName, bytes, options);
+  if (code == 0) return {};
+  // Another program put a file there since the check: it is kept.
+  if (code == platform::ERROR_FILE_EXISTS || code == platform::ERROR_ALREADY_EXISTS) return alreadyExistsMessage(fileName);
+  const QString error = platform::GetSystemErrorText(code);
+  DebugLog(logPrefix + fileName + u" "_s + error);
+  return couldNotSaveMessage(fileName, error);
+}
+
+// The cover sheets of the writers; the printer's message is added to the report.
+template <typename Writer>
+void printCoverSheets(const std::vector<Writer*>& writers, int numberReports, QString& message) {
+  if (numberReports <= 0) return;
+  try {
+    for (Writer* writer : writers) {
+      writer->setAnzahlBegleitzettel(quint32(numberReports));
+      writer->PrintBegleitzettel();
+    }
+  } catch (const EPrinter& e) {
+    DebugLog(u"Printing Problem "_s + e.Message());
+    message += kCrLf + printerMessage(e.Message());
+  }
+}
+
+// ---------------------------------------------------------------- SEPA text
+
+// The character set of SEPA files: letters A to Z in both cases, digits and
+// / - ? : ( ) . , ' + and the blank.
+bool isSepaCharacter(char32_t c) {
+  static const QString punctuation = u" /-?:().,'+"_s;
+  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') ||
+         (c < 0x80 && punctuation.contains(QChar(char16_t(c))));
+}
+
+const char* spelledOut(char32_t c) {
+  switch (c) {
+    case U'ä': return "ae";
+    case U'Ä': return "Ae";
+    case U'ö': return "oe";
+    case U'Ö': return "Oe";
+    case U'ü': return "ue";
+    case U'Ü': return "Ue";
+    case U'ß': return "ss";
+    case U'ẞ': return "SS";
+    case U'&': return "+";
+    case U'Æ': return "AE";
+    case U'æ': return "ae";
+    case U'Œ': return "OE";
+    case U'œ': return "oe";
+    case U'Ø': return "O";
+    case U'ø': return "o";
+    case U'Ł': return "L";
+    case U'ł': return "l";
+    case U'Đ': return "D";
+    case U'đ': return "d";
+    case U'Þ': return "TH";
+    case U'þ': return "th";
+    default: return nullptr;
+  }
+}
+
+// Text in the SEPA character set: umlauts and ß spelled out, accents
+// dropped from their letters, "&" as "+", line breaks and other control
+// characters as blanks, anything else as ".".
+QString sepaText(const QString& text) {
+  QString result;
+  result.reserve(text.size());
+  for (const char32_t c : text.toUcs4()) {
+    if (isSepaCharacter(c)) {
+      result += QChar(char16_t(c));
+    } else if (const char* spelled = spelledOut(c)) {
+      result += QLatin1String(spelled);
+    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xA0) {
+      result += u' ';
+    } else {
+      const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
+      QString base;
+      for (const char32_t d : decomposed.toUcs4())
+        if (isSepaCharacter(d)) base += QChar(char16_t(d));
+      result += base.isEmpty() ? u"."_s : base;
+    }
+  }
+  return result;
+}
+
+QString withoutTrailingBlanks(QString text) {
+  qsizetype end = text.size();
+  while (end > 0 && text[end - 1] == u' ') --end;
+  text.truncate(end);
+  return text;
+}
+
+// The remittance text of an order: its purpose lines as 35-character blocks,
+// in the SEPA character set. Where spelled-out umlauts make the blocks longer
+// than the 140 characters a payment may carry, the lines are joined by one
+// blank instead.
+QString sepaRemittance(const TTransactionData& order) {
+  const QString fixed = sepaText(order.GetPurposesFixed());
+  if (fixed.size() <= kSepaRemittanceLength) return fixed;
+  QStringList lines;
+  for (int n = 1; n <= 4; ++n) {
+    const QString line = sepaText(order.GetPurposeLine(n)).trimmed();
+    if (!line.isEmpty()) lines << line;
+  }
+  return withoutTrailingBlanks(lines.join(u' ').left(kSepaRemittanceLength));
+}
+
+// An amount as the locale writes money: "1.234,56 €" for German users.
+QString currencyText(Currency amount) {
+  const QLocale locale;
+  const QString one = locale.toString(1.0, 'f', 2);
+  QString pattern = locale.toCurrencyString(1.0, locale.currencySymbol(), 2);
+  const qsizetype at = pattern.indexOf(one);
+  if (at < 0) return amount.format(locale, 2, true);
+  return pattern.replace(at, one.size(), amount.format(locale, 2, true));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- DTAUS
+
+bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
+                                    int pNumberReports) {
+  const QStringList listed = pTransactionList;
+  pTransactionList.clear();
+  const std::optional<QStringList> ids = checkedIds(*this, traDTA, pFileName, listed, pResultMessage);
+  if (!ids) return false;
+  TAccountData& account = GetAccount();
+  qint64 senderAccount = 0, senderBank = 0;
+  if (const QString refused = senderNumbers(account, senderAccount, senderBank); !refused.isEmpty()) {
+    pResultMessage = refused;
+    return false;
+  }
+
+  const QFileInfo target(pFileName);
+  TVantoDTA credits, debits;
+  for (TVantoDTA* writer : {&credits, &debits}) {
+    writer->setPath(target.absolutePath());
+    writer->setFileName(target.fileName());  // chooses how umlauts are written
+    writer->setAuftraggeberName(account.ClientName1());
+    writer->setAuftraggeberKontoNr(senderAccount);
+    writer->setAuftraggeberBLZ(senderBank);
+    writer->setZentralbank(account.CentralBank());
+    writer->setValidateData(false);
+    writer->setShowWarnings(false);
+  }
+  debits.setLastschriften(true);
+
+  std::vector<TVantoDTA*> started;  // in the order their parts go into the file
+  QStringList written;
+  QSet<qint64> read;
+  QString refusal;
+  bool cancelled = false;
+  {
+    ExportProgress progress(int(ids->size()));
+    try {
+      ForEachTransaction(*ids, [&](TTransactionData& order) {
+        read.insert(order.ID());
+        const TExtendedTransactionType type = order.GetExtendedType();
+        const bool debit = type == xtraDebit || type == xtraDebitMandate;
+        TVantoDTA& writer = debit ? debits : credits;
+        const std::optional<qint64> konto = digitsNumber(order.GetAccountNo());
+        const std::optional<qint64> blz = digitsNumber(order.GetBankNo());
+        QString reason;
+        if (!konto) {
+          reason = u"The account number is empty or not a number."_s;
+        } else if (!blz) {
+          reason = u"The bank number is empty or not a number."_s;
+        } else if (order.traAmount.cents(CentRounding::HalfAwayFromZero) == 0) {
+          reason = u"The amount is 0."_s;
+        } else if (writer.RemoveInvalidChars(order.traRecipientName1).trimmed().isEmpty()) {
+          reason = u"The name of the recipient holds no character the file can carry."_s;
+        }
+        if (!reason.isEmpty()) {
+          refusal = orderRefusedMessage(order, reason);
+          throw StopReading{};
+        }
+        if (debit) writer.setAbbuchungsauftrag(type == xtraDebitMandate);
+        writer.SetTextschluessel(order.traExtendedType);
+        if (std::find(started.begin(), started.end(), &writer) == started.end()) {
+          // The bytes of this part are sized at once for the orders still to come.
+          writer.setExpectedPayments(int(ids->size() - written.size()));
+          try {
+            writer.Start();
+          } catch (const Exception& e) {
+            refusal = couldNotSaveMessage(pFileName, e.Message());
+            throw StopReading{};
+          }
+          started.push_back(&writer);
+        }
+        // The purpose as lines of 27 (the writer pads them).
+        QStringList lines = order.GetFormatedPurposes(kCrLf, false).split(kCrLf, Qt::SkipEmptyParts);
+        try {
+          writer.Buchung(order.traRecipientName1, *konto, *blz, order.traAmount, lines);
+        } catch (const Exception& e) {
+          refusal = orderRefusedMessage(order, e.Message());
+          throw StopReading{};
+        }
+        written << QString::number(order.ID());
+        if (progress.Step()) {
+          cancelled = true;
+          throw StopReading{};
+        }
+      });
+    } catch (const StopReading&) {
+    }
+  }
+  if (refusal.isEmpty() && !cancelled) refusal = missingOrder(*ids, read);
+  if (!refusal.isEmpty()) {
+    pResultMessage = refusal;
+    return false;
+  }
+  // The credit part comes first, whichever part was started first.
+  if (started.size() == 2 && started.front() == &debits) std::swap(started.front(), started.back());
+
+  QByteArray bytes;
+  try {
+    for (TVantoDTA* writer : started) {
+      // Finish completes the part in memory; the file is written below, whole.
+      writer->setFileName(QString());
+      writer->Finish();
+      writer->setFileName(target.fileName());
+      bytes += writer->GetDataString();
+    }
+  } catch (const Exception& e) {
+    DebugLog(u"Saving DTA File to : "_s + pFileName + u" "_s + e.Message());
+    pResultMessage = couldNotSaveMessage(pFileName, e.Message());
+    return false;
+  }
+  if (const QString failed = writePaymentFile(pFileName, bytes, u"Saving DTA File to : "_s); !failed.isEmpty()) {
+    pResultMessage = failed;
+    return false;
+  }
+  QStringList reports;
+  for (TVantoDTA* writer : started) reports << writer->GetReport();
+  pResultMessage = reports.join(kCrLf);
+  pTransactionList = written;
+  printCoverSheets(started, pNumberReports, pResultMessage);
+  return true;
+}
+
+// ---------------------------------------------------------------- DTAZV
+
+bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTransactionList,
+                                      QString& pResultMessage, int pNumberReports) {
+  const QStringList listed = pTransactionList;
+  pTransactionList.clear();
+  const std::optional<QStringList> ids = checkedIds(*this, traEuStd, pFileName, listed, pResultMessage);
+  if (!ids) return false;
+  TAccountData& account = GetAccount();
+  qint64 senderAccount = 0, senderBank = 0;
+  if (const QString refused = senderNumbers(account, senderAccount, senderBank); !refused.isEmpty()) {
+    pResultMessage = refused;
+    return false;
+  }
+
+  const QFileInfo target(pFileName);
+  TVantoDTAZV writer;
+  try {
+    writer.setPath(target.absolutePath());
+    writer.setFileName(target.fileName());
+    writer.setValidateData(false);
+    writer.setShowWarnings(false);
+    // The account's currency: every order of the file is paid from it.
+    writer.setWaehrungscode(account.Currency().isEmpty() ? u"EUR"_s : account.Currency());
+    writer.setAuftraggeberName(account.ClientName1());
+    writer.setAuftraggeberName2(account.ClientName2());
+    writer.setAuftraggeberStrasse(account.Address1());
+    writer.setAuftraggeberOrt(account.Address2());
+    writer.setAuftraggeberKontoNr(senderAccount);
+    writer.setAuftraggeberBLZ(senderBank);
+    writer.setBundeslandschluessel(account.StateID());
+    writer.setFirmennummer(account.CompanyID());
+    writer.setIgnoreAmountAbove12500(account.AllowCurrencyChange());
+    if (writer.Waehrungscode() == u"EUR"_s) writer.setZahlungsArtSchluessel(13);
+    writer.setExpectedPayments(int(ids->size()));
+    // The number is stored as soon as it is taken, so no other file gets it.
+    writer.Start(GetGlobalOptions().DtaZVOptions()->GetNextIncrementalID());
+  } catch (const Exception& e) {
+    DebugLog(u"Error during writing of DTAZV-file. "_s + e.Message());
+    pResultMessage = u"Error during writing of DTAZV-file.\r\n%1"_s.arg(e.Message());
+    return false;
+  }
+
+  QStringList written;
+  QSet<qint64> read;
+  QString refusal;
+  bool cancelled = false;
+  {
+    ExportProgress progress(int(ids->size()));
+    try {
+      ForEachTransaction(*ids, [&](TTransactionData& order) {
+        read.insert(order.ID());
+        QString reason;
+        if (order.traAmount.cents(CentRounding::HalfToEven) == 0) {
+          reason = u"The amount is 0."_s;
+        } else if (TVantoDTAZV::RemoveInvalidChars(order.traRecipientName1).trimmed().isEmpty()) {
+          reason = u"The name of the recipient holds no character the file can carry."_s;
+        }
+        if (!reason.isEmpty()) {
+          refusal = orderRefusedMessage(order, reason);
+          throw StopReading{};
+        }
+        // Purpose lines 1 to 4 of 35 characters, taken from one formatting of the purpose.
+        const QString fixed = order.GetPurposesFixed();
+        QStringList lines;
+        for (int n = 0; n < TVantoDTAZV::kMaxPurposeLines; ++n) {
+          lines << withoutTrailingBlanks(fixed.mid(qsizetype(n) * order.PurposeWidth(), order.PurposeWidth()));
+        }
+        try {
+          writer.Buchung(order.GetBIC(), order.traIBAN, order.traRecipientName1, order.traRecipientName2,
+                         order.traAddress1, order.traAddress2, order.GetCountry().Code(), order.traAmount, lines,
+                         order.traTransactionDate.date(), QString(), QString(), order.traCurrency);
+        } catch (const Exception& e) {
+          refusal = orderRefusedMessage(order, e.Message());
+          throw StopReading{};
+        }
+        written << QString::number(order.ID());
+        if (progress.Step()) {
+          cancelled = true;
+          throw StopReading{};
+        }
+      });
+    } catch (const StopReading&) {
+    }
+  }
+  if (refusal.isEmpty() && !cancelled) refusal = missingOrder(*ids, read);
+  if (!refusal.isEmpty()) {
+    pResultMessage = refusal;
+    return false;
+  }
+
+  try {
+    writer.setFileName(QString());
+    writer.Finish();
+    writer.setFileName(target.fileName());
+  } catch (const Exception& e) {
+    DebugLog(u"Saving DTAZV File to : "_s + pFileName + u" "_s + e.Message());
+    pResultMessage = couldNotSaveMessage(pFileName, e.Message());
+    return false;
+  }
+  if (const QString failed = writePaymentFile(pFileName, writer.GetDataString(), u"Saving DTAZV File to : "_s);
+      !failed.isEmpty()) {
+    pResultMessage = failed;
+    return false;
+  }
+  pResultMessage = writer.GetReport();
+  pTransactionList = written;
+  printCoverSheets(std::vector<TVantoDTAZV*>{&writer}, pNumberReports, pResultMessage);
+  return true;
+}
+
+// ---------------------------------------------------------------- SEPA
+
+bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
+                                     int /*pNumberReports*/) {
+  namespace banking = platform::banking;
+  const QStringList listed = pTransactionList;
+  pTransactionList.clear();
+  const std::optional<QStringList> ids = checkedIds(*this, traSepa, pFileName, listed, pResultMessage);
+  if (!ids) return false;
+  TAccountData& account = GetAccount();
+
+  const std::shared_ptr<banking::BACSepaMessage> message = banking::CreateBACSepaMessage();
+  // The order segment is kept at hand: asking the message for it would write
+  // the whole message into it, which nobody reads before the file is sent.
+  const std::shared_ptr<banking::BACSegment> segment = GetHBCIBanking().GetBanking().CreateSegment(u"HKCCM"_s, 1);
+  message->AttachSegment(segment);
+  banking::SepaAccount debtor = banking::SepaAccount::From(*account.GetHBCIAccount());
+  debtor.holderName = sepaText(debtor.holderName);
+  message->SetDebtorAccount(debtor);
+
+  QStringList written;
+  std::int64_t sumCents = 0;
+  {
+    ExportProgress progress(int(ids->size()));
+    try {
+      ForEachTransaction(*ids, [&](TTransactionData& order) {
+        if (order.ValidateData().isEmpty()) {
+          const std::int64_t cents = order.traAmount.cents(CentRounding::HalfAwayFromZero);
+          banking::SepaCreditTransfer transfer;
+          transfer.creditor = {sepaText(order.traRecipientName1), order.traIBAN, order.GetBIC()};
+          transfer.amount = Currency::fromCents(cents).raw();
+          transfer.currency = order.traCurrency;
+          if (order.HasPurposes()) transfer.remittanceText = sepaRemittance(order);
+          message->AddCreditTransfer(transfer);
+          sumCents += cents;
+          written << QString::number(order.ID());
+        }
+        if (progress.Step()) throw StopReading{};
+      });
+    } catch (const StopReading&) {
+    }
+  }
+  const Currency sum = Currency::fromCents(sumCents);
+  segment->SetElement(u"Summenfeld1"_s, u"Wert1"_s, banking::formatSepaAmount(sum.raw()).replace(u'.', u','));
+  segment->SetElement(u"Summenfeld1"_s, u"Waehrung1"_s, account.Currency());
+
+  const QFileInfo target(pFileName);
+  if (!QDir().mkpath(target.absolutePath())) {
+    pResultMessage = couldNotSaveMessage(pFileName, u"The folder \"%1\" cannot be created."_s.arg(target.absolutePath()));
+    return false;
+  }
+  if (DebugMode) {
+    try {
+      message->Save(pFileName + u".debug.xml"_s);
+    } catch (const banking::EBankingError& e) {
+      DebugLog(u"Saving SEPA debug copy to : "_s + pFileName + u".debug.xml "_s + e.Message());
+    }
+  }
+  QString verification;
+  try {
+    verification = message->VerificationText();
+  } catch (const banking::EBankingError& e) {
+    DebugLog(u"Verifying SEPA: "_s + e.Message());
+  }
+  if (!verification.isEmpty()) {
+    pResultMessage = verification;
+    return false;
+  }
+  try {
+    message->SaveNew(pFileName);
+  } catch (const banking::EBankingError& e) {
+    DebugLog(u"Saving SEPA File to : "_s + pFileName + u" "_s + e.Message());
+    pResultMessage = QFileInfo::exists(pFileName) ? alreadyExistsMessage(pFileName)
+                                                   : couldNotSaveMessage(pFileName, e.Message());
+    return false;
+  }
+
+  pTransactionList = written;
+  pResultMessage = QStringList{
+      u"Filename: "_s + pFileName,
+      u"Date: "_s + QLocale().toString(platform::Clock::current().today(), QLocale::ShortFormat),
+      u"Number of transcations : "_s + QString::number(message->CreditTransferCount()),
+      u"Sum of transactions : "_s + currencyText(sum),
+      u"Transaction currency : EUR"_s,
+      u"Total sum : "_s + currencyText(sum),
+      u"Debitor IBAN : "_s + account.GetIBAN(),
+      u"Debitor BIC : "_s + account.GetBIC(),
+      u"Account currency : EUR"_s,
+      u"Debitor : "_s + account.ClientName1() + u", "_s + account.Address2()}
+                       .join(kCrLf);
+  return true;
+}
+
+// ---------------------------------------------------------------- mail
+
+namespace {
+
+QString mailFailure(int result) {
+  switch (result) {
+    case platform::MAIL_USER_ABORT: return u"the mail was cancelled."_s;
+    case platform::MAIL_E_LOGIN_FAILURE: return u"no mail program could be started."_s;
+    case platform::MAIL_E_ATTACHMENT_NOT_FOUND:
+    case platform::MAIL_E_ATTACHMENT_OPEN_FAILURE: return u"the file to attach could not be found."_s;
+    default: return u"the mail program reported error %1."_s.arg(result);
+  }
+}
+
+// Hands the written file to the mail program, packed first when the settings
+// ask for it. The file stays written whatever happens here; the message says
+// when it was not mailed and why.
+void mailExportedFile(const QString& fileName, QString& message) {
+  QString attachment = fileName;
+  const TZipOptions* zip = GetGlobalOptions().ZipFile();
+  if (zip->Enabled()) {
+    const QFileInfo file(fileName);
+    attachment = file.dir().filePath(file.completeBaseName() + u".zip"_s);
+    QString why;
+    if (!TZip::Files({fileName}, attachment, zip->Password(), zip->Method(), &why)) {
+      message += kCrLf + u"The file was not mailed: it could not be packed. "_s + why;
+      return;
+    }
+  }
+  if (const int result = SendFileByMail(attachment); result != platform::MAIL_SUCCESS) {
+    message += kCrLf + u"The file was not mailed: "_s + mailFailure(result);
+  }
+}
+
+}  // namespace
+
+bool TTransactionData::SendDTAFileByMail(const QString& pFileName, QStringList& pTransactionList,
+                                         QString& pResultMessage, int pNumberReports) {
+  if (!WriteDTAFile(pFileName, pTransactionList, pResultMessage, pNumberReports)) return false;
+  mailExportedFile(pFileName, pResultMessage);
+  return true;
+}
+
+bool TTransactionData::SendDTAZVFileByMail(const QString& pFileName, QStringList& pTransactionList,
+                                           QString& pResultMessage, int pNumberReports) {
+  if (!WriteDTAZVFile(pFileName, pTransactionList, pResultMessage, pNumberReports)) return false;
+  mailExportedFile(pFileName, pResultMessage);
+  return true;
+}

@@ -1,0 +1,589 @@
+// The payment-file export of listed orders: DTAUS, DTAZV and SEPA files from
+// the program database, their checks, failures and the mail variants.
+
+#include "core/data/TransactionTestSupport.h"
+
+#include "common/controls/ProgressIndicator.h"
+#include "core/data/CountryInfo.h"
+#include "core/options/GOptions.h"
+#include "core/paymentfiles/VantoDTA.h"
+#include "platform/MailHandOver.h"
+#include "platform/PrintService.h"
+#include "support/ChildProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDate kToday(2024, 3, 15);  // the day of the writers' golden scenarios
+
+QString goldenPath(const QString& name) { return QStringLiteral(ZAHLORA_TEST_DATA_DIR "/golden/") + name; }
+
+QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Currency amount(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
+
+QStringList numberedLines(int count, const QString& text) {
+  QStringList lines;
+  for (int i = 1; i <= count; ++i) lines << u"%1 %2"_s.arg(text).arg(i);
+  return lines;
+}
+
+// Reports a cancel once `steps` orders were done.
+class CancellingIndicator final : public IProgressIndicator {
+ public:
+  explicit CancellingIndicator(int steps) : steps_(steps) {}
+  int GetMax() const override { return max_; }
+  void SetMax(int value) override { max_ = value; }
+  void SetCaption(const QString&) override {}
+  void StepIt() override { ++done_; }
+  void StepBy(int value) override { done_ += value; }
+  void Show() override {}
+  void Close() override {}
+  bool IsCancelled() const override { return done_ >= steps_; }
+
+ private:
+  int steps_;
+  int max_ = 0;
+  int done_ = 0;
+};
+
+QString labelOf(const QString&) { return u"ZAHL0042"_s; }
+
+// The program database seeded with the senders and orders of the writers'
+// golden scenarios, "today" as there, cover sheets printed to a PDF file.
+class ExportTest : public ordertest::TransactionTest {
+ protected:
+  void SetUp() override {
+    // The settings come first: made later, they would point the program
+    // database at their own options.
+    FreeGlobalOptions();
+    TGlobalOptions& settings = GetGlobalOptions();
+    QFile::remove(settings.FileName());  // no DTAZV number stored yet
+    settings.DtaZVOptions()->SetIncrementalID(102);
+    settings.ZipFile()->SetEnabled(false);
+    settings.ZipFile()->SetPassword(QString());
+    TransactionTest::SetUp();
+    clock.clock().set(QDateTime(kToday, QTime(10, 30)));
+    platform::PrintService::setPdfOutput(path(u"cover.pdf"_s));
+    TVantoBaseDTA::SetVolumeLabelSource(&labelOf);
+    SetProgressIndicatorFactory([] { return std::make_unique<NullProgressIndicator>(); });
+    out = path(u"out"_s);
+  }
+  void TearDown() override {
+    SetProgressIndicatorFactory(nullptr);
+    TVantoBaseDTA::SetVolumeLabelSource(nullptr);
+    platform::PrintService::setPdfOutput(QString());
+    platform::PrintService::selectPrinter(QString());
+    TransactionTest::TearDown();
+    FreeGlobalOptions();
+  }
+
+  int domesticSender() {
+    TAccountData account;
+    account.SetName(u"Inland"_s);
+    account.SetClientName1(u"Müller & Söhne GmbH"_s);
+    account.SetAccountNo(u"532013000"_s);
+    account.SetBankNo(u"37040044"_s);
+    account.Save();
+    return account.ID();
+  }
+
+  int foreignSender(const QString& currency = u"EUR"_s) {
+    TAccountData account;
+    account.SetName(u"Ausland"_s);
+    account.SetClientName1(u"Müller & Söhne GmbH"_s);
+    account.SetClientName2(u"Export-Abteilung"_s);
+    account.SetAddress1(u"Königsallee 12"_s);
+    account.SetAddress2(u"40212 Düsseldorf"_s);
+    account.SetAccountNo(u"1234567"_s);
+    account.SetBankNo(u"30050110"_s);
+    account.SetStateID(5);
+    account.SetCompanyID(4711);
+    account.SetCurrency(currency);
+    account.Save();
+    return account.ID();
+  }
+
+  // A SEPA sender at the test directory's bank 22222222 (BIC TESTDEFF222).
+  int sepaSender() {
+    TAccountData account;
+    account.SetName(u"SEPA"_s);
+    account.SetClientName1(u"Müller & Söhne GmbH"_s);
+    account.SetAddress2(u"Köln"_s);
+    account.SetAccountNo(u"0532013000"_s);
+    account.SetBankNo(u"22222222"_s);
+    account.SetCurrency(u"EUR"_s);
+    account.Save();
+    return account.ID();
+  }
+
+  int addDomestic(int account, const QString& name, const QString& konto, const QString& blz, Currency value,
+                  const QStringList& purposes, const QString& textKey = u"51000"_s) {
+    TTransactionData order;
+    order.traKind = traDTA;
+    order.SetAccountID(account);
+    order.SetRecipientName1(name);
+    order.SetBankNo(blz);
+    order.SetIBAN(GenerateIBAN(u"DE"_s, blz, konto, QString()));
+    order.traAmount = value;
+    order.traExtendedType = textKey;
+    order.traTemplate = false;
+    order.SetFormatedPurposes(purposes.join(u"\r\n"_s), u"\r\n"_s);
+    order.Save();
+    return order.ID();
+  }
+
+  int addEuStd(int account, const QString& bic, const QString& iban, const QString& name1, const QString& name2,
+               const QString& street, const QString& city, const QString& country, Currency value,
+               const QStringList& purposes, const QDate& date, const QString& currency) {
+    TTransactionData order;
+    order.traKind = traEuStd;
+    order.SetAccountID(account);
+    order.traBIC = bic;
+    order.SetIBAN(iban);
+    order.SetRecipientName1(name1);
+    order.traRecipientName2 = name2;
+    order.traAddress1 = street;
+    order.traAddress2 = city;
+    order.SetCountryCode(TCountryData::GetCountryIdByCode(country));
+    order.traAmount = value;
+    order.traTransactionDate = QDateTime(date, QTime());
+    order.traCurrency = currency;
+    order.traTemplate = false;
+    order.SetFormatedPurposes(purposes.join(u"\r\n"_s), u"\r\n"_s);
+    order.Save();
+    return order.ID();
+  }
+
+  int addSepa(int account, const QString& name, const QString& iban, const QString& bic, Currency value,
+              const QString& purpose) {
+    TTransactionData order;
+    order.traKind = traSepa;
+    order.SetAccountID(account);
+    order.SetRecipientName1(name);
+    order.SetIBAN(iban);
+    order.traBIC = bic;
+    order.traAmount = value;
+    order.traTemplate = false;
+    order.SetFormatedPurposes(purpose, u"\r\n"_s);
+    order.Save();
+    return order.ID();
+  }
+
+  // The orders of the writers' scenario DTAUS0.TXT: three credits.
+  QStringList din66003Credits(int account) {
+    return {QString::number(addDomestic(account, u"Jürgen Weiß"_s, u"1234567890"_s, u"50010517"_s, amount("1234.56"),
+                                        {u"Rechnung Nr. 4711 vom 01.03.2024 (Büro)"_s})),
+            QString::number(addDomestic(account, u"Bäckerei Groß"_s, u"987654"_s, u"10020030"_s, amount("99.995"),
+                                        {u"Brötchen März"_s, u"Kunden-Nr. 12/ÄÖÜ"_s})),
+            QString::number(addDomestic(account, u"Öko-Laden Überlingen e.K."_s, u"12345678"_s, u"60050101"_s,
+                                        amount("0.10"),
+                                        {u"Öko-Kiste KW 10"_s, u"Öko-Kiste KW 11"_s, u"Öko-Kiste KW 12"_s,
+                                         u"Lieferung frei Haus"_s}))};
+  }
+
+  // The orders of the writers' scenario LASTSCHR.TXT: two debits.
+  QStringList debits(int account) {
+    return {QString::number(addDomestic(account, u"Sportverein Grün-Weiß"_s, u"4455667788"_s, u"70020270"_s,
+                                        amount("45.00"), numberedLines(12, u"Beitrag Übungsleiter"_s), u"05000"_s)),
+            QString::number(addDomestic(account, u"Hausverwaltung Kößler"_s, u"99"_s, u"76050101"_s,
+                                        amount("1500.5"), numberedLines(14, u"Monatsgebühr Straße"_s), u"04000"_s))};
+  }
+
+  // The orders of the writers' scenario DTAZV, with the purpose of the second
+  // stored as the writer's cleaning cut it into lines.
+  QStringList euStdOrders(int account) {
+    return {QString::number(addEuStd(account, u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s,
+                                     u"Société Française"_s, QString(), u"12 Rue de Rivoli"_s, u"75001 Paris"_s,
+                                     u"FR"_s, amount("2.1350"), {u"Rechnung 2024-017"_s, u"Kunde Nr. 88"_s},
+                                     kToday.addDays(5), u"EUR"_s)),
+            QString::number(addEuStd(account, u"NWBKGB2L"_s, u"GB29NWBK60161331926819"_s, u"Smith & Sons Ltd."_s,
+                                     u"Accounts"_s, u"1 High Street"_s, u"London EC1A 1BB"_s, u"GB"_s,
+                                     amount("1234.5678"),
+                                     {u"ORDER 5561 / LIEFERUNG AERMELKANAL-"_s, u"TUNNEL, RECHNUNG VOM 12.03.2024 ZAHL"_s,
+                                      u"BAR SOFORT"_s},
+                                     kToday.addDays(3), u"USD"_s)),
+            QString::number(addEuStd(account, u"BKAUATWW"_s, u"AT611904300234573201"_s, u"Österreichische Bäckerei"_s,
+                                     QString(), QString(), u"1010 Wien"_s, u"AT"_s, amount("0.9999"), {u"Gutschrift"_s},
+                                     kToday, u"EUR"_s))};
+  }
+
+  // The order object an export runs on: its account is the sender.
+  static std::unique_ptr<TTransactionData> contextOf(int account) {
+    auto context = std::make_unique<TTransactionData>();
+    context->SetAccountID(account);
+    return context;
+  }
+
+  // Compares with the export's own golden file (rewritten with ZAHLORA_UPDATE_GOLDEN=1).
+  void expectGolden(const QByteArray& written, const QString& name) {
+    if (qEnvironmentVariableIsSet("ZAHLORA_UPDATE_GOLDEN")) {
+      QDir().mkpath(QFileInfo(goldenPath(name)).absolutePath());
+      QFile golden(goldenPath(name));
+      ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
+      golden.write(written);
+    }
+    EXPECT_EQ(written, readBytes(goldenPath(name))) << name.toStdString();
+  }
+
+  QString out;
+};
+
+TEST_F(ExportTest, DebitsEqualTheWritersGoldenFileAndComeBackWithTheirReport) {
+  const int account = domesticSender();
+  QStringList ids = debits(account);
+  const QStringList listed = ids;
+  QString message;
+  const QString file = out + u"/LASTSCHR.TXT"_s;
+  ASSERT_TRUE(contextOf(account)->WriteDTAFile(file, ids, message, 0)) << message.toStdString();
+  EXPECT_EQ(ids, listed);
+  EXPECT_EQ(readBytes(file), readBytes(goldenPath(u"LASTSCHR.TXT"_s)));
+  EXPECT_TRUE(message.startsWith(u"Dateiname: LASTSCHR.TXT\r\nDisketten-Nr: ZAHL0042\r\nDatum: 15.03.24\r\n"_s))
+      << message.toStdString();
+  EXPECT_TRUE(message.contains(u"Summe Datensätze C (EUR): 1545,50\r\n"_s)) << message.toStdString();
+  EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{u"LASTSCHR.TXT"_s}) << "no temporary file stays";
+}
+
+TEST_F(ExportTest, MixedDomesticOrdersGiveTheCreditPartThenTheDebitPart) {
+  const int account = domesticSender();
+  // Debits saved first: the credit part still leads the file.
+  QStringList ids = debits(account);
+  ids += din66003Credits(account);
+  QString message;
+  const QString file = out + u"/DTAUS0.TXT"_s;
+  ASSERT_TRUE(contextOf(account)->WriteDTAFile(file, ids, message, 1)) << message.toStdString();
+  EXPECT_EQ(ids.size(), 5);
+  const QByteArray written = readBytes(file);
+  expectGolden(written, u"export/DTAUS0.TXT"_s);
+
+  // The credit part is the writer's DTAUS0.TXT without the execution date,
+  // which the export never sets.
+  QByteArray writerCredits = readBytes(goldenPath(u"DTAUS0.TXT"_s));
+  ASSERT_EQ(writerCredits.mid(95, 8), "20032024");
+  writerCredits.replace(95, 8, QByteArray(8, ' '));
+  EXPECT_EQ(written.left(writerCredits.size()), writerCredits);
+  EXPECT_TRUE(written.mid(writerCredits.size()).startsWith("0128ALK"));
+
+  const QStringList reports = message.split(u"\r\n"_s);
+  EXPECT_EQ(reports.count(u"Dateiname: DTAUS0.TXT"_s), 2) << message.toStdString();
+  EXPECT_TRUE(message.contains(u"Anzahl Datensätze C: 3\r\n"_s));
+  EXPECT_TRUE(message.contains(u"Anzahl Datensätze C: 2\r\n"_s));
+  EXPECT_TRUE(QFileInfo(path(u"cover.pdf"_s)).size() > 0) << "the cover sheets were printed";
+}
+
+TEST_F(ExportTest, EuStandardOrdersDifferFromTheWritersGoldenFileOnlyInNoteAndContact) {
+  const int account = foreignSender();
+  QStringList ids = euStdOrders(account);
+  QString message;
+  const QString file = out + u"/DTAZV"_s;
+  ASSERT_TRUE(contextOf(account)->WriteDTAZVFile(file, ids, message, 0)) << message.toStdString();
+  EXPECT_EQ(ids.size(), 3);
+  const QByteArray written = readBytes(file);
+  expectGolden(written, u"export/DTAZV"_s);
+
+  // The export has no internal note and no contact person.
+  QByteArray writer = readBytes(goldenPath(u"DTAZV"_s));
+  for (const QByteArray& text : {QByteArray("INTERN 1"), QByteArray("FRAU DUPONT")}) {
+    const qsizetype at = writer.indexOf(text);
+    ASSERT_GE(at, 0) << text.constData();
+    writer.replace(at, text.size(), QByteArray(text.size(), ' '));
+  }
+  EXPECT_EQ(written, writer);
+  EXPECT_EQ(GetGlobalOptions().DtaZVOptions()->IncrementalID(), 103);
+}
+
+TEST_F(ExportTest, EuStandardFileIsInTheAccountsCurrency) {
+  const int account = foreignSender(u"USD"_s);
+  QStringList ids = euStdOrders(account);
+  QString message;
+  const QString file = out + u"/DTAZV.TXT"_s;
+  ASSERT_TRUE(contextOf(account)->WriteDTAZVFile(file, ids, message, 0)) << message.toStdString();
+  const QByteArray written = readBytes(file);
+  ASSERT_EQ(written.size(), 256 + 3 * 768 + 256);
+  for (int i = 0; i < 3; ++i) {
+    const QByteArray t = written.mid(256 + i * 768, 768);
+    EXPECT_EQ(t.mid(13, 3), "USD") << "order " << i;
+    EXPECT_EQ(t.mid(650, 2), "00") << "no payment-type key outside euros";
+  }
+}
+
+TEST_F(ExportTest, SepaFileHoldsTheValidOrdersOnlyAndPassesTheSchema) {
+  const int account = sepaSender();
+  const int first = addSepa(account, u"Jörg Größer & Co"_s, ibanOfKnownBank(u"1234"_s), QString(), amount("100.005"),
+                            u"Rechnung 17 für März"_s);
+  // No BIC and a bank the directory does not know: left out.
+  addSepa(account, u"Ohne BIC"_s, GenerateIBAN(u"DE"_s, u"99999999"_s, u"1234"_s, QString()), QString(),
+          amount("5"), QString());
+  const int third = addSepa(account, u"Zweiter"_s, ibanOfKnownBank(u"5678"_s), u"TESTDEFF222"_s, amount("1.005"),
+                            QString());
+  QStringList ids{QString::number(first), QString::number(first + 1), QString::number(third)};
+  QString message;
+  const QString file = out + u"/Sepa.xml"_s;
+  ASSERT_TRUE(contextOf(account)->WriteSepaFile(file, ids, message, 3)) << message.toStdString();
+  EXPECT_EQ(ids, (QStringList{QString::number(first), QString::number(third)}));
+  TAccountData sender;
+  sender.Load(account);
+  EXPECT_EQ(message, u"Filename: "_s + file +
+                         u"\r\nDate: 15.03.24\r\nNumber of transcations : 2\r\nSum of transactions : 101,02\u00a0€"
+                         u"\r\nTransaction currency : EUR\r\nTotal sum : 101,02\u00a0€\r\nDebitor IBAN : "_s +
+                         sender.GetIBAN() +
+                         u"\r\nDebitor BIC : TESTDEFF222\r\nAccount currency : EUR\r\nDebitor : Müller & Söhne GmbH, Köln"_s);
+
+  const QString xml = QString::fromUtf8(readBytes(file));
+  EXPECT_TRUE(xml.contains(u"<CtrlSum>101.02</CtrlSum>"_s)) << "cents rounded half away from zero";
+  EXPECT_TRUE(xml.contains(u"<Nm>Joerg Groesser + Co</Nm>"_s));
+  EXPECT_TRUE(xml.contains(u"<Ustrd>Rechnung 17 fuer Maerz"_s));
+  EXPECT_TRUE(xml.contains(u"<Nm>Mueller + Soehne GmbH</Nm>"_s));
+  QProcess lint;
+  lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s,
+                            QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/sepade.pain.001.001.02.xsd"), file});
+  ASSERT_TRUE(lint.waitForFinished(30000));
+  EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData();
+}
+
+TEST_F(ExportTest, SepaPurposeThatGrowsBySpelledOutUmlautsStillFitsItsField) {
+  const int account = sepaSender();
+  const QString line = u"Ärger über Öl, Übel und Maß: März!"_s;  // 34 characters, 40 spelled out
+  QStringList ids{QString::number(
+      addSepa(account, u"Empfänger"_s, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("1"), QStringList(4, line).join(u"\r\n"_s)))};
+  QString message;
+  const QString file = out + u"/Sepa.xml"_s;
+  ASSERT_TRUE(contextOf(account)->WriteSepaFile(file, ids, message, 0)) << message.toStdString();
+  const QString xml = QString::fromUtf8(readBytes(file));
+  const qsizetype from = xml.indexOf(u"<Ustrd>"_s) + 7;
+  const QString text = xml.mid(from, xml.indexOf(u"</Ustrd>"_s) - from);
+  EXPECT_LE(text.size(), 140);
+  EXPECT_TRUE(text.startsWith(u"Aerger ueber Oel, Uebel und Mass: Maerz. Aerger"_s)) << text.toStdString();
+}
+
+TEST_F(ExportTest, SepaFileThatFailsVerificationIsNotWritten) {
+  const int account = sepaSender();
+  struct Case {
+    const char* what;
+    QString name;
+    QString expectedText;
+  } cases[] = {
+      {"name over 70 characters", QString(71, u'A'), u"länger als 70 Zeichen"_s},
+      {"no valid order", QString(), u"Es ist keine Überweisung enthalten."_s},
+  };
+  for (const Case& c : cases) {
+    QStringList ids{QString::number(addSepa(account, c.name, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("1"), {}))};
+    QString message;
+    const QString file = out + u"/Sepa.xml"_s;
+    EXPECT_FALSE(contextOf(account)->WriteSepaFile(file, ids, message, 0)) << c.what;
+    EXPECT_TRUE(message.contains(c.expectedText)) << c.what << ": " << message.toStdString();
+    EXPECT_TRUE(ids.isEmpty()) << c.what;
+    EXPECT_FALSE(QFile::exists(file)) << c.what;
+  }
+}
+
+TEST_F(ExportTest, RefusalsLeaveNoFileAndAnEmptyList) {
+  const int account = domesticSender();
+  const QString first = din66003Credits(account).front();
+  const int noAccountNo = addDomestic(account, u"Ohne Konto"_s, u"0"_s, u"50010517"_s, amount("1"), {});
+  const int zero = addDomestic(account, u"Null"_s, u"1234"_s, u"50010517"_s, amount("0"), {});
+  const int nameless = addDomestic(account, u"§§§"_s, u"1234"_s, u"50010517"_s, amount("1"), {});
+  const int unwritable = addDomestic(account, u"Negativ"_s, u"1234"_s, u"50010517"_s, amount("-5"), {});
+  struct Case {
+    const char* what;
+    QStringList ids;
+    QString message;
+  } cases[] = {
+      {"empty list", {u""_s}, u"No open transactions found."_s},
+      {"an entry that is no ID", {first, u"2 OR 1=1"_s}, u"The list of transactions holds \"2 OR 1=1\""_s},
+      {"an ID without order", {first, u"99999"_s}, u"The transaction with the ID 99999 does not exist."_s},
+      {"no account number", {first, QString::number(noAccountNo)},
+       u"The transaction to \"Ohne Konto\" (ID %1) cannot be written to the file:\r\nThe account number is empty"_s.arg(
+           noAccountNo)},
+      {"amount 0", {QString::number(zero)}, u"(ID %1) cannot be written to the file:\r\nThe amount is 0."_s.arg(zero)},
+      {"name without a character to write", {QString::number(nameless)},
+       u"(ID %1) cannot be written to the file:\r\nThe name of the recipient"_s.arg(nameless)},
+      {"amount the writer refuses", {QString::number(unwritable)},
+       u"\"Negativ\" (ID %1) cannot be written to the file:\r\n"_s.arg(unwritable)},
+  };
+  for (const Case& c : cases) {
+    QStringList ids = c.ids;
+    QString message;
+    const QString file = out + u"/DTAUS0.TXT"_s;
+    EXPECT_FALSE(contextOf(account)->WriteDTAFile(file, ids, message, 1)) << c.what;
+    EXPECT_TRUE(message.contains(c.message)) << c.what << ": " << message.toStdString();
+    EXPECT_TRUE(ids.isEmpty()) << c.what;
+    EXPECT_FALSE(QFile::exists(file)) << c.what;
+  }
+  EXPECT_FALSE(QFile::exists(path(u"cover.pdf"_s))) << "nothing printed";
+
+  // A sender without a usable account number is refused before anything is written.
+  TAccountData sender;
+  sender.Load(account);
+  sender.SetAccountNo(u"53201300X"_s);
+  sender.Save();
+  QStringList ids{first};
+  QString message;
+  EXPECT_FALSE(contextOf(account)->WriteDTAFile(out + u"/DTAUS0.TXT"_s, ids, message, 0));
+  EXPECT_EQ(message, u"The account number of the instructing party is not a number: \"53201300X\""_s);
+  EXPECT_FALSE(QFile::exists(out + u"/DTAUS0.TXT"_s));
+}
+
+TEST_F(ExportTest, AnExistingTargetIsLeftAsItWas) {
+  const int account = domesticSender();
+  QStringList ids = din66003Credits(account);
+  ASSERT_TRUE(QDir().mkpath(out));
+  const QString file = out + u"/DTAUS0.TXT"_s;
+  QFile existing(file);
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("yesterday's file");
+  existing.close();
+  QString message;
+  EXPECT_FALSE(contextOf(account)->WriteDTAFile(file, ids, message, 1));
+  EXPECT_EQ(message, u"A file with the name \"%1\" already exists"_s.arg(file));
+  EXPECT_TRUE(ids.isEmpty());
+  EXPECT_EQ(readBytes(file), "yesterday's file");
+}
+
+TEST_F(ExportTest, CancellingAfterTheFirstOfFiveOrdersWritesThatOne) {
+  const int account = domesticSender();
+  QStringList ids = din66003Credits(account);
+  ids += debits(account);
+  const QString firstId = ids.front();
+  SetProgressIndicatorFactory([] { return std::make_unique<CancellingIndicator>(1); });
+  QString message;
+  const QString file = out + u"/DTAUS0.TXT"_s;
+  ASSERT_TRUE(contextOf(account)->WriteDTAFile(file, ids, message, 0)) << message.toStdString();
+  EXPECT_EQ(ids, QStringList{firstId});
+  EXPECT_EQ(readBytes(file).size(), 128 + 256 + 128) << "A, one C record without extension part, E";
+  EXPECT_TRUE(message.contains(u"Anzahl Datensätze C: 1\r\n"_s));
+}
+
+TEST_F(ExportTest, APrinterFailureKeepsTheFileAndEveryId) {
+  const int account = domesticSender();
+  QStringList ids = debits(account);
+  const QStringList listed = ids;
+  platform::PrintService::setPdfOutput(QString());
+  platform::PrintService::selectPrinter(u"zahlora-no-such-printer"_s);
+  QString message;
+  const QString file = out + u"/LASTSCHR.TXT"_s;
+  EXPECT_TRUE(contextOf(account)->WriteDTAFile(file, ids, message, 2));
+  EXPECT_EQ(ids, listed);
+  EXPECT_EQ(readBytes(file), readBytes(goldenPath(u"LASTSCHR.TXT"_s)));
+  EXPECT_TRUE(message.startsWith(u"Dateiname: LASTSCHR.TXT\r\n"_s)) << message.toStdString();
+  EXPECT_TRUE(message.contains(
+      u"\r\nA problem occured while trying to print the report statements.\r\nThe printer returned: "_s))
+      << message.toStdString();
+}
+
+// Child: the export into a folder it may not write, as the user "nobody"
+// (root writes everywhere). Returns the number of the first failed step.
+int exportIntoReadOnlyFolder(const QStringList& args) {
+  if (args.size() != 1) return 2;
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 3;
+  const QString folder = args[0];
+  TDatabaseOptions options;
+  options.SetFilePath(folder + u"/eu.mdb"_s);
+  SetPrimaryDatabaseOptions(&options);
+  SetProgressIndicatorFactory([] { return std::make_unique<NullProgressIndicator>(); });
+  int result = 0;
+  {
+    TAccountData account;
+    account.SetClientName1(u"Absender"_s);
+    account.SetAccountNo(u"532013000"_s);
+    account.SetBankNo(u"37040044"_s);
+    account.Save();
+    TTransactionData order;
+    order.traKind = traDTA;
+    order.SetAccountID(account.ID());
+    order.SetRecipientName1(u"Empfänger"_s);
+    order.SetBankNo(u"50010517"_s);
+    order.SetIBAN(GenerateIBAN(u"DE"_s, u"50010517"_s, u"1234"_s, QString()));
+    order.traAmount = Currency::fromUnits(5);
+    order.Save();
+
+    const QString readOnly = folder + u"/readonly"_s;
+    QDir().mkpath(readOnly);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QStringList ids{QString::number(order.ID())};
+    QString message;
+    TTransactionData context;
+    context.SetAccountID(account.ID());
+    const QString file = readOnly + u"/DTAUS0.TXT"_s;
+    if (context.WriteDTAFile(file, ids, message, 0)) result = 10;
+    else if (!message.startsWith(u"Could not save transactions to \"%1\".\r\nThe system returned with the error: "_s.arg(file)))
+      result = 11;
+    else if (!ids.isEmpty()) result = 12;
+    else if (!QDir(readOnly).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) result = 13;
+  }
+  FreePrimaryDatabase();
+  SetPrimaryDatabaseOptions(nullptr);
+  return result;
+}
+ZAHLORA_TEST_CHILD("export-read-only-folder-as-nobody", exportIntoReadOnlyFolder);
+
+TEST(ExportWriteFailureTest, AFolderThatCannotBeWrittenGivesTheSaveMessageAndNoFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  if (::getuid() != 0) {
+    EXPECT_EQ(exportIntoReadOnlyFolder({dir.path()}), 3) << "only root can become nobody";
+    GTEST_SKIP() << "runs as root only";
+  }
+  ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777)));
+  QProcess child;
+  testsupport::startChild(child, u"export-read-only-folder-as-nobody"_s, {dir.path()});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
+}
+
+TEST_F(ExportTest, MailVariantsHandOverTheFileOrItsArchive) {
+  const int account = domesticSender();
+  platform::FakeMailHandOver mail;
+  platform::ScopedMailHandOver scope(mail);
+  TZipOptions& zip = *GetGlobalOptions().ZipFile();
+
+  QStringList ids = debits(account);
+  QString message;
+  ASSERT_TRUE(contextOf(account)->SendDTAFileByMail(out + u"/ORDER.TXT"_s, ids, message, 0));
+  ASSERT_EQ(mail.sent.size(), 1u);
+  EXPECT_EQ(mail.sent.back().attachments, QStringList{out + u"/ORDER.TXT"_s});
+
+  zip.SetEnabled(true);
+  zip.SetPassword(u"geheim"_s);
+  zip.SetMethod(TZipOptions::esAES256);
+  ids = debits(account);
+  ASSERT_TRUE(contextOf(account)->SendDTAFileByMail(out + u"/ORDER2.TXT"_s, ids, message, 0));
+  ASSERT_EQ(mail.sent.size(), 2u);
+  EXPECT_EQ(mail.sent.back().attachments, QStringList{out + u"/ORDER2.zip"_s});
+  EXPECT_TRUE(QFile::exists(out + u"/ORDER2.TXT"_s));
+
+  // An archive that cannot be made: the file stays written, nothing is mailed, the message says so.
+  zip.SetPassword(u"geheim €uro ✓"_s);
+  const int foreign = foreignSender();
+  ids = euStdOrders(foreign);
+  const QStringList listed = ids;
+  ASSERT_TRUE(contextOf(foreign)->SendDTAZVFileByMail(out + u"/ORDER3.TXT"_s, ids, message, 0));
+  EXPECT_EQ(ids, listed);
+  EXPECT_EQ(mail.sent.size(), 2u);
+  EXPECT_TRUE(QFile::exists(out + u"/ORDER3.TXT"_s));
+  EXPECT_FALSE(QFile::exists(out + u"/ORDER3.zip"_s));
+  EXPECT_TRUE(message.contains(u"\r\nThe file was not mailed: it could not be packed."_s)) << message.toStdString();
+
+  // A mail program that is not there: the file is written all the same.
+  zip.SetEnabled(false);
+  mail.setResult(platform::MAIL_E_LOGIN_FAILURE);
+  ids = debits(account);
+  EXPECT_TRUE(contextOf(account)->SendDTAFileByMail(out + u"/ORDER4.TXT"_s, ids, message, 0));
+  EXPECT_EQ(ids.size(), 2);
+  EXPECT_TRUE(message.endsWith(u"\r\nThe file was not mailed: no mail program could be started."_s))
+      << message.toStdString();
+}
+
+}  // namespace

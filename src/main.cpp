@@ -5,6 +5,7 @@
 #include "common/support/Exceptions.h"
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
+#include "common/threads/ThreadPool.h"
 #include "core/banking/HBCIBanking.h"
 #include "core/data/AccountInfo.h"
 #include "core/database/DbConnection.h"
@@ -15,6 +16,14 @@
 
 int main(int argc, char* argv[]) {
   TCrashReportingApplication app(argc, argv);
+  // The worker pool lives from here to the end, and goes before the
+  // application object (its workers report their end on the main thread).
+  struct GlobalPoolScope {
+    GlobalPoolScope() { CreateGlobalWorkerThreadPool(); }
+    ~GlobalPoolScope() { FreeGlobalWorkerThreadPool(); }
+    GlobalPoolScope(const GlobalPoolScope&) = delete;
+    GlobalPoolScope& operator=(const GlobalPoolScope&) = delete;
+  } globalPool;
   QApplication::setApplicationName(platform::applicationTitle());
   QApplication::setOrganizationName(platform::programVersionInfo().companyName);
   QApplication::setApplicationVersion(platform::programVersionInfo().fileVersion);

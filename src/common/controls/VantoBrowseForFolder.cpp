@@ -36,7 +36,7 @@ QString PathOfSelectedPlace(const QString& pSelected) {
   }
 }
 
-TVantoBrowseForFolder::TVantoBrowseForFolder(QObject* parent) : QObject(parent), fPath(lastFolder()) {}
+TVantoBrowseForFolder::TVantoBrowseForFolder(QObject* parent) : TVantoBaseDialog(parent), fPath(lastFolder()) {}
 
 TVantoBrowseForFolder::~TVantoBrowseForFolder() = default;
 

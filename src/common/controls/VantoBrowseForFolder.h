@@ -4,6 +4,7 @@
 // reports every change of the selection.
 
 #include "common/shell/Nuvex.h"
+#include "common/shell/ShellLink.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +13,7 @@
 class QFileDialog;
 class QWidget;
 
-class TVantoBrowseForFolder : public QObject {
+class TVantoBrowseForFolder : public TVantoBaseDialog {
   Q_OBJECT
  public:
   enum TVantoBrowseOption {
@@ -71,8 +72,6 @@ class TVantoBrowseForFolder : public QObject {
 
  signals:
   void OnChange();
-  void OnShow();
-  void OnClose();
 
  private:
   QString RootFolder() const;

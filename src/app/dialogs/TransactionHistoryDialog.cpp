@@ -190,13 +190,19 @@ void TTransactionHistoryForm::LoadTransactions(const QString& pCommaListOfIDs) {
 
 void TTransactionHistoryForm::runQuery(const QString& condition, const QVariantList& parameters) {
   model_->SetQuery(condition, parameters, kOrder);
+  shownCondition_ = condition;
+  shownParameters_ = parameters;
 }
 
 void TTransactionHistoryForm::showEvent(QShowEvent* event) {
   TVantoForm::showEvent(event);
   guarded([this] {
     InitDateRange();
-    ApplyFilter();
+    // Shown the first time, the list is already what the filter asks for.
+    const QString condition = shownCondition_;
+    const QVariantList parameters = shownParameters_;
+    shownCondition_.clear();
+    ApplyFilter(condition, parameters);
   })();
 }
 
@@ -221,7 +227,9 @@ void TTransactionHistoryForm::InitDateRange() {
   ui_->dtp_bis->SetDate(last.isValid() ? last : today);
 }
 
-void TTransactionHistoryForm::ApplyFilter() {
+void TTransactionHistoryForm::ApplyFilter() { ApplyFilter(QString(), {}); }
+
+void TTransactionHistoryForm::ApplyFilter(const QString& unlessCondition, const QVariantList& unlessParameters) {
   QString condition = baseCondition_;
   QVariantList parameters = baseParameters_;
   const QString search = ui_->edt_historysuch->text();
@@ -247,6 +255,11 @@ void TTransactionHistoryForm::ApplyFilter() {
       condition += QStringLiteral(" AND (traOpenProcessDate < ?)");
       parameters << to.addDays(1).toString(Qt::ISODate);
     }
+  }
+  if (condition == unlessCondition && parameters == unlessParameters) {
+    shownCondition_ = condition;
+    shownParameters_ = parameters;
+    return;
   }
   runQuery(condition, parameters);
 }

@@ -77,6 +77,8 @@ class TTransactionHistoryForm : public TVantoForm {
   // One statement over the IDs, in one transaction; then the list again.
   void changeOrders(const QString& statementBeforeIds, const QList<qint64>& ids);
   void runQuery(const QString& condition, const QVariantList& parameters);
+  // Runs the filter unless it gives exactly this query, which is shown.
+  void ApplyFilter(const QString& unlessCondition, const QVariantList& unlessParameters);
 
   std::unique_ptr<Ui::TTransactionHistoryForm> ui_;
   TTransactionTableModel* model_;
@@ -84,4 +86,6 @@ class TTransactionHistoryForm : public TVantoForm {
   TVantoConnection* connection_ = nullptr;
   QString baseCondition_ = QStringLiteral("1=0");
   QVariantList baseParameters_;
+  QString shownCondition_;
+  QVariantList shownParameters_;
 };

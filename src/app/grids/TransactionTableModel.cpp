@@ -106,12 +106,18 @@ void TTransactionTableModel::load() {
                      (orderBy_.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + orderBy_));
   dataSet.SetParameters(parameters_);
   dataSet.Open();
+  // Many orders share a date: each distinct text is parsed once.
+  QHash<QString, QDateTime> dates;
   for (; !dataSet.Eof(); dataSet.Next()) {
     Row row;
     row.id = dataSet.Fields(0).AsLargeInt();
     row.dirty = dataSet.Fields(1).AsBoolean();
     row.amount = dataSet.Fields(2).AsCurrency();
-    row.date = dataSet.Fields(3).AsDateTime();
+    const TField date = dataSet.Fields(3);
+    const QString dateText = date.AsString();
+    auto known = dates.constFind(dateText);
+    if (known == dates.constEnd()) known = dates.insert(dateText, date.AsDateTime());
+    row.date = *known;
     row.kind = TTransactionType(dataSet.Fields(4).AsInteger());
     row.extendedType = dataSet.Fields(5).AsString();
     rowOfId_.insert(row.id, int(rows_.size()));
@@ -401,5 +407,9 @@ void SelectRowsWhere(QItemSelectionModel* selection, const TTransactionTableMode
       start = -1;
     }
   }
-  selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  // The ranges span whole rows already: the Rows flag would merge them one by
+  // one, and comparing an old selection of many ranges with a new one range
+  // by range takes quadratic time as well, so the old one is cleared first.
+  selection->clearSelection();
+  selection->select(rows, QItemSelectionModel::Select);
 }

@@ -1,11 +1,15 @@
 #include "app/dialogs/TransactionHistoryDialog.h"
 #include "app/grids/TransactionTableModel.h"
 #include "app/dialogs/DialogTestSupport.h"
+#include "platform/PrintService.h"
 #include "ui_TransactionHistoryDialog.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using platform::PromptButton;
 
@@ -189,3 +193,22 @@ TEST_F(HistoryDialogTest, TheCopiedTableHasTheGermanHeaderAndRowsInSelectionOrde
 }
 
 }  // namespace
+
+TEST_F(HistoryDialogTest, PrintGivesTheTableOfTheSelectedRows) {
+  QTemporaryDir folder;
+  const QString pdf = folder.filePath(QStringLiteral("history.pdf"));
+  platform::PrintService::setPdfOutput(pdf, QSizeF(210, 277));
+  const auto restore = qScopeGuard([] { platform::PrintService::setPdfOutput(QString()); });
+  processed({.name = QStringLiteral("Anna"), .cents = 123456});
+  processed({.name = QStringLiteral("Berta")});
+  load();
+  selectRows(dialog->ui().dbg_history, {1});
+  dialog->PrintListAction->trigger();
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished());
+  const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(printed.contains(QStringLiteral("| Datum    | Name"))) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("| 01.06.10 | Berta"))) << printed.toStdString();
+  EXPECT_FALSE(printed.contains(QStringLiteral("Anna")));
+}

@@ -340,12 +340,46 @@ void TVantoDataSet::SetConnection(TVantoConnection* connection) {
   if (connection_) connection_->RegisterClient(this);
 }
 
+namespace {
+
+// The "?" placeholders of a statement, outside of quoted texts and names.
+qsizetype countPlaceholders(const QString& statement) {
+  qsizetype count = 0;
+  QChar closing;
+  for (const QChar c : statement) {
+    if (!closing.isNull()) {
+      if (c == closing) closing = QChar();
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+      closing = c;
+    } else if (c == QLatin1Char('[')) {
+      closing = QLatin1Char(']');
+    } else if (c == QLatin1Char('?')) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 QSqlQuery& TVantoDataSet::run() {
   Close();
   if (!connection_) throw EDatabaseError(QStringLiteral("The data set has no connection."));
   auto query = std::make_unique<QSqlQuery>(connection_->Database());
   query->setForwardOnly(true);
-  if (!query->exec(SQLText())) throw EDatabaseError(errorText(query->lastError()));
+  if (parameters_.isEmpty()) {
+    if (!query->exec(SQLText())) throw EDatabaseError(errorText(query->lastError()));
+  } else {
+    const QString text = SQLText();
+    if (!query->prepare(text)) throw EDatabaseError(errorText(query->lastError()));
+    if (parameters_.size() != countPlaceholders(text))
+      throw EDatabaseError(QStringLiteral("The statement takes %1 values, %2 were given: %3")
+                               .arg(countPlaceholders(text))
+                               .arg(parameters_.size())
+                               .arg(text));
+    for (qsizetype i = 0; i < parameters_.size(); ++i) query->bindValue(int(i), parameters_[i]);
+    if (!query->exec()) throw EDatabaseError(errorText(query->lastError()));
+  }
   query_ = std::move(query);
   return *query_;
 }
@@ -396,27 +430,6 @@ TField TVantoDataSet::FieldByName(const QString& name) const {
 
 // ---------------------------------------------------------------- TVantoCommand
 
-namespace {
-
-// The "?" placeholders of a statement, outside of quoted texts and names.
-qsizetype countPlaceholders(const QString& statement) {
-  qsizetype count = 0;
-  QChar closing;
-  for (const QChar c : statement) {
-    if (!closing.isNull()) {
-      if (c == closing) closing = QChar();
-    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-      closing = c;
-    } else if (c == QLatin1Char('[')) {
-      closing = QLatin1Char(']');
-    } else if (c == QLatin1Char('?')) {
-      ++count;
-    }
-  }
-  return count;
-}
-
-}  // namespace
 
 TVantoCommand::TVantoCommand(TVantoConnection* connection) { SetConnection(connection); }
 

@@ -166,6 +166,14 @@ class TVantoDataSet : public TVantoConnectionClient {
   void SetSQLText(const QString& text) { sql_ = QStringList{text}; }
   QString SQLText() const { return sql_.join(QLatin1Char('\n')); }
 
+  // Values for the "?" placeholders of the statement, in their order; with
+  // values the statement is prepared and they are bound, so user text and
+  // long ID lists never become part of the statement text.
+  void ClearParameters() { parameters_.clear(); }
+  void AddParameter(const QVariant& value) { parameters_.append(value); }
+  void SetParameters(QVariantList values) { parameters_ = std::move(values); }
+  const QVariantList& Parameters() const { return parameters_; }
+
   // Raise EDatabaseError on failure.
   void Open();
   // Runs a statement without result set; returns the number of rows affected.
@@ -189,6 +197,7 @@ class TVantoDataSet : public TVantoConnectionClient {
 
   TVantoConnection* connection_ = nullptr;
   QStringList sql_;
+  QVariantList parameters_;
   std::unique_ptr<QSqlQuery> query_;
   QSqlRecord record_;
   // The names of record_'s fields, read once at Open: asking the record

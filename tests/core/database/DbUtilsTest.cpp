@@ -244,6 +244,26 @@ TEST_F(DbUtilsTest, ACommandBindsValuesToPositionalPlaceholders) {
   EXPECT_EQ(QueryString(db, QStringLiteral("SELECT s FROM t WHERE id = 2"), QString()), QStringLiteral("a:b"));
 }
 
+TEST_F(DbUtilsTest, ADataSetReadsWithBoundValuesAndAnIdListAsOneJsonArray) {
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT)")));
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("INSERT INTO t (id, s) VALUES (1, 'O''Neil'), (2, 'b'), (3, 'c')")));
+  TVantoDataSet set(db);
+  set.SetSQLText(QStringLiteral("SELECT id FROM t WHERE id IN (SELECT value FROM json_each(?)) OR s = ? ORDER BY id"));
+  set.SetParameters({QStringLiteral("[3,2]"), QStringLiteral("O'Neil")});
+  set.Open();
+  QList<int> ids;
+  for (; !set.Eof(); set.Next()) ids << set.Fields(0).AsInteger();
+  EXPECT_EQ(ids, (QList<int>{1, 2, 3}));
+
+  set.SetParameters({QStringLiteral("[1]")});  // one value short
+  EXPECT_THROW(set.Open(), EDatabaseError);
+  EXPECT_FALSE(set.Active());
+  set.ClearParameters();
+  set.SetSQLText(QStringLiteral("SELECT s FROM t WHERE s = '?'"));  // a quoted mark is no placeholder
+  set.Open();
+  EXPECT_TRUE(set.Eof());
+}
+
 TEST(DatabaseFileTest, OpenOrCreateDatabaseCreatesTheFileAndItsFolder) {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("a/b/eu.mdb"));

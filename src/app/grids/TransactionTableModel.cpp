@@ -1,0 +1,415 @@
+#include "app/grids/TransactionTableModel.h"
+
+#include "app/DataMod.h"
+#include "common/controls/ImageList.h"
+#include "core/data/TransactionInfo.h"
+#include "core/database/DbComponents.h"
+#include "core/iban/IbanBicLib.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace {
+
+// Pages of shown texts kept; older ones are read again when needed.
+constexpr int kCachedRows = 64 * TTransactionTableModel::kPageSize;
+
+}  // namespace
+
+// ---------------------------------------------------------------- model
+
+TTransactionTableModel::TTransactionTableModel(QList<TTransactionColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)) {
+  for (const TTransactionColumn& column : columns_) {
+    if (column.field.isEmpty()) {
+      pagedIndexOf_ << -1;
+      continue;
+    }
+    qsizetype at = pagedFields_.indexOf(column.field);
+    if (at < 0) {
+      at = pagedFields_.size();
+      pagedFields_ << column.field;
+    }
+    pagedIndexOf_ << int(at);
+  }
+}
+
+TTransactionTableModel::~TTransactionTableModel() = default;
+
+QString TTransactionTableModel::IdArray(const QList<qint64>& ids) {
+  QString text;
+  text.reserve(ids.size() * 8 + 2);
+  text += QLatin1Char('[');
+  for (qsizetype i = 0; i < ids.size(); ++i) {
+    if (i) text += QLatin1Char(',');
+    text += QString::number(ids[i]);
+  }
+  text += QLatin1Char(']');
+  return text;
+}
+
+QString TTransactionTableModel::AmountText(Currency amount) {
+  const QLocale locale;
+  QString text = amount.format(locale, 2, false);
+  const QString zero = QLatin1Char('0') + locale.decimalPoint();
+  if (text.startsWith(zero))
+    text.remove(0, 1);
+  else if (text.startsWith(locale.negativeSign() + zero))
+    text.remove(locale.negativeSign().size(), 1);
+  return text;
+}
+
+void TTransactionTableModel::SetQuery(const QString& condition, const QVariantList& parameters,
+                                      const QString& orderBy) {
+  condition_ = condition;
+  parameters_ = parameters;
+  orderBy_ = orderBy;
+  Refresh();
+}
+
+void TTransactionTableModel::Clear() {
+  condition_.clear();
+  parameters_.clear();
+  Refresh();
+}
+
+void TTransactionTableModel::Refresh() {
+  beginResetModel();
+  rows_.clear();
+  rowOfId_.clear();
+  cache_.clear();
+  try {
+    if (!condition_.isEmpty()) load();
+  } catch (...) {
+    rows_.clear();
+    rowOfId_.clear();
+    endResetModel();
+    throw;
+  }
+  endResetModel();
+}
+
+void TTransactionTableModel::load() {
+  TVantoDataSet dataSet(connection_);
+  dataSet.SetSQLText(QStringLiteral("SELECT traID, traDirty, traAmount, ") + keyDateField_ +
+                     QStringLiteral(", traKind, traExtendedType FROM Transactions WHERE ") + condition_ +
+                     (orderBy_.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + orderBy_));
+  dataSet.SetParameters(parameters_);
+  dataSet.Open();
+  // Many orders share a date: each distinct text is parsed once.
+  QHash<QString, QDateTime> dates;
+  for (; !dataSet.Eof(); dataSet.Next()) {
+    Row row;
+    row.id = dataSet.Fields(0).AsLargeInt();
+    row.dirty = dataSet.Fields(1).AsBoolean();
+    row.amount = dataSet.Fields(2).AsCurrency();
+    const TField date = dataSet.Fields(3);
+    const QString dateText = date.AsString();
+    auto known = dates.constFind(dateText);
+    if (known == dates.constEnd()) known = dates.insert(dateText, date.AsDateTime());
+    row.date = *known;
+    row.kind = TTransactionType(dataSet.Fields(4).AsInteger());
+    row.extendedType = dataSet.Fields(5).AsString();
+    rowOfId_.insert(row.id, int(rows_.size()));
+    rows_.push_back(std::move(row));
+  }
+}
+
+bool TTransactionTableModel::IsRedRow(int row) const {
+  if (!markInvalidRows_) return false;
+  const Row& r = rows_[size_t(row)];
+  return r.dirty || r.amount <= Currency();
+}
+
+QList<qint64> TTransactionTableModel::Ids() const {
+  QList<qint64> ids;
+  ids.reserve(qsizetype(rows_.size()));
+  for (const Row& row : rows_) ids << row.id;
+  return ids;
+}
+
+int TTransactionTableModel::ColumnOf(const QString& field) const {
+  for (int i = 0; i < columns_.size(); ++i)
+    if (columns_[i].field == field) return i;
+  return -1;
+}
+
+const QVariantList& TTransactionTableModel::cells(int row) const {
+  const qint64 id = rows_[size_t(row)].id;
+  auto found = cache_.constFind(id);
+  if (found != cache_.constEnd()) return *found;
+  if (cache_.size() >= kCachedRows) cache_.clear();
+  // The page around the row: scrolling either way finds its neighbours read.
+  const int first = row / kPageSize * kPageSize;
+  const int last = std::min(int(rows_.size()), first + kPageSize);
+  QList<qint64> ids;
+  for (int i = first; i < last; ++i) ids << rows_[size_t(i)].id;
+  ++pageReads_;
+  TVantoDataSet dataSet(connection_);
+  dataSet.SetSQLText(QStringLiteral("SELECT traID, ") + pagedFields_.join(QStringLiteral(", ")) +
+                     QStringLiteral(" FROM Transactions WHERE traID IN (SELECT value FROM json_each(?))"));
+  dataSet.SetParameters({IdArray(ids)});
+  try {
+    dataSet.Open();
+    for (; !dataSet.Eof(); dataSet.Next()) {
+      QVariantList values;
+      values.reserve(pagedFields_.size());
+      for (int i = 0; i < pagedFields_.size(); ++i) values << dataSet.Fields(i + 1).Value();
+      cache_.insert(dataSet.Fields(0).AsLargeInt(), values);
+    }
+  } catch (const EDatabaseError&) {
+    // A view asking while painting cannot take an exception: the row shows empty.
+  }
+  // A row deleted meanwhile shows empty instead of being read again and again.
+  for (const qint64 each : ids)
+    if (!cache_.contains(each)) cache_.insert(each, QVariantList(pagedFields_.size()));
+  return cache_[id];
+}
+
+QString TTransactionTableModel::Text(int row, int column) const {
+  const TTransactionColumn& spec = columns_[column];
+  const int paged = pagedIndexOf_[column];
+  if (paged < 0) return {};
+  const QVariant& value = cells(row)[paged];
+  const TField field(spec.field, value);
+  switch (spec.kind) {
+    case TTransactionColumn::ckDate: {
+      const QDateTime date = spec.field == keyDateField_ ? rows_[size_t(row)].date : field.AsDateTime();
+      return date.isValid() ? QLocale().toString(date.date(), QLocale::ShortFormat) : QString();
+    }
+    case TTransactionColumn::ckAmount:
+      return value.isNull() ? QString() : AmountText(spec.field == QLatin1String("traAmount")
+                                                         ? rows_[size_t(row)].amount
+                                                         : field.AsCurrency());
+    case TTransactionColumn::ckText:
+      if (domesticAccountColumns_ && rows_[size_t(row)].kind == traDTA &&
+          (spec.field == QLatin1String("traIBAN") || spec.field == QLatin1String("traBIC"))) {
+        QString country, bank, account;
+        const int ibanAt = pagedFields_.indexOf(QStringLiteral("traIBAN"));
+        const QString iban = ibanAt < 0 ? QString() : cells(row)[ibanAt].toString();
+        SplitIBAN(iban, country, bank, account);
+        return spec.field == QLatin1String("traIBAN") ? account : bank;
+      }
+      return field.AsString();
+    default:
+      return {};
+  }
+}
+
+int TTransactionTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int TTransactionTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant TTransactionTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+  const int row = index.row();
+  const TTransactionColumn& column = columns_[index.column()];
+  switch (role) {
+    case Qt::DisplayRole:
+      return Text(row, index.column());
+    case Qt::DecorationRole:
+      if (column.kind == TTransactionColumn::ckType && DataMod) {
+        const Row& r = rows_[size_t(row)];
+        const int image = TTransactionData::GetTransactionImageId(r.kind, r.extendedType);
+        if (image >= 0 && image < DataMod->TransactionTypes()->Count()) return DataMod->TransactionTypes()->Image(image);
+      }
+      return {};
+    case Qt::TextAlignmentRole:
+      if (column.kind == TTransactionColumn::ckAmount) return (Qt::AlignRight | Qt::AlignVCenter).toInt();
+      return {};
+    case RedRowRole:
+      return IsRedRow(row);
+    case IdRole:
+      return rows_[size_t(row)].id;
+    default:
+      return {};
+  }
+}
+
+QVariant TTransactionTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size()) return {};
+  if (role == Qt::DisplayRole) return columns_[section].title;
+  if (role == Qt::TextAlignmentRole && columns_[section].kind == TTransactionColumn::ckAmount)
+    return (Qt::AlignRight | Qt::AlignVCenter).toInt();
+  return {};
+}
+
+// ---------------------------------------------------------------- delegate
+
+TTransactionRowDelegate::TTransactionRowDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+
+void TTransactionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+  QStyleOptionViewItem opt(option);
+  initStyleOption(&opt, index);
+  const bool selected = opt.state.testFlag(QStyle::State_Selected);
+  if (index.data(TTransactionTableModel::RedRowRole).toBool()) {
+    const QColor colour = selected ? kSelectedRed : kRed;
+    painter->fillRect(opt.rect, colour);
+    opt.state.setFlag(QStyle::State_Selected, false);
+    opt.backgroundBrush = colour;
+    if (selected) opt.palette.setColor(QPalette::Text, Qt::white);
+  }
+  QStyle* style = view_ ? view_->style() : QApplication::style();
+  if (index.column() == processColumn_) {
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, view_);
+    QStyleOptionButton box;
+    box.state = QStyle::State_Enabled | (selected ? QStyle::State_On : QStyle::State_Off);
+    const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, view_);
+    box.rect = QRect(opt.rect.center() - QPoint(indicator.width() / 2, indicator.height() / 2), indicator.size());
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, view_);
+    return;
+  }
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, view_);
+}
+
+// ---------------------------------------------------------------- tracker
+
+TSelectionTracker::TSelectionTracker(TTransactionTableModel* model, QItemSelectionModel* selection, QObject* parent)
+    : QObject(parent), model_(model) {
+  connect(selection, &QItemSelectionModel::selectionChanged, this, &TSelectionTracker::selectionChanged);
+  // A reset model drops the selection without telling.
+  connect(model, &QAbstractItemModel::modelReset, this, &TSelectionTracker::Reset);
+}
+
+void TSelectionTracker::Reset() {
+  order_.clear();
+  positionOf_.clear();
+  count_ = 0;
+  sum_ = Currency();
+  emit Changed();
+}
+
+QList<qint64> TSelectionTracker::SelectedIds() const {
+  QList<qint64> ids;
+  ids.reserve(count_);
+  for (const qint64 id : order_)
+    if (id != 0) ids << id;
+  return ids;
+}
+
+void TSelectionTracker::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  for (const QItemSelectionRange& range : deselected) {
+    for (int row = range.top(); row <= range.bottom(); ++row) {
+      if (row >= model_->rowCount()) break;
+      auto found = positionOf_.find(model_->Id(row));
+      if (found == positionOf_.end()) continue;
+      order_[*found] = 0;
+      positionOf_.erase(found);
+      --count_;
+      sum_ -= model_->Amount(row);
+    }
+  }
+  // Ranges in row order: a range selected at once counts from its top row.
+  QList<QItemSelectionRange> ranges(selected.begin(), selected.end());
+  std::sort(ranges.begin(), ranges.end(),
+            [](const QItemSelectionRange& a, const QItemSelectionRange& b) { return a.top() < b.top(); });
+  for (const QItemSelectionRange& range : ranges) {
+    for (int row = range.top(); row <= range.bottom(); ++row) {
+      const qint64 id = model_->Id(row);
+      if (positionOf_.contains(id)) continue;
+      positionOf_.insert(id, order_.size());
+      order_.push_back(id);
+      ++count_;
+      sum_ += model_->Amount(row);
+    }
+  }
+  // Removed entries are dropped once they outnumber the kept ones.
+  if (order_.size() > 64 && size_t(count_) * 2 < order_.size()) {
+    std::vector<qint64> kept;
+    kept.reserve(size_t(count_));
+    for (const qint64 id : order_)
+      if (id != 0) {
+        positionOf_[id] = kept.size();
+        kept.push_back(id);
+      }
+    order_ = std::move(kept);
+  }
+  emit Changed();
+}
+
+// ---------------------------------------------------------------- footer
+
+TGridFooter::TGridFooter(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TGridFooter::SetView(QTableView* view) {
+  view_ = view;
+  QHeaderView* header = view->horizontalHeader();
+  const auto repaint = [this] { update(); };
+  connect(header, &QHeaderView::sectionResized, this, repaint);
+  connect(header, &QHeaderView::sectionMoved, this, repaint);
+  connect(header, &QHeaderView::geometriesChanged, this, repaint);
+  connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
+  update();
+}
+
+void TGridFooter::SetText(int column, const QString& text) {
+  if (texts_.value(column) == text) return;
+  texts_[column] = text;
+  update();
+}
+
+QSize TGridFooter::sizeHint() const { return {100, fontMetrics().height() + 8}; }
+
+void TGridFooter::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().window());
+  if (!view_) return;
+  QHeaderView* header = view_->horizontalHeader();
+  // The cells start where the grid's viewport starts.
+  const int offset = mapFromGlobal(view_->viewport()->mapToGlobal(QPoint(0, 0))).x();
+  painter.setPen(palette().color(QPalette::Mid));
+  for (int logical = 0; logical < header->count(); ++logical) {
+    if (header->isSectionHidden(logical)) continue;
+    const QRect cell(offset + header->sectionViewportPosition(logical), 0, header->sectionSize(logical), height());
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(cell.topRight(), cell.bottomRight());
+    const QString text = texts_.value(logical);
+    if (text.isEmpty()) continue;
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(cell.adjusted(4, 0, -4, 0), alignments_.value(logical, Qt::AlignLeft | Qt::AlignVCenter).toInt(),
+                     text);
+  }
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawLine(rect().topLeft(), rect().topRight());
+}
+
+// ---------------------------------------------------------------- selection
+
+void SelectRowsWhere(QItemSelectionModel* selection, const TTransactionTableModel& model,
+                     const std::function<bool(int row)>& wanted) {
+  QItemSelection rows;
+  const int count = model.rowCount();
+  const int lastColumn = model.columnCount() - 1;
+  int start = -1;
+  for (int row = 0; row <= count; ++row) {
+    const bool take = row < count && wanted(row);
+    if (take && start < 0) start = row;
+    if (!take && start >= 0) {
+      rows.select(model.index(start, 0), model.index(row - 1, lastColumn));
+      start = -1;
+    }
+  }
+  // The ranges span whole rows already: the Rows flag would merge them one by
+  // one, and comparing an old selection of many ranges with a new one range
+  // by range takes quadratic time as well, so the old one is cleared first.
+  selection->clearSelection();
+  selection->select(rows, QItemSelectionModel::Select);
+}

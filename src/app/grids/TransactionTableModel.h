@@ -1,0 +1,208 @@
+#pragma once
+// The order grids (open orders, history): a table model over table
+// Transactions with an exact row count. One query reads, in grid order, the
+// ID of every row together with what selection, colours and totals need
+// (validity, amount, date, kind); the shown texts are read by ID in pages of
+// rows when the view asks for them. ID lists reach SQL as one bound JSON
+// array. A delegate paints the rows that are not fit for processing red, a
+// footer under the grid follows its header, and a tracker keeps the order in
+// which rows were selected.
+
+#include "common/support/Currency.h"
+#include "core/data/TransactionType.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QDateTime>
+#include <QHash>
+#include <QItemSelection>
+#include <QList>
+#include <QStyledItemDelegate>
+#include <QVariantList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QAbstractItemView;
+class QItemSelectionModel;
+class QTableView;
+class TVantoConnection;
+
+struct TTransactionColumn {
+  enum TKind {
+    ckType,     // the order kind's image
+    ckProcess,  // a check box showing the row's selection (drawn by the delegate)
+    ckText,     // the text of `field`
+    ckDate,     // the date of `field`, the locale's short date
+    ckAmount,   // the amount of `field`, "#.00" in the locale's notation
+  };
+  QString title;
+  QString field;  // a column of Transactions; empty for ckType and ckProcess
+  TKind kind = ckText;
+};
+
+class TTransactionTableModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  // True for a row drawn red (DataRole of any cell).
+  static constexpr int RedRowRole = Qt::UserRole + 1;
+  // The row's traID (qint64).
+  static constexpr int IdRole = Qt::UserRole + 2;
+  // Rows of shown texts read by one query.
+  static constexpr int kPageSize = 256;
+
+  explicit TTransactionTableModel(QList<TTransactionColumn> columns, QObject* parent = nullptr);
+  ~TTransactionTableModel() override;
+
+  void SetConnection(TVantoConnection* connection) { connection_ = connection; }
+  TVantoConnection* Connection() const { return connection_; }
+  // The date every row carries for filters and selection (traTransactionDate
+  // or traOpenProcessDate).
+  void SetKeyDateField(const QString& field) { keyDateField_ = field; }
+  // Rows whose traDirty is set or whose amount is 0 or less are drawn red.
+  void SetMarkInvalidRows(bool mark) { markInvalidRows_ = mark; }
+  // Domestic orders show account number and bank code, taken from their
+  // IBAN, in the columns of traIBAN and traBIC.
+  void SetDomesticAccountColumns(bool value) { domesticAccountColumns_ = value; }
+
+  // The rows of Transactions meeting `condition` (with "?" placeholders
+  // for `parameters`), ordered by `orderBy`; read at once. Raises
+  // EDatabaseError, leaving no rows.
+  void SetQuery(const QString& condition, const QVariantList& parameters, const QString& orderBy);
+  // No rows, no query.
+  void Clear();
+  // Runs the query again.
+  void Refresh();
+
+  // ---- the rows
+  qint64 Id(int row) const { return rows_[size_t(row)].id; }
+  bool Dirty(int row) const { return rows_[size_t(row)].dirty; }
+  Currency Amount(int row) const { return rows_[size_t(row)].amount; }
+  const QDateTime& KeyDate(int row) const { return rows_[size_t(row)].date; }
+  TTransactionType Kind(int row) const { return rows_[size_t(row)].kind; }
+  bool IsRedRow(int row) const;
+  // -1 when the ID is not listed.
+  int RowOf(qint64 id) const { return rowOfId_.value(id, -1); }
+  QList<qint64> Ids() const;
+  const QList<TTransactionColumn>& Columns() const { return columns_; }
+  int ColumnOf(const QString& field) const;
+  // The shown text of a cell.
+  QString Text(int row, int column) const;
+
+  // How often shown texts were read (for tests of the paging).
+  int PageReads() const { return pageReads_; }
+
+  // The ID list as one JSON array, bound to "json_each(?)".
+  static QString IdArray(const QList<qint64>& ids);
+  // "#.00": two decimals in the locale's notation, no group separators and
+  // no zero before the decimal point ("-,50").
+  static QString AmountText(Currency amount);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+ private:
+  struct Row {
+    qint64 id = 0;
+    bool dirty = false;
+    Currency amount;
+    QDateTime date;
+    TTransactionType kind = traUnknown;
+    QString extendedType;
+  };
+  void load();
+  const QVariantList& cells(int row) const;
+
+  QList<TTransactionColumn> columns_;
+  QStringList pagedFields_;   // the fields read in pages
+  QList<int> pagedIndexOf_;   // column -> index in pagedFields_ (-1: none)
+  TVantoConnection* connection_ = nullptr;
+  QString keyDateField_ = QStringLiteral("traTransactionDate");
+  bool markInvalidRows_ = false;
+  bool domesticAccountColumns_ = false;
+  QString condition_;
+  QVariantList parameters_;
+  QString orderBy_;
+  std::vector<Row> rows_;
+  QHash<qint64, int> rowOfId_;
+  mutable QHash<qint64, QVariantList> cache_;
+  mutable int pageReads_ = 0;
+};
+
+// Paints the red rows pure red, dark red when selected (the style's
+// highlight would hide a background), and the process check boxes.
+class TTransactionRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  static inline const QColor kRed{255, 0, 0};
+  static inline const QColor kSelectedRed{212, 46, 46};
+
+  explicit TTransactionRowDelegate(QAbstractItemView* view);
+  // The column whose cells show a check box for the row's selection (-1: none).
+  void SetProcessColumn(int column) { processColumn_ = column; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  QAbstractItemView* view_;
+  int processColumn_ = -1;
+};
+
+// Keeps the IDs of the selected rows in the order they were selected in: a
+// range selected at once counts in row order. Also the number and the sum of
+// the selected amounts, for the footer.
+class TSelectionTracker : public QObject {
+  Q_OBJECT
+
+ public:
+  TSelectionTracker(TTransactionTableModel* model, QItemSelectionModel* selection, QObject* parent = nullptr);
+
+  QList<qint64> SelectedIds() const;
+  int Count() const { return count_; }
+  Currency Sum() const { return sum_; }
+  void Reset();
+
+ signals:
+  void Changed();
+
+ private:
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+
+  TTransactionTableModel* model_;
+  std::vector<qint64> order_;      // 0: a removed entry
+  QHash<qint64, size_t> positionOf_;
+  int count_ = 0;
+  Currency sum_;
+};
+
+// A line of totals under a grid whose cells follow the grid's columns
+// (widths, moves, horizontal scrolling).
+class TGridFooter : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TGridFooter(QWidget* parent = nullptr);
+  void SetView(QTableView* view);
+  void SetText(int column, const QString& text);
+  QString Text(int column) const { return texts_.value(column); }
+  void SetAlignment(int column, Qt::Alignment alignment) { alignments_[column] = alignment; }
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QTableView* view_ = nullptr;
+  QHash<int, QString> texts_;
+  QHash<int, Qt::Alignment> alignments_;
+};
+
+// Selects, in one selection change, exactly the rows for which `wanted` holds.
+void SelectRowsWhere(QItemSelectionModel* selection, const TTransactionTableModel& model,
+                     const std::function<bool(int row)>& wanted);

@@ -1,0 +1,214 @@
+#include "app/dialogs/TransactionHistoryDialog.h"
+#include "app/grids/TransactionTableModel.h"
+#include "app/dialogs/DialogTestSupport.h"
+#include "platform/PrintService.h"
+#include "ui_TransactionHistoryDialog.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+using platform::PromptButton;
+
+namespace {
+
+class HistoryDialogTest : public dialogtest::DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    dialog = std::make_unique<TTransactionHistoryForm>();  // in the German locale
+    dialog->SetConnection(db);
+  }
+  // Adds an order processed on that day.
+  int processed(Order values, const QDate& day = QDate(2010, 6, 1)) {
+    const int id = add(values);
+    process(id, day);
+    return id;
+  }
+  void load() {
+    TTransactionData asker;
+    asker.SetAccountID(accountId);
+    dialog->LoadTransactions(asker.GetProcessedTransactions(traUnknown));
+    dialog->InitDateRange();
+    dialog->ApplyFilter();
+  }
+  QStringList names() const {
+    QStringList list;
+    for (int row = 0; row < dialog->Model().rowCount(); ++row) list << dialog->Model().Text(row, 1);
+    return list;
+  }
+  void search(const QString& text) {
+    dialog->ui().edt_historysuch->setText(text);
+    controlstest::pressKey(dialog->ui().edt_historysuch, Qt::Key_Return);
+  }
+
+  std::unique_ptr<TTransactionHistoryForm> dialog;
+};
+
+TEST_F(HistoryDialogTest, WithoutProcessedOrdersOnlySearchingIsPossible) {
+  add({.name = QStringLiteral("Offen")});
+  load();
+  EXPECT_EQ(dialog->Model().rowCount(), 0);
+  for (QAction* action : {dialog->DeleteAllTransactionsAction, dialog->ReOpenTransactionAction,
+                          dialog->PrintListAction, dialog->CopyListToClipAction, dialog->DeleteSelectedAction})
+    EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+  EXPECT_TRUE(dialog->ResetFilterAction->isEnabled());
+  dialog->ui().edt_historysuch->setText(QStringLiteral("x"));
+  EXPECT_TRUE(dialog->FilterDataAction->isEnabled());
+  EXPECT_EQ(dialog->ui().dtp_von->Date(), QDate(2010, 6, 15));  // today
+}
+
+TEST_F(HistoryDialogTest, SearchMatchesTheTextLiterallyInNameIbanBicAndEveryPurposeLine) {
+  processed({.name = QStringLiteral("O'Brien")});
+  processed({.name = QStringLiteral("50% Rabatt")});
+  processed({.name = QStringLiteral("500 Euro")});
+  processed({.name = QStringLiteral("a_b")});
+  processed({.name = QStringLiteral("axb")});
+  processed({.name = QStringLiteral("MÜLLER")});
+  processed({.name = QStringLiteral("Back\\slash")});
+  processed({.name = QStringLiteral("Zeile vier"), .purpose4 = QStringLiteral("Rechnung 4711")});
+  processed({.name = QStringLiteral("Andere Bank"), .iban = ibanOfKnownBank(QStringLiteral("55555"))});
+  add({.name = QStringLiteral("O'Pen, offen")});
+  load();
+  ASSERT_EQ(dialog->Model().rowCount(), 9);
+
+  const struct {
+    QString text;
+    QStringList found;
+  } cases[] = {
+      {QStringLiteral("'"), {QStringLiteral("O'Brien")}},
+      {QStringLiteral("50%"), {QStringLiteral("50% Rabatt")}},
+      {QStringLiteral("a_b"), {QStringLiteral("a_b")}},
+      {QStringLiteral("\\"), {QStringLiteral("Back\\slash")}},
+      {QStringLiteral("müller"), {QStringLiteral("MÜLLER")}},
+      {QStringLiteral("4711"), {QStringLiteral("Zeile vier")}},
+      {QStringLiteral("0000055555"), {QStringLiteral("Andere Bank")}},
+  };
+  for (const auto& c : cases) {
+    search(c.text);
+    EXPECT_EQ(names(), c.found) << c.text.toStdString();
+  }
+  dialog->ResetFilterAction->trigger();
+  EXPECT_EQ(dialog->Model().rowCount(), 9);
+  EXPECT_TRUE(dialog->ui().edt_historysuch->text().isEmpty());
+}
+
+TEST_F(HistoryDialogTest, TheDateFilterTakesWholeDaysAndAnEmptyPickerLeavesItsSideOpen) {
+  processed({.name = QStringLiteral("Mai")}, QDate(2010, 5, 31));
+  processed({.name = QStringLiteral("Juni 1")}, QDate(2010, 6, 1));
+  processed({.name = QStringLiteral("Juni 2")}, QDate(2010, 6, 2));
+  load();
+  EXPECT_EQ(dialog->ui().dtp_von->Date(), QDate(2010, 5, 31));
+  EXPECT_EQ(dialog->ui().dtp_bis->Date(), QDate(2010, 6, 2));
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Mai"), QStringLiteral("Juni 1"), QStringLiteral("Juni 2")}));
+
+  dialog->ui().UseDateFilter->click();
+  EXPECT_TRUE(dialog->ui().dtp_von->isEnabled());
+  dialog->ui().dtp_von->SetDate(QDate(2010, 6, 1));
+  dialog->ui().dtp_bis->SetDate(QDate(2010, 6, 1));
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Juni 1")});
+  dialog->resize(900, 300);
+  controlstest::saveScreenshot(dialog.get(), QStringLiteral("TransactionHistoryForm"));
+
+  dialog->ui().dtp_von->Clear();
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Mai"), QStringLiteral("Juni 1")}));
+  dialog->ui().dtp_bis->Clear();
+  EXPECT_EQ(dialog->Model().rowCount(), 3);
+}
+
+TEST_F(HistoryDialogTest, ReExecuteMakesTheSelectedOrdersOpenAgain) {
+  const int a = processed({.name = QStringLiteral("A")});
+  const int b = processed({.name = QStringLiteral("B")});
+  const int c = processed({.name = QStringLiteral("C")});
+  load();
+  selectRows(dialog->ui().dbg_history, {2, 0});
+  ASSERT_TRUE(dialog->ReOpenTransactionAction->isEnabled());
+  dialog->ReOpenTransactionAction->trigger();
+  EXPECT_EQ(names(), QStringList{QStringLiteral("B")});
+  EXPECT_FALSE(dialog->ReOpenTransactionAction->isEnabled());
+  TTransactionData asker;
+  asker.SetAccountID(accountId);
+  EXPECT_EQ(asker.GetOpenTransactions(traUnknown), ids({a, c}));
+  EXPECT_EQ(asker.GetProcessedTransactions(traUnknown), ids({b}));
+}
+
+TEST_F(HistoryDialogTest, DeletingNeedsYes) {
+  const int a = processed({.name = QStringLiteral("Anna")});
+  const int b = processed({.name = QStringLiteral("Berta")});
+  const int c = processed({.name = QStringLiteral("Carl")});
+  const int open = add({.name = QStringLiteral("Offen")});
+  load();
+
+  // Escape and No delete nothing.
+  prompter.expect(kTextDeleteAllTransactions, PromptButton::Cancel).expect(kTextDeleteAllTransactions, PromptButton::No);
+  dialog->DeleteAllTransactionsAction->trigger();
+  dialog->DeleteAllTransactionsAction->trigger();
+  EXPECT_EQ(count(QStringLiteral("1=1")), 4);
+
+  // One current row: that one, asked as one record.
+  dialog->ui().dbg_history->selectionModel()->setCurrentIndex(dialog->Model().index(1, 0), QItemSelectionModel::NoUpdate);
+  prompter.expect(kTextDeleteRecord, PromptButton::Yes);
+  dialog->DeleteSelectedAction->trigger();
+  EXPECT_EQ(count(QStringLiteral("traID = ") + QString::number(b)), 0);
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Anna"), QStringLiteral("Carl")}));
+
+  selectRows(dialog->ui().dbg_history, {0, 1});
+  prompter.expect(kTextDeleteSelectedRecords, PromptButton::Cancel);
+  dialog->DeleteSelectedAction->trigger();
+  EXPECT_EQ(dialog->Model().rowCount(), 2);
+
+  // Delete All takes what the filter shows, nothing else.
+  search(QStringLiteral("Anna"));
+  prompter.expect(kTextDeleteAllTransactions, PromptButton::Yes);
+  dialog->DeleteAllTransactionsAction->trigger();
+  EXPECT_EQ(count(QStringLiteral("traID IN (") + ids({a, c, open}) + QLatin1Char(')')), 2);
+  EXPECT_EQ(count(QStringLiteral("traID = ") + QString::number(a)), 0);
+}
+
+TEST_F(HistoryDialogTest, TheCopiedTableHasTheGermanHeaderAndRowsInSelectionOrder) {
+  const QString longName = QStringLiteral("Sechsunddreißig Zeichen lange Firma!");
+  ASSERT_EQ(longName.size(), 36);
+  processed({.name = QStringLiteral("Anna"), .cents = 123456, .purpose1 = QStringLiteral("Miete")}, QDate(2010, 6, 3));
+  processed({.name = longName, .cents = 50}, QDate(2010, 6, 4));
+  processed({.name = QStringLiteral("Carl"), .cents = 100, .currency = QStringLiteral("CHF")}, QDate(2010, 6, 5));
+  load();
+  selectRows(dialog->ui().dbg_history, {2, 0, 1});
+  dialog->CopyListToClipAction->trigger();
+  const QString iban = ibanOfKnownBank().leftJustified(34);
+  const QString expected =
+      QStringLiteral("| Datum    | Name                                | IBAN                               | BIC         | "
+                     "Verwendungszweck                    | Betrag            |\r\n"
+                     "+----------+-------------------------------------+------------------------------------+-------------"
+                     "+-------------------------------------+-------------------+\r\n") +
+      QStringLiteral("| 05.06.10 | Carl                                | ") + iban +
+      QStringLiteral(" | TESTDEFF222 |                                     |          1,00 CHF |\r\n") +
+      QStringLiteral("| 03.06.10 | Anna                                | ") + iban +
+      QStringLiteral(" | TESTDEFF222 | Miete                               |       1234,56 EUR |\r\n") +
+      QStringLiteral("| 04.06.10 | ") + longName + QStringLiteral(" | ") + iban +
+      QStringLiteral(" | TESTDEFF222 |                                     |          0,50 EUR |\r\n");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+}
+
+}  // namespace
+
+TEST_F(HistoryDialogTest, PrintGivesTheTableOfTheSelectedRows) {
+  QTemporaryDir folder;
+  const QString pdf = folder.filePath(QStringLiteral("history.pdf"));
+  platform::PrintService::setPdfOutput(pdf, QSizeF(210, 277));
+  const auto restore = qScopeGuard([] { platform::PrintService::setPdfOutput(QString()); });
+  processed({.name = QStringLiteral("Anna"), .cents = 123456});
+  processed({.name = QStringLiteral("Berta")});
+  load();
+  selectRows(dialog->ui().dbg_history, {1});
+  dialog->PrintListAction->trigger();
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished());
+  const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(printed.contains(QStringLiteral("| Datum    | Name"))) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("| 01.06.10 | Berta"))) << printed.toStdString();
+  EXPECT_FALSE(printed.contains(QStringLiteral("Anna")));
+}

@@ -1,5 +1,7 @@
 #include "app/dialogs/OpenTransactionsDlg.h"
 
+#include <algorithm>
+
 #include "app/dialogs/DialogHelp.h"
 #include "app/grids/TransactionTableModel.h"
 #include "common/support/VantoEurekaLog.h"
@@ -64,7 +66,12 @@ TOpenTransactionsDlg::TOpenTransactionsDlg(QWidget* parent)
   grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid->horizontalHeader()->setHighlightSections(false);
   const QList<int> widths{36, 56, 72, 150, 180, 110, 140, 80, 60};
-  for (int i = 0; i < widths.size(); ++i) grid->setColumnWidth(i, widths[i]);
+  // A column is never narrower than its title.
+  const QFontMetrics titleMetrics = grid->horizontalHeader()->fontMetrics();
+  for (int i = 0; i < widths.size(); ++i) {
+    const QString title = model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    grid->setColumnWidth(i, std::max(widths[i], titleMetrics.horizontalAdvance(title) + 16));
+  }
   tracker_ = new TSelectionTracker(model_, grid->selectionModel(), this);
   ui_->dbg_offeneFooter->SetView(grid);
   ui_->dbg_offeneFooter->SetText(kDateColumn, QStringLiteral("Transactions"));

@@ -381,11 +381,26 @@ void TGridFooter::paintEvent(QPaintEvent*) {
     const QRect cell(offset + header->sectionViewportPosition(logical), 0, header->sectionSize(logical), height());
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawLine(cell.topRight(), cell.bottomRight());
+  }
+  // Texts are drawn over the lines: a left-aligned text may run on into the
+  // empty cells to its right instead of being cut at its own column.
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int logical = header->logicalIndex(visual);
     const QString text = texts_.value(logical);
-    if (text.isEmpty()) continue;
+    if (header->isSectionHidden(logical) || text.isEmpty()) continue;
+    const Qt::Alignment alignment = alignments_.value(logical, Qt::AlignLeft | Qt::AlignVCenter);
+    QRect cell(offset + header->sectionViewportPosition(logical), 0, header->sectionSize(logical), height());
+    if (alignment & Qt::AlignLeft) {
+      for (int next = visual + 1; next < header->count(); ++next) {
+        const int nextLogical = header->logicalIndex(next);
+        if (header->isSectionHidden(nextLogical)) continue;
+        if (!texts_.value(nextLogical).isEmpty()) break;
+        cell.setRight(offset + header->sectionViewportPosition(nextLogical) + header->sectionSize(nextLogical) - 1);
+      }
+      painter.fillRect(cell.adjusted(1, 1, -1, 0), palette().window());
+    }
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(cell.adjusted(4, 0, -4, 0), alignments_.value(logical, Qt::AlignLeft | Qt::AlignVCenter).toInt(),
-                     text);
+    painter.drawText(cell.adjusted(4, 0, -4, 0), alignment.toInt(), text);
   }
   painter.setPen(palette().color(QPalette::Mid));
   painter.drawLine(rect().topLeft(), rect().topRight());

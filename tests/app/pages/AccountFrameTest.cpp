@@ -11,6 +11,8 @@
 #include "platform/Prompter.h"
 #include "platform/banking/BankDirectory.h"
 #include "platform/banking/BlzInfo.h"
+#include "platform/banking/BACDialog.h"
+#include "support/ScriptedBankConnection.h"
 #include "support/ScriptedPinPrompter.h"
 
 #include <QAction>
@@ -44,7 +46,14 @@ class AccountFrameTest : public ordertest::TransactionTest {
     GetGlobalOptions();
     TransactionTest::SetUp();
     ASSERT_TRUE(QFile::exists(QString::fromLatin1(platform::banking::BankDirectory::kInstalledPath)));
-    THBCIBankingSetup setup = banking.setup();
+    installBanking();
+    FreeCurrentAccount();
+    CurrentAccount().Load(accountId);
+  }
+  // The online-banking object on the installed directory; the scripted bank
+  // unless another connection is given.
+  void installBanking(std::shared_ptr<platform::banking::BankConnection> connection = nullptr) {
+    THBCIBankingSetup setup = banking.setup(std::move(connection));
     setup.createBlzInfo = [] {
       static const auto directory = std::make_shared<const platform::banking::BankDirectory>(
           QString::fromLatin1(platform::banking::BankDirectory::kInstalledPath));
@@ -53,8 +62,6 @@ class AccountFrameTest : public ordertest::TransactionTest {
     setup.directoryDataPath = QString::fromLatin1(platform::banking::BankDirectory::kInstalledPath);
     setup.pinPrompter = pins;
     SetHBCIBanking(std::make_unique<THBCIBanking>(setup));
-    FreeCurrentAccount();
-    CurrentAccount().Load(accountId);
   }
   void TearDown() override {
     frame.reset();
@@ -565,6 +572,16 @@ TEST_F(SynchronizeTest, AFailureShowsTheReason) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass is gone";
 }
 
+TEST_F(SynchronizeTest, WithoutABankServerTheReasonIsShown) {
+  installBanking(std::make_shared<platform::banking::NoBankConnection>());
+  show();
+  prompter.expect(kTextAccountSyncFailed + QStringLiteral("\r\nDie Bank 37040044 kann nicht erreicht werden"),
+                  PromptButton::Ok);
+  frame->Synchronize();
+  EXPECT_EQ(prompter.pending(), 0);
+  EXPECT_EQ(get<QComboBox>("OnlineBankingType")->currentIndex(), 2) << "nothing taken over";
+}
+
 TEST_F(SynchronizeTest, BalanceAsksToSynchroniseFirstAndNoEndsIt) {
   auto contacts = banking.contacts();
   contacts->Item(0)->SetProperty(QStringLiteral("NeedSynchronisation"), QStringLiteral("1"));
@@ -583,6 +600,65 @@ TEST_F(SynchronizeTest, ViewAvailableTransactionsListsTheSegments) {
                   PromptButton::Ok);
   frame->ViewAvailableTransactions();
   EXPECT_EQ(prompter.pending(), 0);
+}
+
+class BalanceTest : public SynchronizeTest {
+ protected:
+  // The page after a synchronisation that gave the account and the balance order.
+  void showSynchronised() {
+    QList<platform::banking::BankParameter> parameters;
+    for (const char* name : {"HISALS", "HICCMS"})
+      parameters.append({5, platform::banking::BACSegment(QString::fromLatin1(name), 5)});
+    banking.bank->answer = {parameters, {record("0532013000", "Girokonto")}};
+    show();
+    frame->Synchronize();
+    ASSERT_EQ(prompter.asked().size(), 0);
+  }
+  static testsupport::ScriptedBankConnection::Answer answered(const QList<testsupport::ReturnValue>& values,
+                                                              const char* balance) {
+    constexpr int kOrder = platform::banking::BACDialog::kOrderSegmentNumber;
+    return {{testsupport::returnSegment(QStringLiteral("HIRMG"), 0, {{"0010", "Nachricht entgegengenommen.", ""}}),
+             testsupport::returnSegment(QStringLiteral("HIRMS"), kOrder, values),
+             testsupport::balanceSegment(kOrder, QStringLiteral("C"), QString::fromLatin1(balance))},
+            {},
+            {}};
+  }
+};
+
+TEST_F(BalanceTest, TheAnswerGoesToTheBoxTheSuccessFlagChooses) {
+  struct Case {
+    const char* what;
+    QList<testsupport::ReturnValue> values;
+    QString refuse;
+    std::optional<QString> pin;
+    QString shown;
+  };
+  const QString ok = QStringLiteral("The balance for account 0532013000\r\n\r\nEUR ");
+  const QString canceled = QStringLiteral("The balance request for account 0532013000 was canceled\r\n");
+  const Case cases[] = {
+      {"balance", {{"0020", "Auftrag ausgeführt.", ""}}, {}, QStringLiteral("12345"), ok + QStringLiteral("12,50")},
+      {"led by a bank message",
+       {{"0020", "Auftrag ausgeführt.", ""}, {"3076", "Keine starke Authentifizierung erforderlich.", ""}},
+       {},
+       QStringLiteral("12345"),
+       ok + QStringLiteral("Keine starke Authentifizierung erforderlich.")},
+      {"refused", {}, QStringLiteral("PIN falsch."), QStringLiteral("12345"),
+       canceled + QStringLiteral("Authentication failed\r\nPIN falsch.")},
+      {"PIN dialog cancelled", {}, {}, std::nullopt, canceled},
+  };
+  showSynchronised();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    banking.bank->answers[QStringLiteral("HKSAL")] = answered(c.values, "12,5");
+    banking.bank->refuseBegin = c.refuse;
+    pins->pin = c.pin;
+    pins->asked = 0;
+    prompter.expect(c.shown, PromptButton::Ok);
+    frame->AccountBalance();
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(pins->asked, 1) << "asked through the PIN dialog";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass is gone";
+  }
 }
 
 // ---- picture

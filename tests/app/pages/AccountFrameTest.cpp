@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -61,6 +62,11 @@ class AccountFrameTest : public ordertest::TransactionTest {
     };
     setup.directoryDataPath = QString::fromLatin1(platform::banking::BankDirectory::kInstalledPath);
     setup.pinPrompter = pins;
+    // The components' dialogs are noted and closed at once.
+    setup.dialogRunner = [this](QDialog& dialog) {
+      dialogs << QString::fromLatin1(dialog.metaObject()->className());
+      return int(QDialog::Rejected);
+    };
     SetHBCIBanking(std::make_unique<THBCIBanking>(setup));
   }
   void TearDown() override {
@@ -126,6 +132,7 @@ class AccountFrameTest : public ordertest::TransactionTest {
   std::shared_ptr<testsupport::ScriptedPinPrompter> pins = std::make_shared<testsupport::ScriptedPinPrompter>();
   ScriptedPrompter prompter{[](const QString& m) { ADD_FAILURE() << m.toStdString(); }};
   std::unique_ptr<TAccountFrame> frame;
+  QStringList dialogs;
 };
 
 // ---- loading and saving
@@ -448,6 +455,26 @@ TEST_F(AccountFrameTest, ChoosingPinTanCreatesTheContactLoadingDoesNot) {
   emit type->activated(0);
   EXPECT_FALSE(action("SynchronizeAction")->isEnabled());
   EXPECT_FALSE(get("BalanceButton")->isEnabled());
+}
+
+TEST_F(AccountFrameTest, RdhOrChipRunsTheNewContactWizardAndKeepsTheType) {
+  FreeCurrentAccount();
+  CurrentAccount().Load(addAccountWith(QStringLiteral("Online"), QStringLiteral("37040044"),
+                                       QStringLiteral("0532013000"), 0, QStringLiteral("user1")));
+  show();
+  auto* type = get<QComboBox>("OnlineBankingType");
+  type->setCurrentIndex(2);
+  emit type->activated(2);
+  EXPECT_EQ(dialogs.size(), 1);
+  EXPECT_EQ(banking.contacts()->Count(), 0) << "the wizard was left";
+  action("SaveAction")->trigger();
+  TAccountData stored;
+  stored.Load(CurrentAccount().ID());
+  EXPECT_EQ(stored.OnlineType(), 2);
+
+  dialogs.clear();
+  action("AdvancedAction")->trigger();
+  EXPECT_EQ(dialogs.size(), 1) << "the contact administration";
 }
 
 TEST_F(AccountFrameTest, OnlineBankingNeedsBankCodeAccountNumberAndOnlineId) {

@@ -77,6 +77,15 @@ QString TrimAccountNo(const QString& pText) {
 
 QString WithoutBlanks(const QString& pText) { return QString(pText).remove(u' '); }
 
+// A bank name the program sets is shown whole, in upper case: the directory's
+// names are often longer than 35 characters and hold brackets, and the edit's
+// length limit and character filter are for what the user types.
+void ShowBankName(TVantoEdit* pEdit, const QString& pName) {
+  QString upper(pName);
+  for (QChar& ch : upper) ch = ch.toUpper();
+  pEdit->setText(upper);
+}
+
 void Inform(const QString& pText) { ShowMessageOrLog(pText, mtInformation, {mbOK}); }
 void Warn(const QString& pText) { ShowMessageOrLog(pText, mtWarning, {mbOK}); }
 bool AskYes(const QString& pText) { return ShowMessageOrLog(pText, mtConfirmation, {mbYes, mbNo}) == mrYes; }
@@ -119,6 +128,12 @@ TAccountFrame::TAccountFrame(QWidget* pParent)
                                                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H)),
                                           [this] { ViewAvailableTransactions(); });
   for (QAction* action : actions_->Actions()) action->setProperty("category", QStringLiteral("Accounts"));
+  if (DataMod) {
+    const TGlobalImages& images = DataMod->GlobalImages();
+    newAction_->setIcon(images.Icon(TGlobalImage::New));
+    saveAction_->setIcon(images.Icon(TGlobalImage::Save));
+    deleteAction_->setIcon(images.Icon(TGlobalImage::Delete));
+  }
 
   toolBar_ = new QToolBar(ui->ClientPanel);
   toolBar_->setObjectName(QStringLiteral("ToolBar"));
@@ -282,7 +297,7 @@ void TAccountFrame::LoadData() {
   ui->edt_einsblz->SetText(account.BankNo());
   ui->IbanEdit->SetText(account.GetIBAN());
   ui->BicEdit->SetText(account.GetBIC());
-  ui->edt_einsinst->SetText(account.GetBankName());
+  ShowBankName(ui->edt_einsinst, account.GetBankName());
   ui->OnlineBankingID->SetText(account.OnlineID());
   ui->OnlineBankingUserID->SetText(account.OnlineUserID());
   const int type = account.OnlineType();
@@ -359,7 +374,7 @@ void TAccountFrame::BankCodeChange() {
   const QString bankCode = ui->edt_einsblz->Text();
   if (bankCode.size() != 8) return;
   THBCIBanking& banking = GetHBCIBanking();
-  ui->edt_einsinst->SetText(banking.GetBankName(bankCode));
+  ShowBankName(ui->edt_einsinst, banking.GetBankName(bankCode));
   if (ui->BicEdit->Text().isEmpty()) ui->BicEdit->SetText(banking.FindBIC(bankCode));
   const QString accountNo = ui->edt_einskto->Text();
   if (accountNo.size() == 10 && WithoutBlanks(ui->IbanEdit->Text()).isEmpty())
@@ -387,7 +402,7 @@ void TAccountFrame::IbanChange() {
   // Only a German IBAN holds bank code and account number; a foreign one
   // leaves the national fields as they are.
   if (bankCode.isEmpty()) return;
-  ui->edt_einsinst->SetText(banking.GetBankName(bankCode));
+  ShowBankName(ui->edt_einsinst, banking.GetBankName(bankCode));
   ui->edt_einskto->SetText(accountNo);
   ui->edt_einsblz->SetText(bankCode);
 }

@@ -243,6 +243,15 @@ TEST_F(AccountFrameTest, BankCodeAndAccountNumberCompleteBankNameBicAndIban) {
   EXPECT_EQ(text("IbanEdit").remove(u' '), QStringLiteral("AT611904300234573201"));
 }
 
+TEST_F(AccountFrameTest, TheDirectorysBankNameIsShownWhole) {
+  show();
+  type("edt_einsblz", QStringLiteral("10030500"));
+  EXPECT_EQ(text("edt_einsinst"), QStringLiteral("M.M. WARBURG & CO (VORMALS BANKHAUS LÖBBECKE)"));
+  type("edt_einsinst", QStringLiteral("(x"));
+  EXPECT_EQ(text("edt_einsinst"), QStringLiteral("M.M. WARBURG & CO (VORMALS BANKHAUS LÖBBECKE)"))
+      << "typing keeps to the limit";
+}
+
 TEST_F(AccountFrameTest, APastedIbanFillsTheNationalFieldsOnlyWhenGerman) {
   show();
   QGuiApplication::clipboard()->setText(kCommerzbankIban);
@@ -622,6 +631,7 @@ TEST_F(SynchronizeTest, BalanceAsksToSynchroniseFirstAndNoEndsIt) {
 
 TEST_F(SynchronizeTest, ViewAvailableTransactionsListsTheSegments) {
   show();
+  EXPECT_FALSE(action("ViewTransactionsAction")->isVisible()) << "only in debug mode";
   prompter.expect(QStringLiteral("Supports Segments:\r\n\r\nHKSPA : False\r\nHKCCM : False\r\nHKCCS : False\r\n"
                                  "HKAUB : False\r\nHKSTP : False\r\nHKSAL : False"),
                   PromptButton::Ok);

@@ -384,6 +384,8 @@ bool THBCICustomerAdaptor::Synchronize() {
   return false;
 }
 
+QString THBCICustomerAdaptor::LastErrorText() const { return contact_ ? contact_->LastErrorText() : QString(); }
+
 QString THBCICustomerAdaptor::ToString() const {
   static const char* const kOrder[] = {
       "Contact",         "SecurityProgID",        "SecurityMediaID",       "SecurityMediaType",

@@ -259,6 +259,8 @@ class THBCICustomerAdaptor {
   // Fetches bank parameters and accounts from the bank; False when that
   // failed (the reason goes to the debug log) or there is no contact.
   bool Synchronize();
+  // Why the last synchronisation failed; empty without a contact.
+  QString LastErrorText() const;
   QString ToString() const;
 
  private:

@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -74,6 +76,10 @@ class OdbcTestConfiguration {
                    QLatin1String(kMissingDriverDsn), scenarioDatabase()));
     qputenv("ODBCSYSINI", QFile::encodeName(folder_.path()));
     qputenv("ODBCINI", QFile::encodeName(folder_.filePath(QStringLiteral("user-odbc.ini"))));
+    // The driver manager goes with Qt's ODBC plugin when that is unloaded at
+    // exit, and the configuration it caches for the process's life would look
+    // leaked to the leak checker. Kept loaded, that cache stays reachable.
+    for (const char* library : {"libodbc.so.2", "libodbcinst.so.2"}) dlopen(library, RTLD_NOW | RTLD_NODELETE);
   }
 
   void write(const QString& name, const QString& text) const {

@@ -72,6 +72,13 @@ QList<MountEntry> MountTable::parse(const QByteArray& mountInfo) {
     e.mountPoint = unescape(fields[4]);
     e.fsType = unescape(fields[dash + 1]);
     e.source = unescape(fields[dash + 2]);
+    const QList<QByteArray> device = fields[2].split(':');
+    bool majorOk = false, minorOk = false;
+    if (device.size() == 2) {
+      e.major = device[0].toInt(&majorOk);
+      e.minor = device[1].toInt(&minorOk);
+    }
+    if (!majorOk || !minorOk) e.major = e.minor = -1;
     if (!e.mountPoint.startsWith(QLatin1Char('/'))) continue;
     result.append(e);
   }

@@ -14,6 +14,10 @@ struct MountEntry {
   QString mountPoint;  // absolute, without trailing "/" except for "/" itself
   QString fsType;      // "ext4", "nfs4", "cifs", "fuse.sshfs" ...
   QString source;      // "/dev/sda1", "server:/export", "//server/share", "user@host:dir"
+  // The device the mount's file system lives on ("8:17"); major 0 for file
+  // systems without a block device (tmpfs, network, btrfs subvolumes ...).
+  int major = -1;
+  int minor = -1;
 
   bool isNetwork() const;
   // The server and the exported folder of a network mount as "//server/share"

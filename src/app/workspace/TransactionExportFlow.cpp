@@ -1,10 +1,49 @@
 #include "app/workspace/TransactionExportFlow.h"
 
-#include "common/support/Exceptions.h"
+#include "app/dialogs/OpenTransactionsDlg.h"
+#include "common/controls/ModalRunner.h"
+#include "common/files/VantoFileUtils.h"
+#include "common/files/VantoPathUtils.h"
+#include "common/shell/Nuvex.h"
+#include "common/support/VantoUtils.h"
+#include "core/banking/HBCIBanking.h"
+#include "core/banking/TemporaryPaymentFile.h"
+#include "core/data/AccountInfo.h"
+#include "core/data/TransactionInfo.h"
+#include "core/database/DbConnection.h"
+#include "core/options/GOptions.h"
+#include "platform/DriveType.h"
+#include "platform/Prompter.h"
+#include "platform/WinError.h"
 
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <iterator>
+#include <utility>
 
 namespace {
+
+const QString kTextClearTarget =
+    QStringLiteral("The target directoy is not empty.\r\nDo you wish to delete all files and folders?");
+const QString kTextOverwrite = QStringLiteral("The file %1 already exists.\r\nDo you wish to overwrite this file?");
+const QString kTextCouldNotSave =
+    QStringLiteral("Could not save transactions to \"%1\".\r\nThe system returned with the error: %2");
+const QString kTextNoPrivateFolder =
+    QStringLiteral("No private folder could be created in the temporary folder \"%1\".");
+const QString kTextFileNotMarked = QStringLiteral(
+    "The transactions were saved to \"%1\", but they could not be marked as processed.\r\n"
+    "They are still listed as open transactions: make sure they are not paid twice.");
+const QString kTextSentNotMarked = QStringLiteral(
+    "The transactions were sent to the bank, but they could not be marked as processed.\r\n"
+    "They are still listed as open transactions: make sure they are not sent again.");
 
 const TExportActionInfo kInfos[] = {
     {TExportActionKind::SaveDtaZvFile, QStringLiteral("SaveAsDtaZvFileAction"), QStringLiteral("Save to DTAZV file"),
@@ -41,6 +80,222 @@ const TExportActionInfo& ExportActionInfo(TExportActionKind kind) {
   return kInfos[0];
 }
 
-void TTransactionExportFlow::Run(TExportActionKind /*kind*/) {
-  throw Exception(QStringLiteral("Exporting from the workspace is not available yet."));
+namespace {
+
+// Renames without replacing anything; false with errno set.
+bool renameNoReplace(const QString& from, const QString& to) {
+  const QByteArray source = QFile::encodeName(from);
+  const QByteArray target = QFile::encodeName(to);
+  if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without exclusive rename (vfat sticks among them).
+  if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(source.constData(), target.constData()) == 0;
+}
+
+// The existing target of an export, moved to a hidden name beside it while
+// the new file is written: deleted once the new file is there, put back on
+// every other path, so a refused or failed export never costs the old file.
+class TSetAsideFile {
+ public:
+  explicit TSetAsideFile(QString target) : target_(std::move(target)) {}
+  ~TSetAsideFile() {
+    if (aside_.isEmpty()) return;
+    if (!renameNoReplace(aside_, target_)) {
+      DebugLog(QStringLiteral("The file %1 could not be put back as %2: %3")
+                   .arg(aside_, target_, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+  }
+  TSetAsideFile(const TSetAsideFile&) = delete;
+  TSetAsideFile& operator=(const TSetAsideFile&) = delete;
+
+  // 0 or the Windows code of the failure.
+  int SetAside() {
+    const QFileInfo target(target_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const QString name = QStringLiteral(".%1.%2.old")
+                               .arg(target.fileName())
+                               .arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+      const QString aside = target.dir().filePath(name);
+      if (renameNoReplace(target_, aside)) {
+        aside_ = aside;
+        return 0;
+      }
+      if (errno != EEXIST) return platform::winErrorFromErrnoForPath(errno, target_);
+    }
+    return platform::ERROR_FILE_EXISTS;
+  }
+  // The new file is in place: the old one goes.
+  void Discard() {
+    if (aside_.isEmpty()) return;
+    if (!QFile::remove(aside_)) DebugLog(QStringLiteral("The replaced file %1 could not be deleted").arg(aside_));
+    aside_.clear();
+  }
+
+ private:
+  QString target_;
+  QString aside_;
+};
+
+TExportFileOptions& optionsOf(TTransactionType kind) {
+  TGlobalOptions& settings = GetGlobalOptions();
+  switch (kind) {
+    case traEuStd: return *settings.DtaZVOptions();
+    case traDTA: return *settings.DtaOptions();
+    default: return *settings.SepaOptions();
+  }
+}
+
+bool askYesNo(QWidget* owner, const QString& question, std::optional<platform::PromptButton> defaultButton = {}) {
+  platform::Prompt prompt;
+  prompt.content = question;
+  prompt.icon = platform::PromptIcon::Question;
+  prompt.buttons = {platform::PromptButton::Yes, platform::PromptButton::No};
+  prompt.defaultButton = defaultButton;
+  prompt.owner = owner;
+  return platform::Prompter::current().ask(prompt).button == platform::PromptButton::Yes;
+}
+
+void tell(QWidget* owner, const QString& text, platform::PromptIcon icon) {
+  platform::Prompt prompt;
+  prompt.content = text;
+  prompt.icon = icon;
+  prompt.buttons = {platform::PromptButton::Ok};
+  prompt.owner = owner;
+  platform::Prompter::current().ask(prompt);
+}
+
+void warn(QWidget* owner, const QString& text) { tell(owner, text, platform::PromptIcon::Warning); }
+
+using Writer = bool (TTransactionData::*)(const QString&, QStringList&, QString&, int);
+
+Writer fileOperationOf(TExportActionKind kind) {
+  switch (kind) {
+    case TExportActionKind::SaveDtaZvFile:
+    case TExportActionKind::SendDtaZvHbci: return &TTransactionData::WriteDTAZVFile;
+    case TExportActionKind::SaveSepaFile:
+    case TExportActionKind::SendSepaHbci: return &TTransactionData::WriteSepaFile;
+    case TExportActionKind::SaveDtaFile:
+    case TExportActionKind::SendDtaHbci: return &TTransactionData::WriteDTAFile;
+    case TExportActionKind::MailDtaZvFile: return &TTransactionData::SendDTAZVFileByMail;
+    case TExportActionKind::MailDtaFile: return &TTransactionData::SendDTAFileByMail;
+  }
+  return &TTransactionData::WriteSepaFile;
+}
+
+}  // namespace
+
+void TTransactionExportFlow::Run(TExportActionKind kind) {
+  const TExportActionInfo& info = ExportActionInfo(kind);
+  if (info.sendsByHbci)
+    RunHbciAction(info);
+  else
+    RunFileAction(info);
+}
+
+std::optional<QStringList> TTransactionExportFlow::ConfirmedOrders(TTransactionData& orders, TTransactionType kind) {
+  const QString open = orders.GetOpenTransactions(kind);
+  TOpenTransactionsDlg dialog(host_.DialogParent());
+  dialog.SetConnection(GetPrimaryDatabase().GetConnection());
+  dialog.LoadTransactions(open);
+  if (controls::RunModal(dialog) != QDialog::Accepted) return std::nullopt;
+  return dialog.GetSelectedIDs().split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+void TTransactionExportFlow::ConfirmClearRemovableTarget(const QString& folder) {
+  const QFileInfo info(folder);
+  if (!info.isDir() || TPath::IsDirectoryEmpty(folder)) return;
+  if (platform::GetDriveType(folder) != platform::DRIVE_REMOVABLE) return;
+  if (!askYesNo(host_.DialogParent(), kTextClearTarget, platform::PromptButton::No)) return;
+  if (const int code = TDirectory::Delete(folder, false); code != 0) {
+    DebugLog(QStringLiteral("Emptying the export folder %1: %2").arg(folder, platform::GetSystemErrorText(code)));
+  }
+}
+
+void TTransactionExportFlow::ReportDone(TTransactionData& orders, const QStringList& ids, const QString& message,
+                                        const QString& notMarkedText) {
+  // Marked before the box: a program that ends while it is open must not
+  // leave orders open that are already in a file or at the bank.
+  const bool marked = orders.SetProcessed(ids);
+  tell(host_.DialogParent(), message, platform::PromptIcon::Information);
+  if (!marked) warn(host_.DialogParent(), notMarkedText);
+}
+
+void TTransactionExportFlow::RunFileAction(const TExportActionInfo& info) {
+  if (!host_.StoreEditedOrder()) return;
+  // A fresh order object: the edited order keeps its own values whatever
+  // the writers set on the object they run on.
+  TTransactionData orders;
+  orders.SetAccountID(CurrentAccount().ID());
+  std::optional<QStringList> ids = ConfirmedOrders(orders, info.transactionType);
+  if (!ids) return;
+
+  TExportFileOptions& options = optionsOf(info.transactionType);
+  const QString folder = options.GetExpandedPath();
+  const QString target = QDir(folder).filePath(options.FileName());
+  ConfirmClearRemovableTarget(folder);
+
+  TSetAsideFile old(target);
+  const QFileInfo existing(target);
+  // A folder under the target's name is no file to overwrite; the writer refuses it.
+  if ((existing.exists() || existing.isSymLink()) && !existing.isDir()) {
+    if (!askYesNo(host_.DialogParent(), kTextOverwrite.arg(target))) return;
+    if (const int code = old.SetAside(); code != 0) {
+      warn(host_.DialogParent(), kTextCouldNotSave.arg(target, platform::GetSystemErrorText(code)));
+      host_.RefreshAfterExport();
+      return;
+    }
+  }
+
+  QString message;
+  if ((orders.*fileOperationOf(info.kind))(target, *ids, message, options.NumberReports())) {
+    old.Discard();
+    ReportDone(orders, *ids, message, kTextFileNotMarked.arg(target));
+  } else {
+    warn(host_.DialogParent(), message);
+  }
+  host_.RefreshAfterExport();
+}
+
+void TTransactionExportFlow::RunHbciAction(const TExportActionInfo& info) {
+  if (!host_.StoreEditedOrder()) return;
+  TTransactionData orders;
+  orders.SetAccountID(CurrentAccount().ID());
+  std::optional<QStringList> ids = ConfirmedOrders(orders, info.transactionType);
+  if (!ids) return;
+
+  {
+    // A fresh private folder: no file of an earlier run is in the way, no
+    // other user can read or replace the payment file, and the folder goes
+    // on every path.
+    const TTemporaryPaymentFile file(optionsOf(info.transactionType).FileName());
+    if (!file.IsValid()) {
+      warn(host_.DialogParent(),
+           kTextCouldNotSave.arg(optionsOf(info.transactionType).FileName(), kTextNoPrivateFolder.arg(GetTempFolder())));
+    } else {
+      QString message;
+      if (!(orders.*fileOperationOf(info.kind))(file.FilePath(), *ids, message, 0)) {
+        warn(host_.DialogParent(), message);
+      } else {
+        TAccountData& account = orders.GetAccount();
+        const THBCIBanking::ContactPtr contact = account.GetHBCIContact().Contact();
+        const THBCIBanking::AccountPtr bankAccount = account.GetHBCIAccount();
+        THBCIBanking& banking = GetHBCIBanking();
+        bool sent = false;
+        switch (info.transactionType) {
+          case traEuStd: sent = banking.SendDTAZV(contact, bankAccount, file.FilePath(), message, QString()); break;
+          case traDTA: sent = banking.SendDTA(contact, bankAccount, file.FilePath(), message, QString()); break;
+          default: sent = banking.SendSepaFile(contact, bankAccount, file.FilePath(), message, QString()); break;
+        }
+        if (sent)
+          ReportDone(orders, *ids, message, kTextSentNotMarked);
+        else
+          warn(host_.DialogParent(), message);
+      }
+    }
+  }
+  host_.RefreshAfterExport();
 }

@@ -7,8 +7,12 @@
 #include "core/data/TransactionType.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QWidget;
+class TTransactionData;
 
 enum class TExportActionKind {
   SaveDtaZvFile,   // "Save to DTAZV file"
@@ -55,5 +59,19 @@ class TTransactionExportFlow {
   void Run(TExportActionKind kind);
 
  private:
+  void RunFileAction(const TExportActionInfo& info);
+  void RunHbciAction(const TExportActionInfo& info);
+  // The open orders of the kind the user confirmed in the open-orders
+  // dialog; nullopt on Cancel.
+  std::optional<QStringList> ConfirmedOrders(TTransactionData& orders, TTransactionType kind);
+  // An export folder on a removable drive that holds anything: asks whether
+  // to delete its content, and on Yes deletes the folder with it (the
+  // writers make it again).
+  void ConfirmClearRemovableTarget(const QString& folder);
+  // The success box after the orders were marked processed; a failed mark
+  // is told, since the orders would otherwise be paid twice.
+  void ReportDone(TTransactionData& orders, const QStringList& ids, const QString& message,
+                  const QString& notMarkedText);
+
   ITransactionExportHost& host_;
 };

@@ -35,7 +35,9 @@ class FakeSysfs {
     QDir().mkpath(folder + QStringLiteral("/slaves"));
     write(folder + QStringLiteral("/removable"), "0\n");  // the kernel says 0 for every dm device
     for (const QString& slave : slaves) {
-      const QString target = slave.contains(QLatin1Char('/')) ? devices(slave) : dir.filePath(QStringLiteral("devices/virtual/block/") + slave);
+      const QString target = slave.contains(QLatin1Char('/'))
+                                 ? devices(slave)
+                                 : dir.filePath(QStringLiteral("devices/virtual/block/") + slave);
       QFile::link(target, folder + QStringLiteral("/slaves/") + slave.section(QLatin1Char('/'), -1));
     }
     link(number, folder);
@@ -43,7 +45,9 @@ class FakeSysfs {
 
  private:
   // "sdb" or "sdb/sdb1" under the PCI path.
-  QString devices(const QString& name) const { return dir.filePath(QStringLiteral("devices/pci0000:00/block/") + name); }
+  QString devices(const QString& name) const {
+    return dir.filePath(QStringLiteral("devices/pci0000:00/block/") + name);
+  }
   void link(const QString& number, const QString& target) {
     QDir().mkpath(dir.filePath(QStringLiteral("dev/block")));
     ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("dev/block/") + number)));
@@ -72,8 +76,10 @@ TEST(DriveType, FollowsTheMountToItsDisksRemovableFlag) {
   sysfs.disk(QStringLiteral("sdd"), "1\n");  // a card without partitions
   sysfs.wholeDisk(QStringLiteral("sdd"), QStringLiteral("8:48"));
   sysfs.mapped(QStringLiteral("dm-0"), QStringLiteral("254:0"), {QStringLiteral("sdb/sdb1")});
-  sysfs.mapped(QStringLiteral("dm-1"), QStringLiteral("254:1"), {QStringLiteral("dm-0")});  // LVM on the encrypted stick
-  sysfs.mapped(QStringLiteral("dm-2"), QStringLiteral("254:2"), {QStringLiteral("sdb/sdb1"), QStringLiteral("sda/sda1")});
+  // LVM on the encrypted stick.
+  sysfs.mapped(QStringLiteral("dm-1"), QStringLiteral("254:1"), {QStringLiteral("dm-0")});
+  sysfs.mapped(QStringLiteral("dm-2"), QStringLiteral("254:2"),
+               {QStringLiteral("sdb/sdb1"), QStringLiteral("sda/sda1")});
 
   MountTable::installForTests(
       "20 1 8:1 / /home rw - ext4 /dev/sda1 rw\n"

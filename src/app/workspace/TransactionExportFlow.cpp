@@ -104,9 +104,12 @@ class TSetAsideFile {
   explicit TSetAsideFile(QString target) : target_(std::move(target)) {}
   ~TSetAsideFile() {
     if (aside_.isEmpty()) return;
-    if (!renameNoReplace(aside_, target_)) {
+    if (renameNoReplace(aside_, target_)) return;
+    // Kept under the hidden name, so it is still not lost.
+    try {
       DebugLog(QStringLiteral("The file %1 could not be put back as %2: %3")
                    .arg(aside_, target_, QString::fromLocal8Bit(std::strerror(errno))));
+    } catch (...) {
     }
   }
   TSetAsideFile(const TSetAsideFile&) = delete;
@@ -273,8 +276,8 @@ void TTransactionExportFlow::RunHbciAction(const TExportActionInfo& info) {
     // on every path.
     const TTemporaryPaymentFile file(optionsOf(info.transactionType).FileName());
     if (!file.IsValid()) {
-      warn(host_.DialogParent(),
-           kTextCouldNotSave.arg(optionsOf(info.transactionType).FileName(), kTextNoPrivateFolder.arg(GetTempFolder())));
+      warn(host_.DialogParent(), kTextCouldNotSave.arg(optionsOf(info.transactionType).FileName(),
+                                                       kTextNoPrivateFolder.arg(GetTempFolder())));
     } else {
       QString message;
       if (!(orders.*fileOperationOf(info.kind))(file.FilePath(), *ids, message, 0)) {

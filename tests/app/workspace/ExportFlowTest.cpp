@@ -173,8 +173,7 @@ class ExportFlowTest : public ordertest::TransactionTest {
 
   // The bank offers the SEPA, DTAZV and domestic transfers for the sender's account.
   void synchroniseContact() {
-    const QString id =
-        banking.addContact({{"Contact", "Firma"}, {"BankCode", "22222222"}, {"UserID", "kunde1"}})->ID();
+    const QString id = banking.addContact({{"Contact", "Firma"}, {"BankCode", "22222222"}, {"UserID", "kunde1"}})->ID();
     platform::banking::AccountRecord record;
     record.accountNumber = u"0532013000"_s;
     record.countryCode = u"280"_s;
@@ -290,6 +289,50 @@ TEST_F(ExportFlowTest, TheConfirmedOrdersOfTheKindAreWrittenAndMarkedProcessed) 
   EXPECT_EQ(host.refreshed, 1);
 }
 
+TEST_F(ExportFlowTest, EachActionTakesItsKindToItsFileMailOrBankOrder) {
+  platform::FakeMailHandOver mail;
+  platform::ScopedMailHandOver scope(mail);
+  using K = TExportActionKind;
+  struct Case {
+    K kind;
+    TTransactionType orderKind;
+    QString file;  // left in the export folder
+    bool mailed;
+    QString bankOrder;
+  };
+  const Case cases[] = {
+      {K::SaveDtaZvFile, traEuStd, u"DTAZV.TXT"_s, false, {}},
+      {K::SaveSepaFile, traSepa, u"Sepa.xml"_s, false, {}},
+      {K::SaveDtaFile, traDTA, u"DTAUS0.TXT"_s, false, {}},
+      {K::MailDtaZvFile, traEuStd, u"DTAZV.TXT"_s, true, {}},
+      {K::MailDtaFile, traDTA, u"DTAUS0.TXT"_s, true, {}},
+      {K::SendDtaZvHbci, traEuStd, {}, false, u"HKAUB"_s},
+      {K::SendSepaHbci, traSepa, {}, false, u"HKCCM"_s},
+      {K::SendDtaHbci, traDTA, {}, false, u"HKSUB"_s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ExportActionInfo(c.kind).objectName.toStdString());
+    mail.sent.clear();
+    banking.bank->received.clear();
+    const int id = c.orderKind == traEuStd ? addEuStd(u"Société Française"_s)
+                   : c.orderKind == traDTA ? addDomestic(u"Vermieter"_s)
+                                           : addSepa(u"Empfänger"_s);
+    platform::ScriptedPrompter prompter(reporter());
+    prompter.expect(QString(), PromptButton::Ok);
+    run(c.kind);
+    EXPECT_EQ(prompter.asked().value(0).icon, PromptIcon::Information)
+        << prompter.asked().value(0).describe().toStdString();
+    EXPECT_FALSE(isOpen(id));
+    EXPECT_EQ(entries(exportFolder), c.file.isEmpty() ? QStringList() : QStringList{c.file});
+    EXPECT_EQ(mail.sent.size(), c.mailed ? 1u : 0u);
+    QStringList received;
+    for (const auto& segment : banking.bank->received) received << segment.Code();
+    EXPECT_EQ(received, c.bankOrder.isEmpty() ? QStringList() : QStringList{c.bankOrder});
+    EXPECT_TRUE(entries(tempFolder).isEmpty());
+    QDir(exportFolder).removeRecursively();
+  }
+}
+
 TEST_F(ExportFlowTest, CancelInTheSaveQuestionOrTheDialogEndsTheActionWithoutWriting) {
   const int id = addSepa(u"Empfänger"_s);
   struct Case {
@@ -324,31 +367,18 @@ TEST_F(ExportFlowTest, CancelInTheSaveQuestionOrTheDialogEndsTheActionWithoutWri
 
 TEST_F(ExportFlowTest, TheOverwriteQuestionKeepsTheOldFileUntilTheNewOneIsWritten) {
   const QString target = exportFolder + u"/DTAUS0.TXT"_s;
-  platform::FakeMailHandOver mail;
-  platform::ScopedMailHandOver scope(mail);
-  struct Case {
-    const char* name;
-    TExportActionKind kind;
-    PromptButton answer;
-  };
-  const Case cases[] = {
-      {"No", TExportActionKind::SaveDtaFile, PromptButton::No},
-      {"Yes", TExportActionKind::SaveDtaFile, PromptButton::Yes},
-      {"Yes, mailed", TExportActionKind::MailDtaFile, PromptButton::Yes},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const PromptButton answer : {PromptButton::No, PromptButton::Yes}) {
+    SCOPED_TRACE(answer == PromptButton::Yes ? "Yes" : "No");
     host = FakeHost();
-    mail.sent.clear();
     const int id = addDomestic(u"Vermieter"_s);
     writeBytes(target, "the file of yesterday's orders");
     platform::ScriptedPrompter prompter(reporter());
-    prompter.expect(u"The file "_s + target + u" already exists.\r\nDo you wish to overwrite this file?"_s, c.answer);
-    if (c.answer == PromptButton::Yes) prompter.expect(u"Dateiname: DTAUS0.TXT"_s, PromptButton::Ok);
-    run(c.kind);
+    prompter.expect(u"The file "_s + target + u" already exists.\r\nDo you wish to overwrite this file?"_s, answer);
+    if (answer == PromptButton::Yes) prompter.expect(u"Dateiname: DTAUS0.TXT"_s, PromptButton::Ok);
+    run(TExportActionKind::SaveDtaFile);
 
     EXPECT_EQ(entries(exportFolder), QStringList{u"DTAUS0.TXT"_s}) << "nothing set aside stays";
-    if (c.answer == PromptButton::No) {
+    if (answer == PromptButton::No) {
       EXPECT_EQ(readBytes(target), "the file of yesterday's orders");
       EXPECT_TRUE(isOpen(id));
       EXPECT_EQ(host.refreshed, 0);
@@ -357,7 +387,6 @@ TEST_F(ExportFlowTest, TheOverwriteQuestionKeepsTheOldFileUntilTheNewOneIsWritte
       EXPECT_FALSE(isOpen(id));
       EXPECT_EQ(host.refreshed, 1);
     }
-    EXPECT_EQ(mail.sent.size(), c.kind == TExportActionKind::MailDtaFile ? 1u : 0u);
     QFile::remove(target);
   }
 }
@@ -373,8 +402,7 @@ TEST_F(ExportFlowTest, AWriteThatFailsOrRaisesAfterYesPutsTheOldFileBackByteForB
     bool raises;
   };
   const Case cases[] = {
-      {"refused",
-       [&] { ASSERT_TRUE(ExecuteSQL(db, u"UPDATE Accounts SET accClientName1 = ''"_s)); },
+      {"refused", [&] { ASSERT_TRUE(ExecuteSQL(db, u"UPDATE Accounts SET accClientName1 = ''"_s)); },
        [&] { ASSERT_TRUE(ExecuteSQL(db, u"UPDATE Accounts SET accClientName1 = 'Müller & Söhne GmbH'"_s)); }, false},
       {"raises", [] { SetProgressIndicatorFactory([] { return std::make_unique<RaisingIndicator>(); }); },
        [] { SetProgressIndicatorFactory([] { return std::make_unique<NullProgressIndicator>(); }); }, true},
@@ -402,8 +430,9 @@ TEST_F(ExportFlowTest, AWriteThatFailsOrRaisesAfterYesPutsTheOldFileBackByteForB
 
 TEST_F(ExportFlowTest, OrdersThatCannotBeMarkedProcessedAreReportedStillOpenAfterTheSuccess) {
   const int id = addSepa(u"Empfänger"_s);
-  ASSERT_TRUE(ExecuteSQL(db, u"CREATE TRIGGER refuse BEFORE UPDATE OF traOpenProcess ON Transactions "
-                             u"BEGIN SELECT RAISE(ABORT, 'locked'); END"_s));
+  ASSERT_TRUE(ExecuteSQL(db,
+                         u"CREATE TRIGGER refuse BEFORE UPDATE OF traOpenProcess ON Transactions "
+                         u"BEGIN SELECT RAISE(ABORT, 'locked'); END"_s));
   const QString target = exportFolder + u"/Sepa.xml"_s;
   platform::ScriptedPrompter prompter(reporter());
   prompter.expect(u"Filename: "_s + target, PromptButton::Ok);
@@ -425,8 +454,9 @@ TEST_F(ExportFlowTest, CoverSheetsFollowTheSettingForFilesAndAreNeverPrintedForT
     QProcess info;
     info.start(u"pdfinfo"_s, {pdf});
     ASSERT_TRUE(info.waitForFinished(30000));
-    const QRegularExpressionMatch pages = QRegularExpression(u"^Pages:\\s+(\\d+)$"_s, QRegularExpression::MultilineOption)
-                                              .match(QString::fromUtf8(info.readAllStandardOutput()));
+    const QRegularExpressionMatch pages =
+        QRegularExpression(u"^Pages:\\s+(\\d+)$"_s, QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(info.readAllStandardOutput()));
     EXPECT_EQ(pages.captured(1), u"2"_s);
     QFile::remove(pdf);
   }
@@ -504,13 +534,12 @@ TEST_F(ExportFlowTest, SendingLeavesNoPaymentFileAndMarksOnlyWhatTheBankTook) {
   const Case cases[] = {
       {"accepted", [](testsupport::ScriptedBankConnection&) {}, u"Auftrag ausgeführt."_s, PromptIcon::Information,
        true},
-      {"refused", [](auto& bank) { bank.raiseAtBegin = u"PIN gesperrt"_s; },
-       u"Authentication failed\r\nPIN gesperrt"_s, PromptIcon::Warning, false},
+      {"refused", [](auto& bank) { bank.raiseAtBegin = u"PIN gesperrt"_s; }, u"Authentication failed\r\nPIN gesperrt"_s,
+       PromptIcon::Warning, false},
       {"bank raises", [](auto& bank) { bank.answers[u"HKCCM"_s].raise = u"Leitung unterbrochen"_s; },
        u"Leitung unterbrochen"_s, PromptIcon::Warning, false},
-      {"writer raises",
-       [](auto&) { SetProgressIndicatorFactory([] { return std::make_unique<RaisingIndicator>(); }); }, QString(),
-       PromptIcon::None, false},
+      {"writer raises", [](auto&) { SetProgressIndicatorFactory([] { return std::make_unique<RaisingIndicator>(); }); },
+       QString(), PromptIcon::None, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

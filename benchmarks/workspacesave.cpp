@@ -7,6 +7,7 @@
 
 #include "app/DataMod.h"
 #include "app/entry/BaseTraFrame.h"
+#include "app/pages/ActionList.h"
 #include "app/workspace/TransactionManagerU.h"
 #include "common/controls/VantoListBox.h"
 #include "core/data/AccountInfo.h"

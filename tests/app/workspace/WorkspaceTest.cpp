@@ -1,8 +1,10 @@
 #include "app/DataMod.h"
+#include "app/dialogs/TransactionHistoryDialog.h"
 #include "app/entry/BaseTraFrame.h"
 #include "app/entry/DTAFrame.h"
 #include "app/entry/DTAusFrame.h"
 #include "app/entry/SepaFrame.h"
+#include "app/grids/TransactionTableModel.h"
 #include "app/pages/ActionList.h"
 #include "app/workspace/TransactionExportFlow.h"
 #include "app/workspace/TransactionManagerU.h"
@@ -25,10 +27,13 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDriver>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
 #include <sqlite3.h>
+
+#include "ui_TransactionHistoryDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -520,6 +525,26 @@ TEST_F(WorkspaceTest, UnrecognisedPasteOnAnUnchangedOrderChangesNothing) {
   EXPECT_EQ(order().traRecipientName1, QStringLiteral("ANTON"));
 }
 
+TEST_F(WorkspaceTest, AnOrderOpenedAgainInTheHistoryReturnsToTheSidebar) {
+  add(traSepa, QStringLiteral("Offen"));
+  const int processed = add(traSepa, QStringLiteral("Erledigt"));
+  add(traSepa, QStringLiteral("Anderes Konto"), 1000, false, addAccount(QStringLiteral("Neben")));
+  ASSERT_TRUE(TTransactionData().SetProcessed({QString::number(processed)}));
+  show();
+  ScopedModalRunner runner([](QDialog& dialog) {
+    auto* history = qobject_cast<TTransactionHistoryForm*>(&dialog);
+    EXPECT_TRUE(history);
+    if (!history) return int(QDialog::Rejected);
+    EXPECT_EQ(history->Model().rowCount(), 1) << "the account's processed orders";
+    history->ui().dbg_history->selectRow(0);
+    history->ReOpenTransactionAction->trigger();
+    return int(QDialog::Accepted);
+  });
+  action(QStringLiteral("ShowTransactionHistory"))->trigger();
+  EXPECT_EQ(runner.runs, 1);
+  EXPECT_EQ(shownRows(), (QStringList{QStringLiteral("Erledigt (10 EUR)"), QStringLiteral("Offen (10 EUR)")}));
+}
+
 // ---------------------------------------------------------------- page protocol
 
 TEST_F(WorkspaceTest, ReturningAfterAnAccountChangeShowsANewOrderOfTheNewAccount) {
@@ -710,9 +735,15 @@ TEST_F(WorkspaceTest, TheExportActionsSitInTheToolbarMenusAndTheDataMenu) {
 TEST_F(WorkspaceTest, AnExportActionRunsTheExportFlow) {
   add(traSepa, QStringLiteral("Anton"));
   show();
+  // The flow's open-orders dialog is cancelled.
+  QStringList dialogs;
+  ScopedModalRunner runner([&](QDialog& dialog) {
+    dialogs << QString::fromLatin1(dialog.metaObject()->className());
+    return int(QDialog::Rejected);
+  });
   try {
     ws->RunExportAction(TExportActionKind::SaveSepaFile);
-    ADD_FAILURE() << "the flow did not run";
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("TOpenTransactionsDlg")});
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Exporting from the workspace is not available yet."));
   }

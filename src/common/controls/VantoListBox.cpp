@@ -45,21 +45,23 @@ class TVantoListBoxDelegate : public QStyledItemDelegate {
   TVantoListBox* list_;
 };
 
-namespace {
-
-// Marks the time a user's mouse or key event is being handled.
-class UserInputScope {
+// Marks the time a user's mouse or key event is being handled. The click is
+// reported when the outermost event is done, so the view has finished moving
+// the selection and a handler that puts it back (a refused change) keeps it.
+class TVantoListBox::UserInputScope {
  public:
-  explicit UserInputScope(int& depth) : depth_(depth) { ++depth_; }
-  ~UserInputScope() { --depth_; }
+  explicit UserInputScope(TVantoListBox& list) : list_(list) { ++list_.userInput_; }
+  ~UserInputScope() {
+    if (--list_.userInput_ > 0 || !list_.clickPending_) return;
+    list_.clickPending_ = false;
+    emit list_.OnClick();
+  }
   UserInputScope(const UserInputScope&) = delete;
   UserInputScope& operator=(const UserInputScope&) = delete;
 
  private:
-  int& depth_;
+  TVantoListBox& list_;
 };
-
-}  // namespace
 
 TVantoListBox::TVantoListBox(QWidget* parent) : QListWidget(parent) {
   setItemDelegate(new TVantoListBoxDelegate(this));
@@ -90,11 +92,11 @@ bool TVantoListBox::HasDrawItemHandler() const {
 }
 
 void TVantoListBox::selectionChangedByUser() {
-  if (userInput_ > 0) emit OnClick();
+  if (userInput_ > 0) clickPending_ = true;
 }
 
 void TVantoListBox::mousePressEvent(QMouseEvent* event) {
-  const UserInputScope scope(userInput_);
+  const UserInputScope scope(*this);
   if (event->button() == Qt::RightButton) {
     // Select the item under the mouse as a left click would, so that the
     // context menu acts on it.
@@ -109,16 +111,16 @@ void TVantoListBox::mousePressEvent(QMouseEvent* event) {
 }
 
 void TVantoListBox::mouseMoveEvent(QMouseEvent* event) {
-  const UserInputScope scope(userInput_);
+  const UserInputScope scope(*this);
   QListWidget::mouseMoveEvent(event);
 }
 
 void TVantoListBox::mouseReleaseEvent(QMouseEvent* event) {
-  const UserInputScope scope(userInput_);
+  const UserInputScope scope(*this);
   QListWidget::mouseReleaseEvent(event);
 }
 
 void TVantoListBox::keyPressEvent(QKeyEvent* event) {
-  const UserInputScope scope(userInput_);
+  const UserInputScope scope(*this);
   QListWidget::keyPressEvent(event);
 }

@@ -29,7 +29,8 @@ class TVantoListBox : public QListWidget {
   static QString DisplayText(const QString& item);
 
  signals:
-  // Selection changed by mouse or keyboard (not by the program).
+  // Selection changed by mouse or keyboard (not by the program), reported
+  // once the mouse or key event has been handled.
   void OnClick();
   // When connected, it alone draws an owner-drawn item.
   void OnDrawItem(TVantoListBox* control, int index, const QRect& rect, QStyle::State state, QPainter* canvas);
@@ -45,10 +46,12 @@ class TVantoListBox : public QListWidget {
 
  private:
   friend class TVantoListBoxDelegate;
+  class UserInputScope;
   bool HasDrawItemHandler() const;
   void selectionChangedByUser();
 
   TListBoxStyle style_ = lbStandard;
   int itemHeight_ = 16;
   int userInput_ = 0;
+  bool clickPending_ = false;
 };

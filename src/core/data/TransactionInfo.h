@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -134,6 +135,12 @@ class TTransactionData : public TBaseData {
   // ---- the orders of the sender account traAccountID (none changes this record)
   // "recipient (amount currency)=ID" of every open order, sorted without case.
   QStringList GetNameList() override;
+  // The same lines, each with the order's traDirty mark, from one query.
+  struct TNameListEntry {
+    QString nameValue;
+    bool dirty = false;
+  };
+  QList<TNameListEntry> GetNameListWithDirtyMarks();
   // Comma texts of IDs in ID order; kind traUnknown means every kind.
   QString GetOpenTransactions(TTransactionType pTransactionKind);
   QString GetProcessedTransactions(TTransactionType pTransactionKind);
@@ -214,6 +221,10 @@ class TTransactionData : public TBaseData {
   std::unique_ptr<THBCIBlzBankInfo> bankInfo_;
   QString bankInfoCode_;
 };
+
+// The notation of the dates GetProcessedTransactionDates lists: the
+// locale's short date with the year in full, so a text reads back as its day.
+QString ProcessedDateFormat(const QLocale& pLocale);
 
 // The IDs of the list when each is a whole number (blanks around allowed).
 std::optional<QList<qint64>> TransactionIds(const QStringList& pIdList);

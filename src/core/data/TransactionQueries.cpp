@@ -9,21 +9,21 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 QString kindNumber(TTransactionType kind) { return QString::number(int(kind)); }
 
 QString idsAsCommaText(const QStringList& ids) { return ids.join(QLatin1Char(',')); }
 
-// The locale's short date, with the year written in full so that the text
-// reads back as the same day.
-QString shortDateFormatWithFullYear(const QLocale& locale) {
-  QString format = locale.dateFormat(QLocale::ShortFormat);
+}  // namespace
+
+QString ProcessedDateFormat(const QLocale& pLocale) {
+  QString format = pLocale.dateFormat(QLocale::ShortFormat);
   if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
   return format;
 }
-
-}  // namespace
 
 std::optional<QList<qint64>> TransactionIds(const QStringList& pIdList) {
   QList<qint64> ids;
@@ -61,18 +61,30 @@ QString TTransactionData::idListOf(const QString& condition) {
 
 QStringList TTransactionData::GetNameList() {
   QStringList names;
+  const QList<TNameListEntry> entries = GetNameListWithDirtyMarks();
+  names.reserve(entries.size());
+  for (const TNameListEntry& entry : entries) names.append(entry.nameValue);
+  return names;
+}
+
+QList<TTransactionData::TNameListEntry> TTransactionData::GetNameListWithDirtyMarks() {
+  QList<TNameListEntry> entries;
   TVantoDataSet dataSet(Connection());
-  dataSet.SetSQLText(QStringLiteral("SELECT traID, traRecipientName1, traAmount, traCurrency FROM Transactions "
-                                    "WHERE (traOpenProcess=1) and (") +
+  dataSet.SetSQLText(QStringLiteral("SELECT traID, traRecipientName1, traAmount, traCurrency, traDirty FROM "
+                                    "Transactions WHERE (traOpenProcess=1) and (") +
                      accountCondition() + QLatin1Char(')'));
   dataSet.Open();
   const QLocale locale;
   for (; !dataSet.Eof(); dataSet.Next()) {
-    names.append(dataSet.Fields(1).AsString() + QStringLiteral(" (") + dataSet.Fields(2).AsCurrency().toText(locale) +
-                 QLatin1Char(' ') + dataSet.Fields(3).AsString() + QStringLiteral(")=") + dataSet.Fields(0).AsString());
+    entries.append({dataSet.Fields(1).AsString() + QStringLiteral(" (") + dataSet.Fields(2).AsCurrency().toText(locale) +
+                        QLatin1Char(' ') + dataSet.Fields(3).AsString() + QStringLiteral(")=") +
+                        dataSet.Fields(0).AsString(),
+                    dataSet.Fields(4).AsInteger() == 1});
   }
-  names.sort(Qt::CaseInsensitive);
-  return names;
+  std::sort(entries.begin(), entries.end(), [](const TNameListEntry& a, const TNameListEntry& b) {
+    return a.nameValue.compare(b.nameValue, Qt::CaseInsensitive) < 0;
+  });
+  return entries;
 }
 
 QString TTransactionData::GetOpenTransactions(TTransactionType pTransactionKind) {
@@ -101,7 +113,7 @@ QString TTransactionData::GetProcessedTransactionDates(TTransactionType pTransac
                      QStringLiteral(" GROUP BY traOpenProcessDate ORDER BY traOpenProcessDate DESC"));
   dataSet.Open();
   const QLocale locale;
-  const QString format = shortDateFormatWithFullYear(locale);
+  const QString format = ProcessedDateFormat(locale);
   QStringList dates;
   for (; !dataSet.Eof(); dataSet.Next()) dates.append(locale.toString(dataSet.Fields(0).AsDateTime().date(), format));
   return dates.join(QLatin1Char(','));

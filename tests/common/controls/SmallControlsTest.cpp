@@ -105,6 +105,24 @@ TEST_F(ListBoxTest, ClickFollowsTheUsersSelectionOnly) {
   EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(ListBoxTest, AClickHandlerThatPutsTheSelectionBackKeepsIt) {
+  list.addItems({QStringLiteral("A=1"), QStringLiteral("B=2"), QStringLiteral("C=3")});
+  list.setCurrentRow(0);
+  int clicks = 0;
+  // A refused change: the handler returns to the first row.
+  QObject::connect(&list, &TVantoListBox::OnClick, [&] {
+    ++clicks;
+    list.setCurrentRow(0);
+  });
+  for (int press = 1; press <= 2; ++press) {
+    controlstest::pressKey(&list, Qt::Key_Down);
+    EXPECT_EQ(clicks, press);
+    EXPECT_EQ(list.currentRow(), 0);
+    ASSERT_EQ(list.selectedItems().size(), 1);
+    EXPECT_EQ(list.selectedItems().first()->text(), QStringLiteral("A=1"));
+  }
+}
+
 TEST_F(ListBoxTest, ARightPressSelectsTheItemUnderTheMouse) {
   list.setSelectionMode(QAbstractItemView::ExtendedSelection);
   list.addItems({QStringLiteral("A=1"), QStringLiteral("B=2"), QStringLiteral("C=3")});

@@ -105,7 +105,7 @@ int saveAccount(const QString& name, int onlineType) {
 // Import choices as the wizard stores them: semicolons, one title line,
 // name, IBAN, BIC and amount in columns 1 to 4.
 void storeImportChoices(const QString& group, const QString& path, int currencyField) {
-  const QString key = platform::programRegistryKey() + u"\\"_s + group;
+  const QString key = platform::programRegistryKey() + u"\\"_s + group + u"\\Import"_s;
   platform::RegistryBatch batch;
   const auto number = [&](const QString& name, int value) {
     batch.setValue(key, name, platform::RegValue::dword(quint32(value)));
@@ -159,7 +159,8 @@ int seed(const QStringList& args) {
 }
 
 // "inspect": one line per account "NAME sepa=OPEN/PROCESSED dtazv=OPEN/PROCESSED",
-// then "LastAccount=NAME InitialFrame=N".
+// then "LastAccount=NAME InitialFrame=N", then Main's open orders
+// "recipient (amount currency)|...".
 int inspect(const QStringList&) {
   TGlobalOptions& options = GetGlobalOptions();
   TAccountData account;
@@ -176,6 +177,12 @@ int inspect(const QStringList&) {
     std::printf("%s sepa=%s dtazv=%s\n", qPrintable(name), qPrintable(counts(traSepa)), qPrintable(counts(traEuStd)));
   }
   std::printf("LastAccount=%s InitialFrame=%d\n", qPrintable(lastAccount), options.InitialFrame());
+  account.Load(u"Main"_s);
+  TTransactionData orders;
+  orders.SetAccountID(account.ID());
+  QStringList open = orders.GetNameList();
+  for (QString& entry : open) entry = entry.section(u'=', 0, 0);
+  std::printf("%s\n", qPrintable(open.join(u'|')));
   FinalizeDbConnection();
   FreeGlobalOptions();
   return 0;
@@ -273,8 +280,10 @@ class CommandLineProcess : public ::testing::Test {
     outcome.err = text(process.readAllStandardError());
     return outcome;
   }
-  Outcome zahlora(const QStringList& arguments, const QString& folder = QString()) {
-    return run(u"" ZAHLORA_EXECUTABLE ""_s, arguments, environment, folder);
+  Outcome zahlora(const QStringList& arguments, const QString& folder = QString(), const QString& lang = QString()) {
+    QProcessEnvironment env = environment;
+    if (!lang.isEmpty()) env.insert(u"LANG"_s, lang);
+    return run(u"" ZAHLORA_EXECUTABLE ""_s, arguments, env, folder);
   }
   Outcome scriptedBank(const QStringList& arguments, const QString& lang = u"C.UTF-8"_s) {
     QProcessEnvironment env = environment;
@@ -323,7 +332,7 @@ TEST_F(CommandLineProcess, WritesPaymentFilesWithoutADisplay) {
   EXPECT_TRUE(outcome.out.contains(u"\nNumber of transcations : 2\n"_s)) << outcome.out.toStdString();
   EXPECT_TRUE(outcome.out.endsWith(u"\n"_s) && !outcome.out.contains(u'\r'));
   EXPECT_EQ(schemaErrors(file), QString());
-  EXPECT_EQ(state(), (QStringList{u"Main sepa=0/2 dtazv=2/0"_s, u"Offline sepa=0/0 dtazv=0/0"_s,
+  EXPECT_EQ(state().mid(0, 3), (QStringList{u"Main sepa=0/2 dtazv=2/0"_s, u"Offline sepa=0/0 dtazv=0/0"_s,
                                   u"LastAccount=Main InitialFrame=0"_s}));
 
   // The file is never replaced.
@@ -352,7 +361,7 @@ TEST_F(CommandLineProcess, WritesPaymentFilesWithoutADisplay) {
   const QByteArray z = data.mid(256 + 2 * 768);
   EXPECT_EQ(z.mid(5, 15).toLongLong(), 1234 + 10) << "sum of whole units";
   EXPECT_EQ(z.mid(20, 15).toLongLong(), 2) << "orders";
-  EXPECT_TRUE(data.contains("SOCIETE FRANCAISE") || data.contains("Soci")) << data.constData();
+  EXPECT_TRUE(data.contains("MUELLER HANDEL GMBH") && data.contains("BOULANGERIE DUPONT")) << data.constData();
   EXPECT_EQ(state().value(0), u"Main sepa=0/2 dtazv=0/2"_s);
 }
 
@@ -379,15 +388,22 @@ TEST_F(CommandLineProcess, SelectsAccountsAndImportsWithTheStoredChoices) {
     EXPECT_EQ(state().value(2), c.lastAccount);
   }
 
-  Outcome outcome = zahlora({u"/IMPORTSEPA"_s, csv});
+  // Amounts are read as a German user writes them.
+  const QString german = u"de_DE.UTF-8"_s;
+  Outcome outcome = zahlora({u"/IMPORTSEPA"_s, csv}, QString(), german);
   EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
   EXPECT_EQ(outcome.out, u"2 transactions imported.\n"_s);
-  outcome = zahlora({u"/IMPORTDTAZV"_s, u"import/orders.csv"_s});
+  outcome = zahlora({u"/IMPORTDTAZV"_s, u"import/orders.csv"_s}, QString(), german);
   EXPECT_EQ(outcome.out, u"2 transactions imported.\n"_s) << outcome.err.toStdString();
   // No value: the source of the last import of that kind.
-  outcome = zahlora({u"/IMPORTSEPA"_s});
+  outcome = zahlora({u"/IMPORTSEPA"_s}, QString(), german);
   EXPECT_EQ(outcome.out, u"2 transactions imported.\n"_s) << outcome.err.toStdString();
-  EXPECT_EQ(state().value(0), u"Main sepa=6/0 dtazv=4/0"_s);
+  const QStringList imported = state();
+  EXPECT_EQ(imported.value(0), u"Main sepa=6/0 dtazv=4/0"_s);
+  // Names from the stored columns, the title line left out.
+  EXPECT_EQ(imported.value(3).count(u"ANNA SCHMIDT (12.5 EUR)"_s), 3) << imported.value(3).toStdString();
+  EXPECT_EQ(imported.value(3).count(u"BERND WAGNER (7 EUR)"_s), 3);
+  EXPECT_FALSE(imported.value(3).contains(u"NAME ("_s));
 
   // Nothing carried out and no window to show.
   outcome = zahlora({u"/IMPORTSEPA"_s, root.filePath(u"missing.csv"_s)});
@@ -397,6 +413,22 @@ TEST_F(CommandLineProcess, SelectsAccountsAndImportsWithTheStoredChoices) {
   outcome = zahlora({});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(outcome.err.contains(u"no command-line switch was carried out"_s)) << outcome.err.toStdString();
+  QProcessEnvironment withDisplay = environment;
+  withDisplay.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+  outcome = run(u"" ZAHLORA_EXECUTABLE ""_s, {u"-NOGUI"_s, u"/ACCOUNT"_s, u"Main"_s, u"/WRITESEPA"_s}, withDisplay);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.err.contains(u"/WRITESEPA is carried out only as the first argument"_s))
+      << outcome.err.toStdString();
+  // An exception of the import reaches the crash reporter and the result.
+  writeText(root.filePath(u"orders.xyz"_s), u"x"_s);
+  outcome = zahlora({u"/IMPORTSEPA"_s, root.filePath(u"orders.xyz"_s)});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, u"-ERR Unknown file extension .XYZ of file %1\n"_s.arg(root.filePath(u"orders.xyz"_s)));
+  EXPECT_TRUE(outcome.err.contains(u"The application has encountered a problem."_s));
+  // The question of "uninstall" is declined: nothing is removed.
+  outcome = zahlora({u"-uninstall"_s});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(outcome.err.contains(u"-> [No]"_s)) << outcome.err.toStdString();
   EXPECT_EQ(state().value(0), u"Main sepa=6/0 dtazv=4/0"_s);
 }
 
@@ -404,18 +436,20 @@ TEST_F(CommandLineProcess, OnlineBankingGoesThroughTheScriptedBank) {
   Outcome outcome = scriptedBank({u"/ACCOUNTBALANCE"_s, u"pin123"_s}, u"de_DE.UTF-8"_s);
   EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
   EXPECT_EQ(outcome.out, u"12,50\n"_s);
+  // The PIN keeps its case.
+  const QString refused = u"-ERR Authentication failed\n9931 PIN falsch.\n"_s;
   outcome = scriptedBank({u"/KONTOSTAND"_s, u"PIN123"_s});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(outcome.out.startsWith(u"-ERR "_s)) << outcome.out.toStdString();
+  EXPECT_EQ(outcome.out, refused);
   // Without a PIN nobody can be asked for one.
   outcome = scriptedBank({u"/ACCOUNTBALANCE"_s});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(outcome.out.startsWith(u"-ERR "_s)) << outcome.out.toStdString();
+  EXPECT_EQ(outcome.out, u"-ERR The dialog was aborted\n"_s);
 
   // Refused: the orders stay open and no payment file is left.
   outcome = scriptedBank({u"/WRITEDTAZVHBCI"_s, u"PIN123"_s});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(outcome.out.startsWith(u"-ERR "_s)) << outcome.out.toStdString();
+  EXPECT_EQ(outcome.out, refused);
   EXPECT_EQ(state().value(0), u"Main sepa=2/0 dtazv=2/0"_s);
   EXPECT_EQ(temporaryEntries(), QStringList());
 
@@ -438,7 +472,7 @@ TEST_F(CommandLineProcess, OnlineBankingGoesThroughTheScriptedBank) {
   env.insert(u"ZAHLORA_SCRIPTED_BANK"_s, script);
   outcome = run(u"" ZAHLORA_EXECUTABLE ""_s, {u"/ACCOUNT"_s, u"Main"_s, u"/ACCOUNTBALANCE"_s, u"pin123"_s}, env);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(outcome.out.startsWith(u"-ERR "_s)) << outcome.out.toStdString();
+  EXPECT_TRUE(outcome.out.startsWith(u"-ERR The dialog was aborted\n"_s)) << outcome.out.toStdString();
   EXPECT_FALSE(outcome.out.contains(u"12,50"_s) || outcome.out.contains(u"12.50"_s));
 }
 

@@ -351,6 +351,13 @@ TEST_F(CommandLineProcess, WritesPaymentFilesWithoutADisplay) {
   EXPECT_EQ(outcome.out,
             u"-ERR A file with the name \"%1/Sepa.xml\" already exists\n"_s.arg(root.filePath(u"work/relative"_s)));
 
+  // A folder that cannot be made leaves the switch undone.
+  writeText(root.filePath(u"blocker"_s), u"a file"_s);
+  outcome = zahlora({u"/WRITEDTAZV"_s, root.filePath(u"blocker/sub"_s)});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, QString());
+  EXPECT_TRUE(outcome.err.contains(u"blocker/sub could not be created."_s)) << outcome.err.toStdString();
+
   const QString dtazvFolder = root.filePath(u"dtazv"_s);
   outcome = zahlora({u"/WRITEDTAZV"_s, dtazvFolder});
   EXPECT_EQ(outcome.status, 0) << outcome.out.toStdString() << outcome.err.toStdString();

@@ -4,6 +4,9 @@
 #include "platform/Headless.h"
 #include "platform/ResultSink.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +58,14 @@ TEST(Headless, ResultsEndInLineFeedsOnStandardOutputAndInCrLfOnTheClipboard) {
     EXPECT_EQ(platform::resultLineText(c.result), c.line);
     EXPECT_EQ(platform::resultClipboardText(c.result), c.clipboard);
   }
+}
+
+TEST(Headless, TheClipboardKeepsTheLastResultMeantForIt) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  platform::StandardResultSink sink;
+  sink.put(QStringLiteral("Filename: x\nDate: y"), true);
+  sink.put(QStringLiteral("2 transactions imported."), false);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Filename: x\r\nDate: y"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/data/CountryInfo.h"
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbConnection.h"
+#include "core/database/DbUtils.h"
 #include "core/options/GOptions.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Registry.h"
@@ -188,7 +189,17 @@ int inspect(const QStringList&) {
   return 0;
 }
 
+// "sql STATEMENT": runs the statement on the program database.
+int sql(const QStringList& args) {
+  GetGlobalOptions();
+  const bool done = ExecuteSQL(GetPrimaryDatabase().GetConnection(), args.value(0));
+  FinalizeDbConnection();
+  FreeGlobalOptions();
+  return done ? 0 : 1;
+}
+
 ZAHLORA_TEST_CHILD("cmdline-seed", seed);
+ZAHLORA_TEST_CHILD("cmdline-sql", sql);
 ZAHLORA_TEST_CHILD("cmdline-inspect", inspect);
 
 // ---------------------------------------------------------------- the test's side
@@ -302,6 +313,16 @@ class CommandLineProcess : public ::testing::Test {
     return text(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
   }
 
+  void runSql(const QString& statement) {
+    QProcess child;
+    QProcessEnvironment childEnvironment = environment;
+    childEnvironment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    child.setProcessEnvironment(childEnvironment);
+    testsupport::startChild(child, u"cmdline-sql"_s, {statement});
+    EXPECT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << statement.toStdString();
+  }
+
   QStringList temporaryEntries() {
     return QDir(root.filePath(u"tmp"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
   }
@@ -358,9 +379,17 @@ TEST_F(CommandLineProcess, WritesPaymentFilesWithoutADisplay) {
   EXPECT_EQ(outcome.out, QString());
   EXPECT_TRUE(outcome.err.contains(u"blocker/sub could not be created."_s)) << outcome.err.toStdString();
 
+  // Written, but the orders cannot be marked processed: a failure that
+  // names the file, then the report.
+  runSql(u"CREATE TRIGGER keep_open BEFORE UPDATE ON Transactions BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
   const QString dtazvFolder = root.filePath(u"dtazv"_s);
   outcome = zahlora({u"/WRITEDTAZV"_s, dtazvFolder});
-  EXPECT_EQ(outcome.status, 0) << outcome.out.toStdString() << outcome.err.toStdString();
+  EXPECT_EQ(outcome.status, 1) << outcome.err.toStdString();
+  EXPECT_TRUE(outcome.out.startsWith(u"-ERR The file %1/DTAZV.TXT was written, but its orders could not be marked as "
+                                     u"processed: they are still open.\n"_s.arg(dtazvFolder)))
+      << outcome.out.toStdString();
+  EXPECT_EQ(state().value(0), u"Main sepa=0/2 dtazv=2/0"_s);
+  runSql(u"DROP TRIGGER keep_open"_s);
   const auto dtazv = platform::banking::CreateBACDTAZVFile();
   ASSERT_NO_THROW(dtazv->Load(dtazvFolder + u"/DTAZV.TXT"_s));
   const QByteArray data = dtazv->Data();
@@ -369,7 +398,6 @@ TEST_F(CommandLineProcess, WritesPaymentFilesWithoutADisplay) {
   EXPECT_EQ(z.mid(5, 15).toLongLong(), 1234 + 10) << "sum of whole units";
   EXPECT_EQ(z.mid(20, 15).toLongLong(), 2) << "orders";
   EXPECT_TRUE(data.contains("MUELLER HANDEL GMBH") && data.contains("BOULANGERIE DUPONT")) << data.constData();
-  EXPECT_EQ(state().value(0), u"Main sepa=0/2 dtazv=0/2"_s);
 }
 
 TEST_F(CommandLineProcess, SelectsAccountsAndImportsWithTheStoredChoices) {

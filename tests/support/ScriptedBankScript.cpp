@@ -68,7 +68,8 @@ class ScriptedBankFromFile final : public platform::banking::BankConnection {
   QString DialogUnavailableReason(const platform::banking::BACContact& contact) const override {
     return bank->DialogUnavailableReason(contact);
   }
-  std::unique_ptr<platform::banking::BankSession> OpenSession(const platform::banking::BACContact& contact) override {
+  std::unique_ptr<platform::banking::BankSession> OpenSession(
+      const platform::banking::BACContact& contact) override {
     return std::make_unique<ScriptedSessionFromFile>(bank->OpenSession(contact), pin, refusal, record);
   }
 };
@@ -77,7 +78,8 @@ class ScriptedBankFromFile final : public platform::banking::BankConnection {
 
 std::shared_ptr<platform::banking::BankConnection> LoadScriptedBank(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("The bank script cannot be read: " + path.toStdString());
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("The bank script cannot be read: " + path.toStdString());
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
   if (!document.isObject())
@@ -92,7 +94,8 @@ std::shared_ptr<platform::banking::BankConnection> LoadScriptedBank(const QStrin
   for (const QJsonValue& entry : script.value(QStringLiteral("bankParameters")).toArray()) {
     const QJsonObject parameter = entry.toObject();
     const int version = parameter.value(QStringLiteral("version")).toInt(1);
-    bank.answer.bankParameters.append({version, BACSegment(parameter.value(QStringLiteral("code")).toString(), version)});
+    const QString code = parameter.value(QStringLiteral("code")).toString();
+    bank.answer.bankParameters.append({version, BACSegment(code, version)});
   }
   for (const QJsonValue& entry : script.value(QStringLiteral("accounts")).toArray()) {
     const QJsonObject values = entry.toObject();
@@ -119,7 +122,8 @@ std::shared_ptr<platform::banking::BankConnection> LoadScriptedBank(const QStrin
     QList<ReturnValue> message = returnValues(values.value(QStringLiteral("messageReturns")));
     if (message.isEmpty()) message = {{QStringLiteral("0010"), QStringLiteral("Nachricht entgegengenommen."), {}}};
     answer.segments.append(returnSegment(QStringLiteral("HIRMG"), 0, message));
-    answer.segments.append(returnSegment(QStringLiteral("HIRMS"), order, returnValues(values.value(QStringLiteral("returns")))));
+    answer.segments.append(
+        returnSegment(QStringLiteral("HIRMS"), order, returnValues(values.value(QStringLiteral("returns")))));
     const QJsonObject balance = values.value(QStringLiteral("balance")).toObject();
     if (!balance.isEmpty())
       answer.segments.append(balanceSegment(order, balance.value(QStringLiteral("debitCredit")).toString(),

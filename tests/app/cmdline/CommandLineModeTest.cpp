@@ -67,7 +67,8 @@ TEST_F(CommandLineMode, SettingsWithoutADisplayIsAFailure) {
   EXPECT_TRUE(run.done);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_FALSE(asked);
-  EXPECT_EQ(sink.results, (QList<std::pair<QString, bool>>{{QStringLiteral("-ERR /SETTINGS needs a visible window."), true}}));
+  EXPECT_EQ(sink.results,
+            (QList<std::pair<QString, bool>>{{QStringLiteral("-ERR /SETTINGS needs a visible window."), true}}));
 }
 
 }  // namespace

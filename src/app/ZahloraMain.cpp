@@ -20,24 +20,6 @@
 
 #include <cstdio>
 
-namespace {
-
-void toStandardError(const QString& line) {
-  std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
-  std::fflush(stderr);
-}
-
-// The end of a run that has nothing to carry out and no window to show.
-int endWithoutWindow() {
-  const QString text = QStringLiteral("%1: no command-line switch was carried out, and there is no window to show.")
-                           .arg(platform::applicationTitle());
-  toStandardError(text);
-  if (IsNoGuiMode()) WriteEventLog(text, platform::EVENTLOG_WARNING_TYPE, 0);
-  return 1;
-}
-
-}  // namespace
-
 int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
   // Decided before the application object exists, which loads the platform.
   const bool headless = platform::SelectOffscreenPlatformWithoutDisplay();
@@ -133,7 +115,9 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
     if (window.CommandLineHandled()) {
       result = window.CommandLineExitStatus();
     } else if (windowless) {
-      result = endWithoutWindow();
+      // The window left the arguments alone; without a window the command
+      // line always ends the run.
+      result = ProcessCommandLine(CommandLineArguments(), {}).exitStatus;
     } else {
       window.show();
       result = QApplication::exec();

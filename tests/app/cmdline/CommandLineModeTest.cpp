@@ -71,4 +71,14 @@ TEST_F(CommandLineMode, SettingsWithoutADisplayIsAFailure) {
             (QList<std::pair<QString, bool>>{{QStringLiteral("-ERR /SETTINGS needs a visible window."), true}}));
 }
 
+TEST_F(CommandLineMode, WithAWindowIgnoredSwitchesLeaveTheStartToIt) {
+  for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("/ACCOUNT"), QStringLiteral("Main"),
+                                                                  QStringLiteral("/WRITESEPA")}}) {
+    const TCommandLineRun run = ProcessCommandLine(arguments, {});
+    EXPECT_FALSE(run.done);
+    EXPECT_EQ(run.exitStatus, 0);
+  }
+  EXPECT_TRUE(sink.results.isEmpty());
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 #include "app/ZahloraMain.h"
 
 #include "app/DataMod.h"
-#include "app/VersionCaption.h"
+#include "app/cmdline/CommandLineMode.h"
 #include "app/mainwindow/Zahlora2MainForm.h"
 #include "common/forms/VantoAboutBox.h"
 #include "common/forms/VantoForm.h"
@@ -14,12 +14,32 @@
 #include "core/data/AccountInfo.h"
 #include "core/database/DbConnection.h"
 #include "core/options/GOptions.h"
+#include "platform/Headless.h"
 #include "platform/ProgramInfo.h"
+#include "platform/banking/PinPrompter.h"
 
 #include <cstdio>
 
 int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
+  // Decided before the application object exists, which loads the platform.
+  const bool headless = platform::SelectOffscreenPlatformWithoutDisplay();
   TCrashReportingApplication app(argc, argv);
+  platform::SetHeadless(headless);
+  // Nobody could answer a box that nobody sees: questions go to standard
+  // error and are declined.
+  platform::StandardErrorPrompter headlessPrompter;
+  struct PrompterScope {
+    platform::Prompter* installed;
+    explicit PrompterScope(platform::Prompter* prompter) : installed(prompter) {
+      if (installed) platform::Prompter::install(installed);
+    }
+    ~PrompterScope() {
+      if (installed) platform::Prompter::install(nullptr);
+    }
+    PrompterScope(const PrompterScope&) = delete;
+    PrompterScope& operator=(const PrompterScope&) = delete;
+  } prompterScope(headless ? &headlessPrompter : nullptr);
+
   // The worker pool lives from here to the end, and goes before the
   // application object (its workers report their end on the main thread).
   struct GlobalPoolScope {
@@ -53,18 +73,38 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
   }
   InitializeDbConnection();
   if (hooks.afterInitialisation) hooks.afterInitialisation();
+  {
+    THBCIBankingSetup banking = THBCIBankingSetup::Installed();
+    if (hooks.bankConnection) banking.connection = hooks.bankConnection();
+    if (headless) banking.pinPrompter = std::make_shared<platform::banking::CancellingPinPrompter>();
+    SetHBCIBanking(std::make_unique<THBCIBanking>(std::move(banking)));
+  }
   // The banking components' self-check logs what it finds; start-up goes on.
   GetHBCIBanking().EnsureDDBACFunctional();
-  // "install" and "uninstall" end the program here, before any window.
-  if (GetGlobalOptions().ManageParameters()) {
-    SetHBCIBanking(nullptr);
+
+  // Ends the units in reverse: the current account, the database, the
+  // banking object, the settings (saved unless uninstalling).
+  const auto finish = [](int status) {
+    FreeCurrentAccount();
     FinalizeDbConnection();
+    SetHBCIBanking(nullptr);
     FreeGlobalOptions();
     FinalizeADSISearch();
-    return 0;
-  }
+    return status;
+  };
+
+  // "install" and "uninstall" end the program here, before any window.
+  DebugLog(QStringLiteral("Manage Params"));
+  if (GetGlobalOptions().ManageParameters()) return finish(0);
+  DebugLog(QStringLiteral("Manage Params done."));
 
   SetLastAccountSource([] { return GetGlobalOptions().LastAccount(); });
+
+  const bool windowless = headless || IsNoGuiMode();
+  // Nothing to carry out and no window to show: the command line says so
+  // and ends the run, before the window loads anything.
+  if (windowless && !CommandLineHasWork(CommandLineArguments()))
+    return finish(ProcessCommandLine(CommandLineArguments(), {}).exitStatus);
 
   QApplication::setWindowIcon(ProgramIcon());
   int result = 0;
@@ -74,20 +114,15 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
     TApplicationState::SetMainForm(&window);
     if (window.CommandLineHandled()) {
       result = window.CommandLineExitStatus();
+    } else if (windowless) {
+      // The window left the arguments alone; without a window the command
+      // line always ends the run.
+      result = ProcessCommandLine(CommandLineArguments(), {}).exitStatus;
     } else {
-      if (IsNoGuiMode()) {
-        HideApplication();
-      } else {
-        window.show();
-      }
+      window.show();
       result = QApplication::exec();
     }
     TApplicationState::SetMainForm(nullptr);
   }
-  FreeCurrentAccount();
-  SetHBCIBanking(nullptr);
-  FinalizeDbConnection();
-  FreeGlobalOptions();
-  FinalizeADSISearch();
-  return result;
+  return finish(result);
 }

@@ -20,4 +20,15 @@ struct TCommandLineRun {
 };
 
 // `arguments` are the program's arguments without the program itself.
+// Results go to the installed platform::ResultSink; the exit status is 1
+// when one of them is a failure ("-ERR ..."). Without a window to show (the
+// switch NOGUI, or no display) a run that carries out nothing ends too, with
+// status 1 and a line on standard error.
 TCommandLineRun ProcessCommandLine(const QStringList& arguments, const TCommandLineHost& host);
+
+// Whether the arguments name anything for the command line to carry out.
+bool CommandLineHasWork(const QStringList& arguments);
+
+// Said when the written orders could not be marked as processed.
+inline const QString kTextOrdersStillOpen =
+    QStringLiteral("The file %1 was written, but its orders could not be marked as processed: they are still open.");

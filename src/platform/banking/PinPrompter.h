@@ -29,4 +29,11 @@ class PinDialogPrompter final : public PinPrompter {
   DialogRunner runner_;
 };
 
+// Never has a PIN: where nobody can answer (no display), a dialog that needs
+// one is not begun.
+class CancellingPinPrompter final : public PinPrompter {
+ public:
+  std::optional<QString> AskPin(const BACContact&) override { return std::nullopt; }
+};
+
 }  // namespace platform::banking

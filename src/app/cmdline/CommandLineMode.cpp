@@ -1,5 +1,7 @@
 #include "app/cmdline/CommandLineMode.h"
 
+#include "app/workspace/TransactionExportFlow.h"
+
 #include "app/cmdline/CommandLineParser.h"
 #include "common/controls/ProgressIndicator.h"
 #include "common/support/VantoEurekaLog.h"
@@ -210,10 +212,10 @@ class CommandLineRun {
   }
 
   // The written orders marked processed; the message says what happened.
-  QString markProcessed(TTransactionData& orders, const QStringList& ids, const QString& fileName,
+  QString markProcessed(TTransactionData& orders, const QStringList& ids, const QString& notMarkedText,
                         const QString& message) {
     if (orders.SetProcessed(ids)) return message;
-    return failure(kTextOrdersStillOpen.arg(fileName) + QStringLiteral("\r\n") + message);
+    return failure(notMarkedText + QStringLiteral("\r\n") + message);
   }
 
   void write(TTransactionType kind, const std::optional<QString>& folderValue) {
@@ -228,7 +230,7 @@ class CommandLineRun {
     const QString fileName = QDir(folder).filePath(exportOptions(kind).FileName());
     QString message;
     if (writeFile(orders, kind, fileName, ids, message))
-      put(markProcessed(orders, ids, fileName, message), true);
+      put(markProcessed(orders, ids, kTextFileNotMarked.arg(fileName), message), true);
     else
       put(failure(message), true);
   }
@@ -258,7 +260,7 @@ class CommandLineRun {
     const bool sent = kind == traEuStd ? banking.SendDTAZV(contact, bankAccount, file.FilePath(), message, pin)
                                        : banking.SendSepaFile(contact, bankAccount, file.FilePath(), message, pin);
     if (sent)
-      put(markProcessed(orders, ids, file.FilePath(), message), true);
+      put(markProcessed(orders, ids, kTextSentNotMarked, message), true);
     else
       put(failure(message), true);
   }

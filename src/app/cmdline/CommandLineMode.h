@@ -29,6 +29,3 @@ TCommandLineRun ProcessCommandLine(const QStringList& arguments, const TCommandL
 // Whether the arguments name anything for the command line to carry out.
 bool CommandLineHasWork(const QStringList& arguments);
 
-// Said when the written orders could not be marked as processed.
-inline const QString kTextOrdersStillOpen =
-    QStringLiteral("The file %1 was written, but its orders could not be marked as processed: they are still open.");

@@ -38,13 +38,6 @@ const QString kTextCouldNotSave =
     QStringLiteral("Could not save transactions to \"%1\".\r\nThe system returned with the error: %2");
 const QString kTextNoPrivateFolder =
     QStringLiteral("No private folder could be created in the temporary folder \"%1\".");
-const QString kTextFileNotMarked = QStringLiteral(
-    "The transactions were saved to \"%1\", but they could not be marked as processed.\r\n"
-    "They are still listed as open transactions: make sure they are not paid twice.");
-const QString kTextSentNotMarked = QStringLiteral(
-    "The transactions were sent to the bank, but they could not be marked as processed.\r\n"
-    "They are still listed as open transactions: make sure they are not sent again.");
-
 const TExportActionInfo kInfos[] = {
     {TExportActionKind::SaveDtaZvFile, QStringLiteral("SaveAsDtaZvFileAction"), QStringLiteral("Save to DTAZV file"),
      QStringLiteral("Save all EU-Standard-Transactions to file"), traEuStd, false},

@@ -14,6 +14,15 @@
 class QWidget;
 class TTransactionData;
 
+// Said when orders written to a file or sent to the bank could not be marked
+// as processed afterwards: they are still open and must not be paid twice.
+inline const QString kTextFileNotMarked = QStringLiteral(
+    "The transactions were saved to \"%1\", but they could not be marked as processed.\r\n"
+    "They are still listed as open transactions: make sure they are not paid twice.");
+inline const QString kTextSentNotMarked = QStringLiteral(
+    "The transactions were sent to the bank, but they could not be marked as processed.\r\n"
+    "They are still listed as open transactions: make sure they are not sent again.");
+
 enum class TExportActionKind {
   SaveDtaZvFile,   // "Save to DTAZV file"
   SaveSepaFile,    // "Save to Sepa file"

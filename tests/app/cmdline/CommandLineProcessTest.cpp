@@ -385,8 +385,9 @@ TEST_F(CommandLineProcess, WritesPaymentFilesWithoutADisplay) {
   const QString dtazvFolder = root.filePath(u"dtazv"_s);
   outcome = zahlora({u"/WRITEDTAZV"_s, dtazvFolder});
   EXPECT_EQ(outcome.status, 1) << outcome.err.toStdString();
-  EXPECT_TRUE(outcome.out.startsWith(u"-ERR The file %1/DTAZV.TXT was written, but its orders could not be marked as "
-                                     u"processed: they are still open.\n"_s.arg(dtazvFolder)))
+  EXPECT_TRUE(outcome.out.startsWith(u"-ERR The transactions were saved to \"%1/DTAZV.TXT\", but they could not be "
+                                     u"marked as processed.\nThey are still listed as open transactions: make sure "
+                                     u"they are not paid twice.\n"_s.arg(dtazvFolder)))
       << outcome.out.toStdString();
   EXPECT_EQ(state().value(0), u"Main sepa=0/2 dtazv=2/0"_s);
   runSql(u"DROP TRIGGER keep_open"_s);

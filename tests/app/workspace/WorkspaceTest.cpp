@@ -741,12 +741,8 @@ TEST_F(WorkspaceTest, AnExportActionRunsTheExportFlow) {
     dialogs << QString::fromLatin1(dialog.metaObject()->className());
     return int(QDialog::Rejected);
   });
-  try {
-    ws->RunExportAction(TExportActionKind::SaveSepaFile);
-    EXPECT_EQ(dialogs, QStringList{QStringLiteral("TOpenTransactionsDlg")});
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Exporting from the workspace is not available yet."));
-  }
+  ws->RunExportAction(TExportActionKind::SaveSepaFile);
+  EXPECT_EQ(dialogs, QStringList{QStringLiteral("TOpenTransactionsDlg")});
 }
 
 }  // namespace

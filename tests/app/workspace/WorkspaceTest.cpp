@@ -11,7 +11,6 @@
 #include "common/controls/ControlsTestSupport.h"
 #include "common/controls/VantoListBox.h"
 #include "common/controls/VantoValidationEdit.h"
-#include "common/support/Exceptions.h"
 #include "core/data/TransactionTestSupport.h"
 #include "core/database/DbUtils.h"
 #include "core/options/GOptions.h"

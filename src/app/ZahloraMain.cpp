@@ -1,6 +1,7 @@
 #include "app/ZahloraMain.h"
 
 #include "app/DataMod.h"
+#include "app/StartupProbe.h"
 #include "app/VersionCaption.h"
 #include "app/mainwindow/Zahlora2MainForm.h"
 #include "common/forms/VantoAboutBox.h"
@@ -55,6 +56,7 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
   if (hooks.afterInitialisation) hooks.afterInitialisation();
   // The banking components' self-check logs what it finds; start-up goes on.
   GetHBCIBanking().EnsureDDBACFunctional();
+  startupprobe::Mark("start and banking check");
   // "install" and "uninstall" end the program here, before any window.
   if (GetGlobalOptions().ManageParameters()) {
     SetHBCIBanking(nullptr);
@@ -64,6 +66,7 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
     return 0;
   }
 
+  startupprobe::Mark("settings");
   SetLastAccountSource([] { return GetGlobalOptions().LastAccount(); });
 
   QApplication::setWindowIcon(ProgramIcon());

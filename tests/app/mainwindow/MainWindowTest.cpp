@@ -495,6 +495,11 @@ TEST_F(MainWindowTest, AnUpdatePassReadsMemoryOnly) {
   updatePass();
   EXPECT_FALSE(action("FilePrintSetup1")->isEnabled());
   EXPECT_FALSE(queriedOnUserInterfaceThread);
+
+  controlstest::saveScreenshot(window->grab(), QStringLiteral("MainWindowAccounts"));
+  action("TransactionManagerAction")->trigger();
+  ASSERT_EQ(window->CurrentView(), 1);
+  controlstest::saveScreenshot(window->grab(), QStringLiteral("MainWindowTransactions"));
 }
 
 // ---------------------------------------------------------------- relocation

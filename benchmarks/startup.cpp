@@ -85,21 +85,23 @@ Run startOnce() {
   environment.insert(QStringLiteral("ZAHLORA_STARTUP_PROBE"), QStringLiteral("1"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   program.setProcessEnvironment(environment);
+  program.setReadChannel(QProcess::StandardError);
   QElapsedTimer timer;
   timer.start();
   program.start(QStringLiteral(ZAHLORA_EXECUTABLE), {});
   Run run;
   QByteArray error;
-  while (program.waitForReadyRead(30000) || program.state() == QProcess::Running) {
-    program.setReadChannel(QProcess::StandardError);
+  for (;;) {
+    const bool more = program.waitForReadyRead(30000);
     error += program.readAllStandardError();
     const qsizetype at = error.indexOf("startup probe: ");
-    if (at >= 0 && error.indexOf('\n', at) > at) {
+    const qsizetype end = at >= 0 ? error.indexOf('\n', at) : -1;
+    if (end > at) {
       run.ms = timer.nsecsElapsed() / 1e6;
-      run.phases = QString::fromLocal8Bit(error.mid(at, error.indexOf('\n', at) - at));
+      run.phases = QString::fromLocal8Bit(error.mid(at, end - at));
       break;
     }
-    if (timer.elapsed() > 60000) break;
+    if (!more || timer.elapsed() > 60000) break;
   }
   if (!program.waitForFinished(30000)) program.kill();
   if (run.phases.isEmpty()) {

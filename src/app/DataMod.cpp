@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTextEdit>
 
 #include <cmath>
@@ -102,8 +103,12 @@ QKeyEvent keyOf(QKeySequence::StandardKey pCommand) {
 // Sends the command's key to the focused widget, so that the control's own
 // handling runs: TVantoEdit and the memo paste through their filters.
 void sendCommand(QKeySequence::StandardKey pCommand) {
+  // A control that does not take the key must not bring the action back.
+  static bool sending = false;
   QWidget* focus = QApplication::focusWidget();
-  if (!focus) return;
+  if (!focus || sending) return;
+  sending = true;
+  const auto done = qScopeGuard([] { sending = false; });
   QKeyEvent press = keyOf(pCommand);
   QApplication::sendEvent(focus, &press);
   QKeyEvent release(QEvent::KeyRelease, press.key(), press.modifiers());

@@ -255,13 +255,13 @@ void TZahlora2Main::CreateActions() {
 
   if (DataMod) {
     DataMod->AddEditActionsTo(ui_->EditMenu);
+    // The edit actions run from their own triggers; one update function
+    // enables all five for the focused control.
     const QList<QAction*> editActions = DataMod->EditActions();
-    for (QAction* action : editActions) {
-      windowActions_->Add(action, [] {});
-    }
     windowActions_->Add(editActions.first(), [] {}, [this](QAction&) {
       if (DataMod) DataMod->UpdateEditActions(QApplication::focusWidget(), clipboardHasText_);
     });
+    for (QAction* action : editActions.mid(1)) windowActions_->Add(action, [] {});
   }
 
   QClipboard* clipboard = QGuiApplication::clipboard();

@@ -17,6 +17,7 @@
 #include "core/import/FirstVersionFixture.h"
 #include "core/import/ImportV1.h"
 #include "core/options/GOptions.h"
+#include "platform/BuildInfo.h"
 #include "platform/CrashReporter.h"
 #include "platform/PrintService.h"
 #include "platform/ProgramInfo.h"
@@ -332,7 +333,7 @@ TEST_F(MainWindowTest, TheClipboardIsOfferedTrimmedOncePerActivation) {
   for (const Case& c : cases) {
     QGuiApplication::clipboard()->setText(c.clipboard);
     log.clear();
-    window->ApplicationEventsActivate();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(log, c.offered.isEmpty() ? QStringList() : QStringList{"post 0 CLIPBOARD-DATA " + c.offered});
   }
   // Not under a modal dialog: the page must not change beneath it.
@@ -666,6 +667,65 @@ TEST_F(MainWindowTest, HelpShowsTheContentsAndAnIndexOfTheKeywords) {
   action("HelpIndexAction")->trigger();
   EXPECT_TRUE(HelpWindow()->toHtml().contains(QStringLiteral("qrc:/help/settings.html")));
   HelpWindow()->close();
+}
+
+TEST_F(MainWindowTest, TheEditActionsWorkOnTheFocusedControlThroughItsOwnFilter) {
+  recordPages();
+  open();
+  auto* digits = new TVantoEdit(page(0));
+  digits->SetValidChars(QStringLiteral("0123456789"));
+  digits->show();
+  digits->setFocus();
+  QGuiApplication::clipboard()->setText(QStringLiteral("12ab34"));
+  updatePass();
+  EXPECT_TRUE(dataMod.EditPaste1()->isEnabled());
+  EXPECT_FALSE(dataMod.EditCopy1()->isEnabled());
+  EXPECT_FALSE(dataMod.EditUndo1()->isEnabled());
+  dataMod.EditPaste1()->trigger();
+  EXPECT_EQ(digits->text(), QStringLiteral("1234"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12ab34"));
+  updatePass();
+  dataMod.EditSelectAll1()->trigger();
+  updatePass();
+  EXPECT_TRUE(dataMod.EditCut1()->isEnabled());
+  EXPECT_TRUE(dataMod.EditUndo1()->isEnabled());
+  dataMod.EditCut1()->trigger();
+  EXPECT_EQ(digits->text(), QString());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1234"));
+  updatePass();
+  dataMod.EditUndo1()->trigger();
+  EXPECT_EQ(digits->text(), QStringLiteral("1234"));
+  // Read-only text can be copied, not changed.
+  digits->setReadOnly(true);
+  digits->selectAll();
+  updatePass();
+  EXPECT_TRUE(dataMod.EditCopy1()->isEnabled());
+  EXPECT_FALSE(dataMod.EditCut1()->isEnabled());
+  EXPECT_FALSE(dataMod.EditPaste1()->isEnabled());
+  // A control without text: nothing to do.
+  page(0)->setFocus();
+  updatePass();
+  for (QAction* a : dataMod.EditActions()) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, InfoShowsTheAboutBoxWithoutLinksThatWereNotConfigured) {
+  recordPages();
+  open();
+  QStringList hidden;
+  controlstest::ScopedModalRunner runner([&](QDialog& dialog) {
+    for (const char* name : {"EMail", "ProductHomeLink"}) {
+      auto* link = dialog.findChild<QWidget*>(QString::fromLatin1(name));
+      EXPECT_TRUE(link) << name;
+      if (link && link->isHidden()) hidden << QString::fromLatin1(name);
+    }
+    return int(QDialog::Accepted);
+  });
+  action("HelpInfoAction")->trigger();
+  EXPECT_EQ(runner.runs, 1);
+  QStringList unconfigured;
+  if (QString::fromUtf8(platform::build::kSupportMail).isEmpty()) unconfigured << QStringLiteral("EMail");
+  if (QString::fromUtf8(platform::build::kProductPage).isEmpty()) unconfigured << QStringLiteral("ProductHomeLink");
+  EXPECT_EQ(hidden, unconfigured);
 }
 
 TEST_F(MainWindowTest, CopyConfigurationPutsTheAccountsDataOnTheClipboard) {

@@ -107,10 +107,16 @@ int newUserDriver(const QStringList& args) {
   close.type = atomNamed(connection, "WM_PROTOCOLS");
   close.data.data32[0] = atomNamed(connection, "WM_DELETE_WINDOW");
   close.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
-  xcb_flush(connection);
+  // Asked again every few seconds, as a user would click again, while the
+  // program has not ended.
+  bool ended = false;
+  for (int i = 0; i < 6 && !ended; ++i) {
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    xcb_flush(connection);
+    ended = program.waitForFinished(5000);
+  }
   xcb_disconnect(connection);
-  if (!program.waitForFinished(30000)) {
+  if (!ended) {
     program.kill();
     program.waitForFinished(10000);
     return 93;
@@ -153,7 +159,10 @@ TEST(ZahloraAsNewUser, StartsWithAPrivateDatabaseAndStoresTheAccountsPageAtClose
   QProcess xvfb;
   xvfb.setProcessEnvironment(environment);
   xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
-  xvfb.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+  // A display number of its own: two servers started at once by "-a" alone
+  // may pick the same one.
+  const QString serverNumber = QString::number(100 + QCoreApplication::applicationPid() % 800);
+  xvfb.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-n"), serverNumber, QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
                        QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
                        QStringLiteral("new-user-driver"), picture});
   ASSERT_TRUE(xvfb.waitForFinished(120000));

@@ -541,6 +541,28 @@ TEST_F(MainWindowTest, ARelocatedDatabaseRebuildsThePagesAndReloadsTheAccount) {
   EXPECT_EQ(menuTitles(), (QStringList{"File", "Edit", "Page 0", "Help"}));
 }
 
+TEST_F(MainWindowTest, ADatabaseWithoutTheAccountLeavesTheWorkspaceForTheAccountsPage) {
+  recordPages();
+  open();
+  press(Qt::Key_F3);
+  ASSERT_EQ(window->CurrentView(), 1);
+  const QString folder = path(QStringLiteral("other"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QFile::copy(path(QStringLiteral("eu.mdb")), folder + QStringLiteral("/eu.mdb")));
+  {
+    auto other = dbtest::openFile(folder + QStringLiteral("/eu.mdb"));
+    ASSERT_TRUE(ExecuteSQL(other.get(), QStringLiteral("DELETE FROM Accounts")));
+  }
+  prompter.expect(folder, PromptButton::Yes);
+  EXPECT_EQ(RelocateProgramDatabase(GetPrimaryDatabase(), *options, folder, *window, window.get()),
+            TRelocationResult::Moved);
+  EXPECT_FALSE(CurrentAccount().HasID());
+  EXPECT_EQ(window->CurrentView(), 0);
+  EXPECT_TRUE(page(0) && page(0)->isVisible());
+  EXPECT_FALSE(window->Frame(1));
+  EXPECT_TRUE(action("AccountManagerAction")->isChecked());
+}
+
 // ---------------------------------------------------------------- first version
 
 class FirstVersionOfferTest : public MainWindowTest {

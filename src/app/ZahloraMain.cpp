@@ -1,6 +1,7 @@
 #include "app/ZahloraMain.h"
 
 #include "app/DataMod.h"
+#include "app/StartupProbe.h"
 #include "app/cmdline/CommandLineMode.h"
 #include "app/mainwindow/Zahlora2MainForm.h"
 #include "common/forms/VantoAboutBox.h"
@@ -81,6 +82,7 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
   }
   // The banking components' self-check logs what it finds; start-up goes on.
   GetHBCIBanking().EnsureDDBACFunctional();
+  startupprobe::Mark("start and banking check");
 
   // Ends the units in reverse: the current account, the database, the
   // banking object, the settings (saved unless uninstalling).
@@ -97,6 +99,7 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
   DebugLog(QStringLiteral("Manage Params"));
   if (GetGlobalOptions().ManageParameters()) return finish(0);
   DebugLog(QStringLiteral("Manage Params done."));
+  startupprobe::Mark("settings");
 
   SetLastAccountSource([] { return GetGlobalOptions().LastAccount(); });
 

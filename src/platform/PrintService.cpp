@@ -20,6 +20,7 @@ struct Selection {
   QString printerName;
   QString pdfFile;
   QSizeF pdfPageSizeMm;
+  QPageLayout pageLayout;
 };
 
 Selection& selection() {
@@ -57,9 +58,11 @@ bool openPrinter(QPrinter& printer, const QString& jobName, QString& target, QSt
   QString printerName;
   QString pdfFile;
   QSizeF pdfPageSizeMm;
+  QPageLayout pageLayout;
   {
     QMutexLocker lock(&selection().mutex);
     printerName = selection().printerName;
+    pageLayout = selection().pageLayout;
     pdfFile = selection().pdfFile;
     pdfPageSizeMm = selection().pdfPageSizeMm;
   }
@@ -82,6 +85,7 @@ bool openPrinter(QPrinter& printer, const QString& jobName, QString& target, QSt
       error = QStringLiteral("The printer \"%1\" is not available.").arg(printerName);
       return false;
     }
+    if (pageLayout.isValid()) printer.setPageLayout(pageLayout);
     target = printerName;
   }
   printer.setDocName(jobName);
@@ -115,6 +119,16 @@ void PrintService::selectPrinter(const QString& printerName) {
 QString PrintService::selectedPrinter() {
   QMutexLocker lock(&selection().mutex);
   return selection().printerName;
+}
+
+void PrintService::setPageLayout(const QPageLayout& layout) {
+  QMutexLocker lock(&selection().mutex);
+  selection().pageLayout = layout;
+}
+
+QPageLayout PrintService::pageLayout() {
+  QMutexLocker lock(&selection().mutex);
+  return selection().pageLayout;
 }
 
 void PrintService::setPdfOutput(const QString& pdfFile, const QSizeF& pageSizeMm) {

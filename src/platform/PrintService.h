@@ -4,6 +4,7 @@
 // printable area with y negative downwards, the way the program's page
 // layouts give their coordinates; a text is placed by its top left corner.
 
+#include <QPageLayout>
 #include <QSizeF>
 #include <QString>
 
@@ -43,6 +44,10 @@ class PrintService {
   // printer. The selection holds for the whole process.
   static void selectPrinter(const QString& printerName);
   static QString selectedPrinter();
+  // Paper and orientation for the jobs on printers from now on, for this run
+  // only; an invalid layout leaves each printer its own default.
+  static void setPageLayout(const QPageLayout& layout);
+  static QPageLayout pageLayout();
   // Jobs go to this PDF file instead of a printer while it is not empty
   // (tests). A page size in millimetres gives the PDF pages that size with the
   // whole page printable; without one the PDF has the printer's default page.

@@ -49,6 +49,9 @@ class TVantoFormBase : public Base {
   void AddKeyPreviewHandler(TVantoFormBehaviour::TKeyPreviewHandler handler) {
     behaviour_->addKeyPreviewHandler(std::move(handler));
   }
+  void AddTextPreviewHandler(TVantoFormBehaviour::TTextPreviewHandler handler) {
+    behaviour_->addTextPreviewHandler(std::move(handler));
+  }
 
   void setVisible(bool visible) override;
 

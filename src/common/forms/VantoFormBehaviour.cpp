@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSessionManager>
@@ -188,6 +189,19 @@ bool TVantoFormBehaviour::AnswerEndSessionQuery(bool allowsInteraction) {
 }
 
 bool TVantoFormBehaviour::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::InputMethod && watched->isWidgetType()) {
+    auto* receiver = static_cast<QWidget*>(watched);
+    const QString committed = static_cast<QInputMethodEvent*>(event)->commitString();
+    // An event the widget ignored travels on to its parents; seen once.
+    const bool passedOnToParent = event == lastInputEvent_ && lastInputReceiver_ &&
+                                  receiver != lastInputReceiver_ && receiver->isAncestorOf(lastInputReceiver_);
+    lastInputEvent_ = event;
+    lastInputReceiver_ = receiver;
+    if (!passedOnToParent && receiver->window() == form_ && !committed.isEmpty()) {
+      for (const TTextPreviewHandler& handler : textPreviewHandlers_) handler(receiver, committed);
+    }
+    return false;
+  }
   if (!isKeyOrPointerInput(event->type()) || !watched->isWidgetType()) return false;
   auto* receiver = static_cast<QWidget*>(watched);
   if (receiver->window() != form_) return false;
@@ -204,6 +218,9 @@ bool TVantoFormBehaviour::previewKey(QWidget* receiver, QKeyEvent* event) {
   lastKeyTimestamp_ = event->timestamp();
   lastKeyReceiver_ = receiver;
   if (passedOnToParent) return false;
+  if (!event->text().isEmpty()) {
+    for (const TTextPreviewHandler& handler : textPreviewHandlers_) handler(receiver, event->text());
+  }
   for (const TKeyPreviewHandler& handler : keyPreviewHandlers_) {
     if (handler(event)) return true;
   }

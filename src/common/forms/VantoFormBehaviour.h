@@ -22,6 +22,10 @@ class TVantoFormBehaviour : public QObject {
  public:
   // A key handler sees a key before the form's widgets; true swallows it.
   using TKeyPreviewHandler = std::function<bool(QKeyEvent*)>;
+  // Sees the text that arrives in one of the form's widgets: the text of
+  // every key that carries some, once per key, and every input method's
+  // committed text. It cannot swallow anything.
+  using TTextPreviewHandler = std::function<void(QWidget* receiver, const QString& text)>;
   using TWorkAreaProvider = std::function<QRect(const QWidget* form)>;
 
   TVantoFormBehaviour(QWidget* form, std::function<bool()> closeQuery, std::function<void(QObject*)> showHelp);
@@ -31,6 +35,7 @@ class TVantoFormBehaviour : public QObject {
   bool storePlacement = true;
 
   void addKeyPreviewHandler(TKeyPreviewHandler handler) { keyPreviewHandlers_.push_back(std::move(handler)); }
+  void addTextPreviewHandler(TTextPreviewHandler handler) { textPreviewHandlers_.push_back(std::move(handler)); }
 
   // Before the form becomes visible: the stored placement, or on a small
   // screen the maximised main window; a bsDialog form gets a fixed size.
@@ -72,6 +77,7 @@ class TVantoFormBehaviour : public QObject {
   std::function<bool()> closeQuery_;
   std::function<void(QObject*)> showHelp_;
   std::vector<TKeyPreviewHandler> keyPreviewHandlers_;
+  std::vector<TTextPreviewHandler> textPreviewHandlers_;
   bool endSessionAgreed_ = false;
   bool closeDone_ = false;
   // A key event ignored by its widget travels on to the widget's parents;
@@ -79,4 +85,6 @@ class TVantoFormBehaviour : public QObject {
   const QEvent* lastKeyEvent_ = nullptr;
   QPointer<QWidget> lastKeyReceiver_;
   quint64 lastKeyTimestamp_ = 0;
+  const QEvent* lastInputEvent_ = nullptr;
+  QPointer<QWidget> lastInputReceiver_;
 };

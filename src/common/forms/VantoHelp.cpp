@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+
 // Resources of a static library are registered by name; outside any namespace.
 static void initFormResources() { Q_INIT_RESOURCE(VantoForms); }
 
@@ -71,7 +73,25 @@ QString THelpMap::pageFor(const THelpTopic& topic) const {
   return QString::fromLatin1(kIndexPage);
 }
 
+QList<std::pair<QString, QString>> THelpMap::keywordPages() const {
+  QList<std::pair<QString, QString>> pages;
+  for (auto it = keywords_.begin(); it != keywords_.end(); ++it) pages.append({it.key(), it.value()});
+  std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) {
+    const int byCase = a.first.compare(b.first, Qt::CaseInsensitive);
+    return byCase != 0 ? byCase < 0 : a.first < b.first;
+  });
+  return pages;
+}
+
 QString HelpPagePath(const QString& page) { return QStringLiteral(":/help/") + page; }
+
+QString HelpIndexHtml(const THelpMap& map) {
+  QString html = QStringLiteral("<html><head><title>Index</title></head><body><h1>Index</h1><ul>");
+  for (const auto& [keyword, page] : map.keywordPages()) {
+    html += QStringLiteral("<li><a href=\"qrc%1\">%2</a></li>").arg(HelpPagePath(page).toHtmlEscaped(), keyword.toHtmlEscaped());
+  }
+  return html + QStringLiteral("</ul></body></html>");
+}
 
 namespace {
 QPointer<QTextBrowser>& helpWindow() {
@@ -82,7 +102,9 @@ QPointer<QTextBrowser>& helpWindow() {
 
 QTextBrowser* HelpWindow() { return helpWindow().data(); }
 
-void ShowHelpPage(const QString& page) {
+namespace {
+
+QTextBrowser& ensureHelpWindow() {
   initFormResources();
   QPointer<QTextBrowser>& window = helpWindow();
   if (!window) {
@@ -97,8 +119,26 @@ void ShowHelpPage(const QString& page) {
                      [w = window.data()] { w->setWindowTitle(w->documentTitle()); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
   }
-  window->setSource(QUrl(QStringLiteral("qrc") + HelpPagePath(page)));
-  window->show();
-  window->raise();
-  window->activateWindow();
+  return *window;
+}
+
+void present(QTextBrowser& window) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+}  // namespace
+
+void ShowHelpPage(const QString& page) {
+  QTextBrowser& window = ensureHelpWindow();
+  window.setSource(QUrl(QStringLiteral("qrc") + HelpPagePath(page)));
+  present(window);
+}
+
+void ShowHelpIndex() {
+  QTextBrowser& window = ensureHelpWindow();
+  window.setHtml(HelpIndexHtml(THelpMap::program()));
+  window.setWindowTitle(window.documentTitle());
+  present(window);
 }

@@ -5,7 +5,10 @@
 // context numbers and keywords their pages.
 
 #include <QHash>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 class QObject;
 class QTextBrowser;
@@ -32,6 +35,8 @@ class THelpMap {
   // A positive context by the map; else the keyword by the map, or the
   // keyword itself when it names a page; anything else the index page.
   QString pageFor(const THelpTopic& topic) const;
+  // The keywords with their pages, sorted without case.
+  QList<std::pair<QString, QString>> keywordPages() const;
 
  private:
   QHash<int, QString> contexts_;
@@ -42,5 +47,9 @@ class THelpMap {
 QString HelpPagePath(const QString& page);
 // Shows the page in the help window, creating it on first use.
 void ShowHelpPage(const QString& page);
+// The help's index: a page listing the map's keywords, each a link to its page.
+QString HelpIndexHtml(const THelpMap& map);
+// Shows the program map's index in the help window.
+void ShowHelpIndex();
 // The help window; nullptr before the first page was shown.
 QTextBrowser* HelpWindow();

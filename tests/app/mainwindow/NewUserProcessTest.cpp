@@ -1,0 +1,183 @@
+// The program as a new user meets it: started on a real X server (Xvfb) with
+// an empty home folder and no XDG variables, closed through the window
+// manager's close request (WM_DELETE_WINDOW).
+
+#include "core/database/DatabaseTestSupport.h"
+#include "core/options/GOptions.h"
+#include "support/ChildProcess.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#if defined(ZAHLORA_HAVE_XCB)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
+namespace {
+
+#if defined(ZAHLORA_HAVE_XCB)
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
+}
+
+// A viewable top-level window whose name begins with "Zahlora", or 0.
+xcb_window_t programWindow(xcb_connection_t* connection, xcb_window_t root) {
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+  if (!tree) return 0;
+  xcb_window_t found = 0;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (!viewable) continue;
+    xcb_get_property_reply_t* name = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    if (name) {
+      const QByteArray text(static_cast<const char*>(xcb_get_property_value(name)),
+                            xcb_get_property_value_length(name));
+      if (text.startsWith("Zahlora")) found = children[i];
+    }
+    std::free(name);
+  }
+  std::free(tree);
+  return found;
+}
+
+void savePicture(xcb_connection_t* connection, xcb_window_t window, const QString& file) {
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+  if (!geometry) return;
+  xcb_get_image_reply_t* image = xcb_get_image_reply(
+      connection,
+      xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u),
+      nullptr);
+  if (image && geometry->depth == 24) {
+    QImage(xcb_get_image_data(image), geometry->width, geometry->height, QImage::Format_RGB32).copy().save(file);
+  }
+  std::free(image);
+  std::free(geometry);
+}
+
+// Runs on the X server: starts the program, waits for its window, takes its
+// picture, asks it to close as a window manager does and returns its exit
+// status (90 and above: the driver's own failures).
+int newUserDriver(const QStringList& args) {
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  program.setProcessEnvironment(environment);
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(QStringLiteral(ZAHLORA_EXECUTABLE), {});
+  if (!program.waitForStarted(10000)) return 90;
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) return 91;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_window_t window = 0;
+  for (int i = 0; i < 300 && !window && program.state() == QProcess::Running; ++i) {
+    QThread::msleep(100);
+    window = programWindow(connection, root);
+  }
+  if (!window) {
+    program.kill();
+    program.waitForFinished(10000);
+    return 92;
+  }
+  QThread::msleep(1500);  // its first paint
+  savePicture(connection, window, args.value(0));
+  xcb_client_message_event_t close{};
+  close.response_type = XCB_CLIENT_MESSAGE;
+  close.format = 32;
+  close.window = window;
+  close.type = atomNamed(connection, "WM_PROTOCOLS");
+  close.data.data32[0] = atomNamed(connection, "WM_DELETE_WINDOW");
+  close.data.data32[1] = XCB_CURRENT_TIME;
+  // Asked again every few seconds, as a user would click again, while the
+  // program has not ended.
+  bool ended = false;
+  for (int i = 0; i < 6 && !ended; ++i) {
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    xcb_flush(connection);
+    ended = program.waitForFinished(5000);
+  }
+  xcb_disconnect(connection);
+  if (!ended) {
+    program.kill();
+    program.waitForFinished(10000);
+    return 93;
+  }
+  return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : 94;
+}
+
+ZAHLORA_TEST_CHILD("new-user-driver", newUserDriver);
+
+#endif
+
+QString findFile(const QString& folder, const QString& name) {
+  QDirIterator it(folder, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  return it.hasNext() ? it.next() : QString();
+}
+
+TEST(ZahloraAsNewUser, StartsWithAPrivateDatabaseAndStoresTheAccountsPageAtClose) {
+#if !defined(ZAHLORA_HAVE_XCB)
+  GTEST_SKIP() << "needs the xcb library";
+#else
+  const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+  if (xvfbRun.isEmpty()) GTEST_SKIP() << "needs xvfb-run";
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString home = root.filePath(QStringLiteral("home"));
+  ASSERT_TRUE(QDir().mkpath(home));
+  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("tmp"))));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const QString& name : environment.keys()) {
+    if (name.startsWith(QStringLiteral("XDG_"))) environment.remove(name);
+  }
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.insert(QStringLiteral("HOME"), home);
+  environment.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
+  environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+  const QString picture = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/MainWindowNewUser.png");
+  QDir().mkpath(QFileInfo(picture).absolutePath());
+
+  QProcess xvfb;
+  xvfb.setProcessEnvironment(environment);
+  xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
+  // A display number of its own: two servers started at once by "-a" alone
+  // may pick the same one.
+  const QString serverNumber = QString::number(100 + QCoreApplication::applicationPid() % 800);
+  xvfb.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-n"), serverNumber, QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+                       QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
+                       QStringLiteral("new-user-driver"), picture});
+  ASSERT_TRUE(xvfb.waitForFinished(120000));
+  EXPECT_EQ(xvfb.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(xvfb.exitCode(), 0);
+
+  const QString database = findFile(home, QStringLiteral("eu.mdb"));
+  ASSERT_FALSE(database.isEmpty());
+  EXPECT_EQ(dbtest::fileMode(database), 0600);
+  const QString settings = findFile(home, QStringLiteral("Zahlora.config"));
+  ASSERT_FALSE(settings.isEmpty());
+  const auto stored = TVantoGlobalOptions::Create<TGlobalOptions>(true, settings, 0, true);
+  EXPECT_EQ(stored->InitialFrame(), 0);
+  EXPECT_EQ(stored->LastAccount(), -1);
+#endif
+}
+
+}  // namespace

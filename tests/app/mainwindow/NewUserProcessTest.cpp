@@ -34,8 +34,8 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
   return atom;
 }
 
-// A viewable top-level window whose name begins with "Zahlora", or 0.
-xcb_window_t programWindow(xcb_connection_t* connection, xcb_window_t root) {
+// A viewable top-level window whose name begins with `title`, or 0.
+xcb_window_t programWindow(xcb_connection_t* connection, xcb_window_t root, const QByteArray& title) {
   xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
   if (!tree) return 0;
   xcb_window_t found = 0;
@@ -52,7 +52,7 @@ xcb_window_t programWindow(xcb_connection_t* connection, xcb_window_t root) {
     if (name) {
       const QByteArray text(static_cast<const char*>(xcb_get_property_value(name)),
                             xcb_get_property_value_length(name));
-      if (text.startsWith("Zahlora")) found = children[i];
+      if (text.startsWith(title)) found = children[i];
     }
     std::free(name);
   }
@@ -74,16 +74,17 @@ void savePicture(xcb_connection_t* connection, xcb_window_t window, const QStrin
   std::free(geometry);
 }
 
-// Runs on the X server: starts the program, waits for its window, takes its
-// picture, asks it to close as a window manager does and returns its exit
-// status (90 and above: the driver's own failures).
-int newUserDriver(const QStringList& args) {
+// Runs on the X server: starts the program with the arguments after the
+// first two, waits for its window whose title begins with the second, saves
+// its picture to the first, asks it to close as a window manager does and
+// returns the program's exit status (90 and above: the driver's own failures).
+int closingDriver(const QStringList& args) {
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
   program.setProcessEnvironment(environment);
   program.setProcessChannelMode(QProcess::ForwardedChannels);
-  program.start(QStringLiteral(ZAHLORA_EXECUTABLE), {});
+  program.start(QStringLiteral(ZAHLORA_EXECUTABLE), args.mid(2));
   if (!program.waitForStarted(10000)) return 90;
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(connection)) return 91;
@@ -91,7 +92,7 @@ int newUserDriver(const QStringList& args) {
   xcb_window_t window = 0;
   for (int i = 0; i < 300 && !window && program.state() == QProcess::Running; ++i) {
     QThread::msleep(100);
-    window = programWindow(connection, root);
+    window = programWindow(connection, root, args.value(1).toUtf8());
   }
   if (!window) {
     program.kill();
@@ -124,7 +125,7 @@ int newUserDriver(const QStringList& args) {
   return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : 94;
 }
 
-ZAHLORA_TEST_CHILD("new-user-driver", newUserDriver);
+ZAHLORA_TEST_CHILD("closing-driver", closingDriver);
 
 #endif
 
@@ -133,41 +134,69 @@ QString findFile(const QString& folder, const QString& name) {
   return it.hasNext() ? it.next() : QString();
 }
 
-TEST(ZahloraAsNewUser, StartsWithAPrivateDatabaseAndStoresTheAccountsPageAtClose) {
+// A home of its own on a fresh X server: empty HOME and TMPDIR, no XDG
+// variables, no display but the one xvfb-run makes, German locale.
+class OnXServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
 #if !defined(ZAHLORA_HAVE_XCB)
-  GTEST_SKIP() << "needs the xcb library";
-#else
-  const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-  if (xvfbRun.isEmpty()) GTEST_SKIP() << "needs xvfb-run";
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString home = root.filePath(QStringLiteral("home"));
-  ASSERT_TRUE(QDir().mkpath(home));
-  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("tmp"))));
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const QString& name : environment.keys()) {
-    if (name.startsWith(QStringLiteral("XDG_"))) environment.remove(name);
+    GTEST_SKIP() << "needs the xcb library";
+#endif
+    xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty()) GTEST_SKIP() << "needs xvfb-run";
+    ASSERT_TRUE(root.isValid());
+    home = root.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("tmp"))));
+    environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+      if (name.startsWith(QStringLiteral("XDG_"))) environment.remove(name);
+    }
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
   }
-  environment.remove(QStringLiteral("DISPLAY"));
-  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  environment.insert(QStringLiteral("HOME"), home);
-  environment.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
-  environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
-  const QString picture = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/MainWindowNewUser.png");
-  QDir().mkpath(QFileInfo(picture).absolutePath());
 
-  QProcess xvfb;
-  xvfb.setProcessEnvironment(environment);
-  xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
-  // A display number of its own: two servers started at once by "-a" alone
-  // may pick the same one.
-  const QString serverNumber = QString::number(100 + QCoreApplication::applicationPid() % 800);
-  xvfb.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-n"), serverNumber, QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                       QCoreApplication::applicationFilePath(), QStringLiteral("--child"),
-                       QStringLiteral("new-user-driver"), picture});
-  ASSERT_TRUE(xvfb.waitForFinished(120000));
-  EXPECT_EQ(xvfb.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(xvfb.exitCode(), 0);
+  // Runs the program with `arguments` until its window titled `title` shows,
+  // saves its picture under `pictureName`, closes it as a window manager
+  // does; the program's exit status.
+  int runAndClose(const QString& title, const QString& pictureName, const QStringList& arguments) {
+    const QString picture = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/") + pictureName;
+    QDir().mkpath(QFileInfo(picture).absolutePath());
+    QProcess xvfb;
+    xvfb.setProcessEnvironment(environment);
+    xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A display number of its own: two servers started at once by "-a" alone
+    // may pick the same one.
+    const QString serverNumber = QString::number(100 + QCoreApplication::applicationPid() % 800);
+    xvfb.start(xvfbRun, QStringList{QStringLiteral("-a"), QStringLiteral("-n"), serverNumber, QStringLiteral("-s"),
+                                    QStringLiteral("-screen 0 1280x1024x24"), QCoreApplication::applicationFilePath(),
+                                    QStringLiteral("--child"), QStringLiteral("closing-driver"), picture, title} +
+                            arguments);
+    if (!xvfb.waitForFinished(120000)) return -1;
+    return xvfb.exitStatus() == QProcess::NormalExit ? xvfb.exitCode() : -2;
+  }
+
+  // Runs the program without any display; its exit status.
+  int runWithoutDisplay(const QStringList& arguments) {
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(ZAHLORA_EXECUTABLE), arguments);
+    if (!program.waitForFinished(60000)) return -1;
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+  }
+
+  QString xvfbRun;
+  QTemporaryDir root;
+  QString home;
+  QProcessEnvironment environment;
+};
+
+TEST_F(OnXServer, ANewUserStartsWithAPrivateDatabaseAndTheAccountsPageIsStoredAtClose) {
+  EXPECT_EQ(runAndClose(QStringLiteral("Zahlora"), QStringLiteral("MainWindowNewUser.png"), {}), 0);
 
   const QString database = findFile(home, QStringLiteral("eu.mdb"));
   ASSERT_FALSE(database.isEmpty());
@@ -177,7 +206,28 @@ TEST(ZahloraAsNewUser, StartsWithAPrivateDatabaseAndStoresTheAccountsPageAtClose
   const auto stored = TVantoGlobalOptions::Create<TGlobalOptions>(true, settings, 0, true);
   EXPECT_EQ(stored->InitialFrame(), 0);
   EXPECT_EQ(stored->LastAccount(), -1);
-#endif
+}
+
+// The settings switch shows the settings dialog on its own; closing it
+// through the window manager is a cancel: no setting changes, and the main
+// window never appears.
+TEST_F(OnXServer, TheSettingsSwitchShowsTheDialogWhoseCloseRequestChangesNoSetting) {
+  // An account switch without a name: the settings are made and stored.
+  ASSERT_EQ(runWithoutDisplay({QStringLiteral("/ACCOUNT")}), 0);
+  const QString settings = findFile(home, QStringLiteral("Zahlora.config"));
+  ASSERT_FALSE(settings.isEmpty());
+  {
+    const auto options = TVantoGlobalOptions::Create<TGlobalOptions>(true, settings, 0, true);
+    options->SepaOptions()->SetFileName(QStringLiteral("Eigene.xml"));
+    options->Save();
+  }
+
+  EXPECT_EQ(runAndClose(QStringLiteral("Properties"), QStringLiteral("SettingsSwitch.png"), {QStringLiteral("/SETTINGS")}),
+            0);
+
+  const auto stored = TVantoGlobalOptions::Create<TGlobalOptions>(true, settings, 0, true);
+  EXPECT_EQ(stored->SepaOptions()->FileName(), QStringLiteral("Eigene.xml"));
+  EXPECT_EQ(stored->InitialFrame(), 0);
 }
 
 }  // namespace

@@ -194,6 +194,13 @@ QString TTransactionTableModel::Text(int row, int column) const {
     case TTransactionColumn::ckText:
       if (domesticAccountColumns_ && rows_[size_t(row)].kind == traDTA &&
           (spec.field == QLatin1String("traIBAN") || spec.field == QLatin1String("traBIC"))) {
+        // The bank code an order carries is the one kept in its BIC column
+        // behind "///", as the DTAUS writer reads it; the IBAN of an order
+        // typed as account number and bank code has zeros in its place.
+        if (spec.field == QLatin1String("traBIC")) {
+          const QString bic = field.AsString();
+          if (bic.startsWith(QLatin1String("///"))) return bic.mid(3, 8);
+        }
         QString country, bank, account;
         const int ibanAt = pagedFields_.indexOf(QStringLiteral("traIBAN"));
         const QString iban = ibanAt < 0 ? QString() : cells(row)[ibanAt].toString();

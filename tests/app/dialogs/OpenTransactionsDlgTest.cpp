@@ -83,10 +83,23 @@ TEST_F(OpenTransactionsDlgTest, AnEmptyListLeavesTheGridEmptyAndOkReturnsNothing
 TEST_F(OpenTransactionsDlgTest, DomesticOrdersShowAccountNumberAndBankCode) {
   const int domestic = add({.name = QStringLiteral("Inland"), .kind = traDTA, .iban = ibanOfKnownBank(QStringLiteral("987654"))});
   const int sepa = add({.name = QStringLiteral("SEPA")});
-  dialog->LoadTransactions(ids({domestic, sepa}));
+  // Typed into the domestic frame: account number first, then the bank code,
+  // which only the BIC column carries.
+  TTransactionData typed;
+  typed.traKind = traDTA;
+  typed.SetAccountID(accountId);
+  typed.SetRecipientName1(QStringLiteral("Getippt"));
+  typed.traAmount = Currency::fromCents(100);
+  typed.traTemplate = false;
+  typed.SetAccountNo(QStringLiteral("12345"));
+  typed.SetBankNo(QStringLiteral("22222222"));
+  typed.Save();
+  dialog->LoadTransactions(ids({domestic, sepa, typed.ID()}));
   const TTransactionTableModel& model = dialog->Model();
   EXPECT_EQ(model.Text(model.RowOf(domestic), 4), QStringLiteral("0000987654"));
   EXPECT_EQ(model.Text(model.RowOf(domestic), 5), QStringLiteral("22222222"));
+  EXPECT_EQ(model.Text(model.RowOf(typed.ID()), 4), QStringLiteral("0000012345"));
+  EXPECT_EQ(model.Text(model.RowOf(typed.ID()), 5), QStringLiteral("22222222"));
   EXPECT_EQ(model.Text(model.RowOf(sepa), 4), ibanOfKnownBank());
 }
 

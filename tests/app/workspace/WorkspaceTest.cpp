@@ -8,6 +8,7 @@
 #include "app/pages/ActionList.h"
 #include "app/workspace/TransactionExportFlow.h"
 #include "app/workspace/TransactionManagerU.h"
+#include "app/workspace/WorkspaceTestSupport.h"
 #include "common/controls/ControlsTestSupport.h"
 #include "common/controls/VantoListBox.h"
 #include "common/controls/VantoValidationEdit.h"
@@ -76,7 +77,7 @@ class StatementRecorder {
   sqlite3* handle_ = nullptr;
 };
 
-class WorkspaceTest : public ordertest::TransactionTest {
+class WorkspaceTest : public ordertest::TransactionTest, protected workspacetest::WorkspaceDriver {
  protected:
   void SetUp() override {
     GetGlobalOptions();  // before the database options of the fixture replace its own
@@ -91,16 +92,6 @@ class WorkspaceTest : public ordertest::TransactionTest {
     ws.reset();
     FreeCurrentAccount();
     TransactionTest::TearDown();
-  }
-
-  TTransactionMgr& show() {
-    ws = std::make_unique<TTransactionMgr>();
-    ws->resize(1100, 700);
-    ws->show();
-    ws->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(ws.get()));
-    ws->ShowFrame();
-    return *ws;
   }
 
   // An open order (not a template) of the account.
@@ -121,38 +112,16 @@ class WorkspaceTest : public ordertest::TransactionTest {
     return order.ID();
   }
 
-  template <class W = QWidget>
-  W* get(const char* name) {
-    W* widget = ws->findChild<W*>(QString::fromLatin1(name));
-    EXPECT_TRUE(widget) << name;
-    return widget;
-  }
-  QAction* action(const QString& name) { return get<QAction>(name.toLatin1().constData()); }
-  TVantoListBox* list() { return get<TVantoListBox>("TransactionsList"); }
-  QStringList shownRows() {
-    QStringList rows;
-    for (int i = 0; i < list()->count(); ++i) rows << TVantoListBox::DisplayText(list()->item(i)->text());
-    return rows;
-  }
   QStringList actionNames(const QList<QAction*>& actions) {
     QStringList names;
     for (QAction* a : actions)
       if (!a->isSeparator()) names << (a->menu() ? a->menu()->objectName() : a->objectName());
     return names;
   }
-  // Types into a control of the entry frame.
-  void type(const char* name, const QString& text) {
-    QWidget* w = get(name);
-    if (auto* v = qobject_cast<TVantoValidationEdit*>(w)) w = v->Edit();
-    w->setFocus();
-    controlstest::typeText(w, text);
-  }
   TTransactionData& order() { return ws->Transaction(); }
-  void runUpdates() { ws->Actions()->UpdateActions(); }
 
   TDataMod dataMod;
   ScriptedPrompter prompter{[](const QString& m) { ADD_FAILURE() << m.toStdString(); }};
-  std::unique_ptr<TTransactionMgr> ws;
 };
 
 QString pdfText(const QString& pdf) {

@@ -14,6 +14,7 @@
 #include "core/database/DbUtils.h"
 #include "core/options/GOptions.h"
 #include "platform/ProgramInfo.h"
+#include "support/IsolatedHome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,17 +32,7 @@ constexpr int kOrders = 10000;
 constexpr int kRuns = 7;
 
 void isolateHome(const QString& root) {
-  const QString home = root + QStringLiteral("/home");
-  QDir().mkpath(home);
-  qputenv("HOME", home.toLocal8Bit());
-  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
-  qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
-  qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
-  qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
-  const QString runtime = root + QStringLiteral("/runtime");
-  QDir().mkpath(runtime);
-  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+  IsolateHome(root);
   qputenv("TMPDIR", (root + QStringLiteral("/tmp")).toLocal8Bit());
   QDir().mkpath(root + QStringLiteral("/tmp"));
 }

@@ -3,6 +3,7 @@
 // and with a QApplication on the offscreen platform.
 
 #include "support/ChildProcess.h"
+#include "support/IsolatedHome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,17 +20,7 @@
 namespace {
 
 void isolateHome(const QString& root) {
-  const QString home = root + QStringLiteral("/home");
-  QDir().mkpath(home);
-  qputenv("HOME", home.toLocal8Bit());
-  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
-  qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
-  qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
-  qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
-  const QString runtime = root + QStringLiteral("/runtime");
-  QDir().mkpath(runtime);
-  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+  IsolateHome(root);
   qunsetenv("XDG_CONFIG_DIRS");
   qunsetenv("XDG_DATA_DIRS");
 }

@@ -40,6 +40,10 @@ function(zahlora_layer name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
+# The tests' own code is optimised less than the code they test, which is
+# compiled as the program ships: it runs briefly and compiles twice as fast.
+set(ZAHLORA_TEST_CODE_OPTIMIZATION $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+
 # A test executable per layer from every *.cpp below tests/<layer>, without
 # the folders named in EXCLUDE (which build executables of their own).
 function(zahlora_test_suite name)
@@ -54,7 +58,11 @@ function(zahlora_test_suite name)
   add_executable(${name} ${sources})
   zahlora_rerun_moc_on_new_files(${name} "${sources}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  target_compile_options(${name} PRIVATE ${ZAHLORA_WARNINGS})
+  target_compile_options(${name} PRIVATE ${ZAHLORA_WARNINGS} ${ZAHLORA_TEST_CODE_OPTIMIZATION})
+  # Test files are compiled eight to a unit: most of their compile time goes
+  # to the same Qt and test framework headers and templates. Helpers in a test
+  # file's unnamed namespace therefore need names no other test file uses.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_compile_definitions(${name} PRIVATE
       ZAHLORA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       ZAHLORA_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")

@@ -18,6 +18,7 @@
 #include "platform/PrintService.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
+#include "support/FileBytes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,12 +51,9 @@ const QDate kToday(2024, 3, 15);
 
 QString goldenPath(const QString& name) { return QStringLiteral(ZAHLORA_TEST_DATA_DIR "/golden/workspace/") + name; }
 
-QByteArray readBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::readFileBytes;
 
-QString labelOf(const QString&) { return u"ZAHL0042"_s; }
+QString fixedVolumeLabel(const QString&) { return u"ZAHL0042"_s; }
 
 // A SEPA message's ID ends in the writing process's ID and a running
 // number; only its time stamp is the same in every run.
@@ -87,7 +85,7 @@ class WorkspaceEndToEndTest : public ordertest::TransactionTest, protected works
       options->SetNumberReports(0);
     }
     platform::PrintService::setPdfOutput(path(u"cover.pdf"_s));
-    TVantoBaseDTA::SetVolumeLabelSource(&labelOf);
+    TVantoBaseDTA::SetVolumeLabelSource(&fixedVolumeLabel);
     SetProgressIndicatorFactory([] { return std::make_unique<NullProgressIndicator>(); });
     settings.SetLastNewTranasctionType(traSepa);
     settings.Design()->SetShowTransactionSidebar(true);
@@ -149,7 +147,7 @@ class WorkspaceEndToEndTest : public ordertest::TransactionTest, protected works
       ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
       golden.write(written);
     }
-    EXPECT_EQ(written, readBytes(goldenPath(name))) << name.toStdString();
+    EXPECT_EQ(written, readFileBytes(goldenPath(name))) << name.toStdString();
   }
 
   TDataMod dataMod;
@@ -254,7 +252,7 @@ TEST_F(WorkspaceEndToEndTest, OrdersTypedIntoTheFramesAreExportedToTheirFilesAnd
     runUpdates();
     EXPECT_FALSE(exportAction->isEnabled()) << "no open order of the kind is left";
 
-    QByteArray written = readBytes(exportFolder + u'/' + e.file);
+    QByteArray written = readFileBytes(exportFolder + u'/' + e.file);
     if (e.file.endsWith(u".xml"_s)) {
       QProcess lint;
       lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s,

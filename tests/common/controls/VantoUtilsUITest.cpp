@@ -26,7 +26,7 @@ namespace {
 
 const QStringList kChoices{QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Never")};
 
-void pressKey(QWidget* target, int key) {
+void sendKeyPress(QWidget* target, int key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
   QApplication::sendEvent(target, &press);
 }
@@ -58,10 +58,10 @@ TEST(InputComboBox, ResultAndTextForEachWayOfEndingTheDialog) {
       {"OK at once", true, false, clickOk, 0, QStringLiteral("Yes")},
       {"close box", true, false, [](QDialog& d) { d.close(); }, -2, untouched},
       {"Cancel button", true, true, [](QDialog& d) { button(d, "CancelButton")->click(); }, -2, untouched},
-      {"Escape with Cancel", true, true, [](QDialog& d) { pressKey(&d, Qt::Key_Escape); }, -2, untouched},
+      {"Escape with Cancel", true, true, [](QDialog& d) { sendKeyPress(&d, Qt::Key_Escape); }, -2, untouched},
       {"Escape without Cancel does nothing", true, false,
        [&](QDialog& d) {
-         pressKey(&d, Qt::Key_Escape);
+         sendKeyPress(&d, Qt::Key_Escape);
          EXPECT_TRUE(d.isVisible());
          clickOk(d);
        },
@@ -77,7 +77,7 @@ TEST(InputComboBox, ResultAndTextForEachWayOfEndingTheDialog) {
       {"Enter in the edit presses OK", false, true,
        [](QDialog& d) {
          comboOf(d)->lineEdit()->setText(QStringLiteral("No"));
-         pressKey(comboOf(d)->lineEdit(), Qt::Key_Return);
+         sendKeyPress(comboOf(d)->lineEdit(), Qt::Key_Return);
        },
        1, QStringLiteral("No")},
   };

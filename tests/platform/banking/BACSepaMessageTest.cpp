@@ -2,6 +2,7 @@
 #include "platform/banking/BACSepaMessage.h"
 #include "platform/banking/BankingError.h"
 #include "platform/banking/ContactStore.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
@@ -31,16 +32,9 @@ SepaCreditTransfer transfer(qint64 amount, const QString& text = QStringLiteral(
           text};
 }
 
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readFileBytes;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
+void writeMessageFile(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(testsupport::writeFileBytes(path, bytes)); }
 
 // xmllint's verdict on the file: "" when it is valid against the schema.
 QString schemaErrors(const QString& path) {
@@ -75,7 +69,7 @@ TEST(BACSepaMessage, OneAndAThousandPaymentsAreSchemaValidAndReadBackWithCountAn
     EXPECT_EQ(loaded->XPathValue(kCtrlSum),
               QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0')));
     EXPECT_EQ(loaded->XPathValue(QStringLiteral("/pain.001.001.02/GrpHdr/NbOfTxs")), QString::number(payments));
-    EXPECT_EQ(readAll(path).count("<Ustrd>"), (payments + 1) / 2);
+    EXPECT_EQ(readFileBytes(path).count("<Ustrd>"), (payments + 1) / 2);
     EXPECT_EQ(loaded->VerificationText(), QString());
   }
 }
@@ -197,7 +191,7 @@ TEST(BACSepaMessage, ALoadedMessageKeepsItsBytesAndCannotBeChanged) {
 
   const QString copy = dir.filePath(QStringLiteral("copy.xml"));
   message->Save(copy);
-  EXPECT_EQ(readAll(copy), readAll(source));
+  EXPECT_EQ(readFileBytes(copy), readFileBytes(source));
   EXPECT_THROW(message->AddCreditTransfer(transfer(100)), EBankingError);
   EXPECT_THROW(message->SetDebtorAccount(kDebtor), EBankingError);
 }
@@ -213,7 +207,7 @@ TEST(BACSepaMessage, LoadingSomethingElseRaisesAndKeepsTheMessage) {
   };
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
-    writeFile(dir.filePath(QString::fromLatin1(name)), bytes);
+    writeMessageFile(dir.filePath(QString::fromLatin1(name)), bytes);
     EXPECT_THROW(message->Load(dir.filePath(QString::fromLatin1(name))), EBankingError);
   }
   EXPECT_THROW(message->Load(dir.filePath(QStringLiteral("missing.xml"))), EBankingError);
@@ -237,7 +231,7 @@ TEST(BACSepaMessage, AFailedSaveRaisesAndLeavesTheOldFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("Sepa.xml"));
   const QByteArray old(100, 'o');
-  writeFile(path, old);
+  writeMessageFile(path, old);
   auto message = CreateBACSepaMessage();
   message->SetDebtorAccount(kDebtor);
   for (int i = 0; i < 20; ++i) message->AddCreditTransfer(transfer(100));
@@ -251,34 +245,34 @@ TEST(BACSepaMessage, AFailedSaveRaisesAndLeavesTheOldFile) {
     return 0;
   });
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(readAll(path), old);
+  EXPECT_EQ(readFileBytes(path), old);
   EXPECT_EQ(testsupport::leftoverTemporaryFiles(dir.path()), QStringList());
 }
 
 TEST(BACSepaMessage, SaveNewNeverReplacesAFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("Sepa.xml"));
-  writeFile(path, "yesterday");
+  writeMessageFile(path, "yesterday");
   auto message = CreateBACSepaMessage();
   message->SetDebtorAccount(kDebtor);
   message->AddCreditTransfer(transfer(100));
   EXPECT_THROW(message->SaveNew(path), EBankingError);
-  EXPECT_EQ(readAll(path), "yesterday");
+  EXPECT_EQ(readFileBytes(path), "yesterday");
   EXPECT_EQ(testsupport::leftoverTemporaryFiles(dir.path()), QStringList());
 
   const QString fresh = dir.filePath(QStringLiteral("new.xml"));
   message->SaveNew(fresh);
   message->Save(path);
-  EXPECT_EQ(readAll(fresh), readAll(path));
+  EXPECT_EQ(readFileBytes(fresh), readFileBytes(path));
 }
 
 TEST(BACSepaMessage, ALoadedMessageIsVerifiedAsWritten) {
   QTemporaryDir dir;
-  QByteArray bytes = readAll(QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/example.sepade.pain.001.001.02.xml"));
+  QByteArray bytes = readFileBytes(QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/example.sepade.pain.001.001.02.xml"));
   bytes.replace("<InstdAmt Ccy=\"EUR\">123.45</InstdAmt>", "<InstdAmt>123,45</InstdAmt>");
   bytes.replace("<BIC>COBADEFFXXX</BIC>", "<BIC>cobadeff</BIC>");
   const QString path = dir.filePath(QStringLiteral("edited.xml"));
-  writeFile(path, bytes);
+  writeMessageFile(path, bytes);
   auto message = CreateBACSepaMessage();
   message->Load(path);
   EXPECT_EQ(message->VerificationText(),
@@ -301,7 +295,7 @@ TEST(BACSepaMessage, TheAttachedOrderSegmentCarriesTheMessageAsItStandsAndTheSen
   QTemporaryDir dir;
   const QString saved = dir.filePath(QStringLiteral("sepa.xml"));
   message->Save(saved);
-  EXPECT_EQ(segment->GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readAll(saved));
+  EXPECT_EQ(segment->GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readFileBytes(saved));
 
   // What the export and the sending write on the segment given back.
   segment->SetElement(QStringLiteral("SEPADescriptor1"), 1, QStringLiteral("sepade.pain.001.001.02.xsd"));
@@ -316,10 +310,10 @@ TEST(BACSepaMessage, TheAttachedOrderSegmentCarriesTheMessageAsItStandsAndTheSen
   // A message loaded after attaching puts the file's bytes in; one attached later gets them too.
   const QString source = QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/example.sepade.pain.001.001.02.xml");
   message->Load(source);
-  EXPECT_EQ(segment->GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readAll(source));
+  EXPECT_EQ(segment->GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readFileBytes(source));
   auto later = std::make_shared<BACSegment>(QStringLiteral("HKCCM"), 1);
   message->AttachSegment(later);
-  EXPECT_EQ(later->GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readAll(source));
+  EXPECT_EQ(later->GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readFileBytes(source));
 }
 
 TEST(BACSepaMessage, AnAccountOfTheContactStoreServesAsDebtorAndCreditor) {

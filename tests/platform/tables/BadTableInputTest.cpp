@@ -49,7 +49,7 @@ QString checkBadInputs(const std::vector<BadInput>& cases) {
   return problems;
 }
 
-QString writeFile(const QString& path, const QByteArray& bytes) {
+QString writeTableFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes);
@@ -68,16 +68,16 @@ TEST(BadTableInput, FilesThatAreNoTablesAreRefusedWithTheirName) {
   const QByteArray binary = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
   const QByteArray xlsx = fileBytes(importData(QStringLiteral("scenario.xlsx")));
   const std::vector<BadInput> cases = {
-      {"binary file named .csv", [&] { openFile(writeFile(in("bild.csv"), binary)); }, in("bild.csv"), "NUL"},
-      {"truncated .xlsx", [&] { openFile(writeFile(in("kurz.xlsx"), xlsx.left(xlsx.size() / 2))); }, in("kurz.xlsx"),
+      {"binary file named .csv", [&] { openFile(writeTableFile(in("bild.csv"), binary)); }, in("bild.csv"), "NUL"},
+      {"truncated .xlsx", [&] { openFile(writeTableFile(in("kurz.xlsx"), xlsx.left(xlsx.size() / 2))); }, in("kurz.xlsx"),
        "no readable workbook"},
       {"compound document (an encrypted package) named .xlsx",
-       [&] { openFile(writeFile(in("geheim.xlsx"), QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'))); },
+       [&] { openFile(writeTableFile(in("geheim.xlsx"), QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'))); },
        in("geheim.xlsx"), "encrypted"},
-      {"text named .xlsx", [&] { openFile(writeFile(in("text.xlsx"), "a;b\n")); }, in("text.xlsx"), "no readable workbook"},
-      {"garbage .xls", [&] { openFile(writeFile(in("kaputt.xls"), QByteArray(4096, 'x'))); }, in("kaputt.xls"),
+      {"text named .xlsx", [&] { openFile(writeTableFile(in("text.xlsx"), "a;b\n")); }, in("text.xlsx"), "no readable workbook"},
+      {"garbage .xls", [&] { openFile(writeTableFile(in("kaputt.xls"), QByteArray(4096, 'x'))); }, in("kaputt.xls"),
        "no readable Excel workbook"},
-      {"text named .mdb", [&] { openFile(writeFile(in("text.mdb"), QByteArray(8192, 'x'))); }, in("text.mdb"),
+      {"text named .mdb", [&] { openFile(writeTableFile(in("text.mdb"), QByteArray(8192, 'x'))); }, in("text.mdb"),
        "no Access database"},
       {"missing file", [&] { openFile(in("fehlt.csv")); }, in("fehlt.csv"), "cannot be opened"},
       {"missing sheet", [&] { platform::openFileTableSource(importData(QStringLiteral("scenario.xlsx")))->openTable(QStringLiteral("Nein")); },

@@ -27,9 +27,11 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDriver>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <sqlite3.h>
 
@@ -122,6 +124,19 @@ class WorkspaceTest : public ordertest::TransactionTest, protected workspacetest
 
   TDataMod dataMod;
   ScriptedPrompter prompter{[](const QString& m) { ADD_FAILURE() << m.toStdString(); }};
+};
+
+// The status-bar texts the workspace sends up to its window.
+class StatusTipRecorder : public QObject {
+ public:
+  explicit StatusTipRecorder(QWidget* page) { page->installEventFilter(this); }
+  QStringList tips;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::StatusTip) tips << static_cast<QStatusTipEvent*>(event)->tip();
+    return false;
+  }
 };
 
 QString pdfText(const QString& pdf) {
@@ -293,6 +308,52 @@ TEST_F(WorkspaceTest, SavingStoresTheOrderAndListsIt) {
   EXPECT_EQ(list()->currentRow(), 0);
   runUpdates();
   EXPECT_FALSE(action(QStringLiteral("SaveCurrentTransactionAction"))->isEnabled());
+}
+
+TEST_F(WorkspaceTest, AnOrderSavedInvalidSaysWhyInTheStatusBarAndInTheToolTipOfItsRow) {
+  add(traSepa, QStringLiteral("Berta"));
+  show();
+  StatusTipRecorder status(ws.get());
+  action(QStringLiteral("NewSepaTransactionAction"))->trigger();
+  type("edt_empName", QStringLiteral("Neu"));
+  action(QStringLiteral("SaveCurrentTransactionAction"))->trigger();
+
+  ASSERT_TRUE(order().HasID()) << "stored as before";
+  ASSERT_EQ(shownRows(), (QStringList{QStringLiteral("Berta (10 EUR)"), QStringLiteral("NEU (0 EUR)")}));
+  EXPECT_TRUE(list()->item(1)->data(Qt::UserRole).toBool()) << "drawn red";
+  ASSERT_FALSE(status.tips.isEmpty());
+  const QString said = status.tips.last();
+  EXPECT_TRUE(said.startsWith(QStringLiteral("The transaction was saved, but it is not valid: ")))
+      << said.toStdString();
+  for (const QString& reason : {kTextIbanNotSet, kTextAmountMinimum})
+    EXPECT_TRUE(said.contains(reason)) << said.toStdString();
+
+  const auto hover = [&](int row) {
+    const QPoint at = list()->visualItemRect(list()->item(row)).center();
+    QHelpEvent help(QEvent::ToolTip, at, list()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list()->viewport(), &help);
+  };
+  hover(0);
+  EXPECT_FALSE(QToolTip::isVisible()) << "a valid order's row has no tip";
+  hover(1);
+  EXPECT_TRUE(QToolTip::isVisible());
+  const QStringList tip = QToolTip::text().split(QLatin1Char('\n'));
+  for (const QString& reason : {kTextIbanNotSet, kTextAmountMinimum})
+    EXPECT_TRUE(tip.contains(reason)) << QToolTip::text().toStdString();
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->inherits("QTipLabel") && window->isVisible())
+      saveScreenshot(window, QStringLiteral("Workspace-InvalidRowTip"));
+  QToolTip::hideText();
+
+  // Put right and saved again, it says nothing more.
+  order().SetIBAN(ibanOfKnownBank());
+  order().traAmount = Currency::fromCents(1000);
+  ws->LoadData();
+  order().SetModified(true);
+  runUpdates();
+  action(QStringLiteral("SaveCurrentTransactionAction"))->trigger();
+  EXPECT_FALSE(list()->item(1)->data(Qt::UserRole).toBool());
+  EXPECT_EQ(status.tips.last(), QString());
 }
 
 // ---------------------------------------------------------------- deleting

@@ -411,9 +411,11 @@ void TTransactionMgr::PostData(const QString& pDataKind, const QString& pData) {
     if (!card.IsECCard()) return;
     // The card replaces the order: what was typed is offered for saving first.
     SaveData();
-    if (!transaction_->PromptForSave()) return;
+    // Read before the question: "No" discards the edited order, and with a
+    // new one its kind.
     const TTransactionType kind = transaction_->traKind;
     const TExtendedTransactionType extendedType = transaction_->GetExtendedType();
+    if (!transaction_->PromptForSave()) return;
     const QString iban = GenerateIBAN(QStringLiteral("DE"), card.BankNo(), card.AccountNo(), QString());
     const int id = transaction_->GetIDforIBAN(iban);
     if (id > 0 && AskYes(kTextLoadFromSameIban)) {
@@ -704,8 +706,9 @@ void TTransactionMgr::TemplateDialog() {
   if (controls::RunModal(form) == mrCancel) return;
   const int templateId = form.GetTemplate().ID();
   SaveData();
-  if (!transaction_->PromptForSave()) return;
+  // Before the question, as "No" on a new order discards its kind too.
   const TTransactionType kind = transaction_->traKind;
+  if (!transaction_->PromptForSave()) return;
   transaction_->NewFrom(templateId, false);
   transaction_->SetAccountID(currentAccountId());
   transaction_->traKind = kind;

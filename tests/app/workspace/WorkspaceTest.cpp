@@ -455,6 +455,24 @@ TEST_F(WorkspaceTest, ATemplateStartsANewOrderOfTheCurrentKind) {
   EXPECT_TRUE(qobject_cast<TDTAOrder*>(ws->EntryFrame()));
 }
 
+TEST_F(WorkspaceTest, ATemplateOnANewOrderThatIsNotSavedKeepsTheKind) {
+  const int templateId = addOrder(traSepa, QStringLiteral("Vorlage"), 4200);
+  ExecuteSQL(db, QStringLiteral("UPDATE Transactions SET traOpenProcess = 0 WHERE traID = ") +
+                     QString::number(templateId));
+  show();
+  action(QStringLiteral("NewEuStdTransactionAction"))->trigger();
+  type("edt_empName", QStringLiteral("Getippt"));
+  ScopedModalRunner runner([](QDialog& dialog) {
+    dialog.findChild<QPushButton*>(QStringLiteral("btn_vorlgok"))->click();
+    return dialog.result();
+  });
+  prompter.expect(QStringLiteral("Save changes?"), PromptButton::No);
+  action(QStringLiteral("TemplateDialogAction"))->trigger();
+  EXPECT_EQ(order().traRecipientName1, QStringLiteral("Vorlage"));
+  EXPECT_EQ(order().traKind, traEuStd);
+  EXPECT_TRUE(qobject_cast<TDtAusZv*>(ws->EntryFrame()));
+}
+
 // ---------------------------------------------------------------- card and clipboard
 
 TEST_F(WorkspaceTest, AnEcCardStartsAnOrderForItsAccount) {
@@ -519,6 +537,57 @@ TEST_F(WorkspaceTest, AnEcCardAsksToSaveFirstAndCancelIgnoresIt) {
   // Another card than an EC card is ignored without a question.
   ws->PostData(cDataKindEC, QStringLiteral("\u00F6" "5726010005320130001_`015937040044=0532013000_\r"));
   EXPECT_TRUE(order().traIBAN.isEmpty());
+}
+
+TEST_F(WorkspaceTest, AnEcCardOnAChangedOrderKeepsItsKindWhateverTheSaveAnswer) {
+  const struct {
+    TTransactionType kind;
+    const char* newAction;
+    const char* nameEdit;
+    const char* frame;
+  } kinds[] = {
+      {traEuStd, "NewEuStdTransactionAction", "edt_empName", "TDtAusZv"},
+      {traSepa, "NewSepaTransactionAction", "edt_empName", "TSepaTransactionFrame"},
+      {traDTA, "NewDTATransactionAction", "edt_empname", "TDTAOrder"},
+  };
+  for (const auto& k : kinds) {
+    for (const bool stored : {false, true}) {
+      for (const PromptButton answer : {PromptButton::Yes, PromptButton::No, PromptButton::Cancel}) {
+        SCOPED_TRACE(QStringLiteral("%1, %2, answer %3")
+                         .arg(QLatin1String(k.frame), stored ? QStringLiteral("stored") : QStringLiteral("new"))
+                         .arg(int(answer))
+                         .toStdString());
+        ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions"));
+        if (stored) add(k.kind, QStringLiteral("Alt"));
+        show();
+        if (!stored) action(QLatin1String(k.newAction))->trigger();
+        ASSERT_EQ(order().traKind, k.kind);
+        if (k.kind == traDTA) {
+          order().SetExtendedType(xtraDebit);
+          ws->LoadData();
+        }
+        type(k.nameEdit, QStringLiteral("Getippt"));
+        ASSERT_TRUE(order().Modified());
+        prompter.expect(QStringLiteral("Save changes?"), answer);
+        ws->PostData(cDataKindEC, kCard);
+
+        EXPECT_STREQ(ws->EntryFrame()->metaObject()->className(), k.frame);
+        EXPECT_EQ(order().traKind, k.kind);
+        if (k.kind == traDTA) {
+          EXPECT_EQ(order().GetExtendedType(), xtraDebit);
+        }
+        EXPECT_EQ(count(QStringLiteral("traRecipientName1 LIKE '%GETIPPT'")), answer == PromptButton::Yes ? 1 : 0);
+        if (answer == PromptButton::Cancel) {
+          EXPECT_TRUE(order().traRecipientName1.endsWith(QStringLiteral("GETIPPT")));
+          EXPECT_NE(order().traIBAN, kCardIban);
+        } else {
+          EXPECT_FALSE(order().HasID());
+          EXPECT_EQ(order().traIBAN, kCardIban);
+          EXPECT_TRUE(order().traRecipientName1.isEmpty());
+        }
+      }
+    }
+  }
 }
 
 TEST_F(WorkspaceTest, PastedBankDetailsFillTheOrderOnceAndKeepWhatWasTyped) {

@@ -760,9 +760,10 @@ void TTransactionMgr::PrintTransactionList() {
     selected = dialog.GetSelected();
   }
   // The entries are the dates as GetProcessedTransactionDates writes them;
-  // only "All Open Transactions" stands for the open orders.
+  // "All Open Transactions", and no entry chosen at all, stand for the open
+  // orders.
   QDate day;
-  if (selected != kTextAllOpenTransactions) {
+  if (!selected.isEmpty() && selected != kTextAllOpenTransactions) {
     const QLocale locale;
     day = locale.toDate(selected, ProcessedDateFormat(locale));
     if (!day.isValid()) return;

@@ -714,6 +714,7 @@ TEST_F(WorkspaceTest, PrintListPrintsTheOpenOrdersOrThoseOfTheChosenDay) {
   } cases[] = {
       {QStringLiteral("All Open Transactions"), "Offen Eins", "Erledigt Zwei"},
       {QStringLiteral("14.06.2010"), "Erledigt Zwei", "Offen Eins"},
+      {QString(), "Offen Eins", "Erledigt Zwei"},  // no entry chosen
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry.toStdString());
@@ -723,9 +724,13 @@ TEST_F(WorkspaceTest, PrintListPrintsTheOpenOrdersOrThoseOfTheChosenDay) {
     const auto restore = qScopeGuard([] { platform::PrintService::setPdfOutput(QString()); });
     ScopedModalRunner runner([&](QDialog& dialog) {
       auto* entries = dialog.findChild<QListWidget*>(QStringLiteral("lsb_listdruck"));
-      const auto found = entries->findItems(c.entry, Qt::MatchExactly);
-      EXPECT_EQ(found.size(), 1);
-      if (!found.isEmpty()) entries->setCurrentItem(found.first());
+      if (c.entry.isEmpty()) {
+        entries->clearSelection();
+      } else {
+        const auto found = entries->findItems(c.entry, Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (!found.isEmpty()) entries->setCurrentItem(found.first());
+      }
       dialog.findChild<QPushButton*>(QStringLiteral("btn_ldruckformok"))->click();
       return dialog.result();
     });

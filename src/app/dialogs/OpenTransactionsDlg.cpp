@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "app/dialogs/DialogHelp.h"
+#include "app/dialogs/TransactionProblems.h"
+#include "app/grids/ProcessColumnToggle.h"
 #include "app/grids/TransactionTableModel.h"
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
-#include "core/data/AccountInfo.h"
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbComponents.h"
 #include "platform/Clock.h"
@@ -73,6 +74,7 @@ TOpenTransactionsDlg::TOpenTransactionsDlg(QWidget* parent)
     grid->setColumnWidth(i, std::max(widths[i], titleMetrics.horizontalAdvance(title) + 16));
   }
   tracker_ = new TSelectionTracker(model_, grid->selectionModel(), this);
+  new TProcessColumnToggle(grid, kProcessColumn);
   ui_->dbg_offeneFooter->SetView(grid);
   ui_->dbg_offeneFooter->SetText(kDateColumn, QStringLiteral("Transactions"));
   ui_->dbg_offeneFooter->SetAlignment(kAmountColumn, Qt::AlignRight | Qt::AlignVCenter);
@@ -146,12 +148,7 @@ void TOpenTransactionsDlg::ListDataSourceDataChange() {
   }
   if (!transaction_) transaction_ = std::make_unique<TTransactionData>();
   transaction_->Load(int(model_->Id(current.row())));
-  QStringList parts;
-  const QString problems = transaction_->ValidateData();
-  if (!problems.isEmpty()) parts << problems;
-  const QString accountProblems = transaction_->GetAccount().ValidateForTransaction(transaction_->traKind);
-  if (!accountProblems.isEmpty()) parts << accountProblems;
-  ui_->TransactionInfoPanel->setPlainText(parts.join(QLatin1Char('\n')));
+  ui_->TransactionInfoPanel->setPlainText(TransactionProblems(*transaction_).join(QLatin1Char('\n')));
 }
 
 void TOpenTransactionsDlg::updateFooter() {

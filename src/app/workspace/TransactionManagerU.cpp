@@ -6,6 +6,7 @@
 #include "app/dialogs/DiscountForm.h"
 #include "app/dialogs/ListSelectionDlg.h"
 #include "app/dialogs/TransactionHistoryDialog.h"
+#include "app/dialogs/TransactionProblems.h"
 #include "app/dialogs/TransactionTemplatesForm.h"
 #include "app/entry/BaseTraFrame.h"
 #include "app/entry/DTAFrame.h"
@@ -13,6 +14,7 @@
 #include "app/entry/SepaFrame.h"
 #include "app/grids/TransactionTableModel.h"
 #include "app/pages/ActionList.h"
+#include "app/workspace/RowToolTips.h"
 #include "common/controls/ModalRunner.h"
 #include "common/controls/VantoListBox.h"
 #include "common/support/VantoEurekaLog.h"
@@ -35,6 +37,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -59,6 +62,14 @@ bool AskYes(const QString& pText) { return ShowMessageOrLog(pText, mtConfirmatio
 TVantoConnection* programConnection() {
   TPrimaryDatabase& database = GetPrimaryDatabase();
   return database.IsOpen() ? database.GetConnection() : nullptr;
+}
+
+// After a save: an order stored as invalid says why in the status bar; a
+// valid one clears what an earlier save said there.
+void showSavedValidity(QWidget* pPage, TTransactionData& pOrder) {
+  QStatusTipEvent tip(pOrder.traDirty ? kTextSavedInvalid.arg(TransactionProblems(pOrder).join(QStringLiteral("; ")))
+                                      : QString());
+  QApplication::sendEvent(pPage, &tip);
 }
 
 }  // namespace
@@ -87,6 +98,14 @@ TTransactionMgr::TTransactionMgr(QWidget* pParent)
           [this](TVantoListBox* control, int index, const QRect&, QStyle::State state, QPainter* canvas) {
             drawListItem(control, index, canvas, state.testFlag(QStyle::State_Selected));
           });
+  // A red row tells why its order is not valid.
+  new TRowToolTips(list, guarded([this](int row) {
+    QListWidgetItem* item = ui->TransactionsList->item(row);
+    if (!item || !item->data(Qt::UserRole).toBool()) return QString();
+    TTransactionData order;
+    order.Load(rowId(row, 0));
+    return TransactionProblems(order).join(QLatin1Char('\n'));
+  }));
 
   const auto loading = loadingBracket();
   InitView();
@@ -392,9 +411,11 @@ void TTransactionMgr::PostData(const QString& pDataKind, const QString& pData) {
     if (!card.IsECCard()) return;
     // The card replaces the order: what was typed is offered for saving first.
     SaveData();
-    if (!transaction_->PromptForSave()) return;
+    // Read before the question: "No" discards the edited order, and with a
+    // new one its kind.
     const TTransactionType kind = transaction_->traKind;
     const TExtendedTransactionType extendedType = transaction_->GetExtendedType();
+    if (!transaction_->PromptForSave()) return;
     const QString iban = GenerateIBAN(QStringLiteral("DE"), card.BankNo(), card.AccountNo(), QString());
     const int id = transaction_->GetIDforIBAN(iban);
     if (id > 0 && AskYes(kTextLoadFromSameIban)) {
@@ -596,6 +617,7 @@ void TTransactionMgr::MarkTransactionModified() {
 void TTransactionMgr::SaveAndRefresh() {
   SaveData();
   transaction_->Save();
+  showSavedValidity(this, *transaction_);
   RefreshTransactionList();
 }
 
@@ -622,6 +644,7 @@ void TTransactionMgr::NewTransactionActionExecute(TTransactionType pKind) {
 void TTransactionMgr::SaveCurrentTransaction() {
   SaveData();
   transaction_->Save();
+  showSavedValidity(this, *transaction_);
   LoadData();
   RefreshTransactionList();
 }
@@ -683,8 +706,9 @@ void TTransactionMgr::TemplateDialog() {
   if (controls::RunModal(form) == mrCancel) return;
   const int templateId = form.GetTemplate().ID();
   SaveData();
-  if (!transaction_->PromptForSave()) return;
+  // Before the question, as "No" on a new order discards its kind too.
   const TTransactionType kind = transaction_->traKind;
+  if (!transaction_->PromptForSave()) return;
   transaction_->NewFrom(templateId, false);
   transaction_->SetAccountID(currentAccountId());
   transaction_->traKind = kind;
@@ -736,9 +760,10 @@ void TTransactionMgr::PrintTransactionList() {
     selected = dialog.GetSelected();
   }
   // The entries are the dates as GetProcessedTransactionDates writes them;
-  // only "All Open Transactions" stands for the open orders.
+  // "All Open Transactions", and no entry chosen at all, stand for the open
+  // orders.
   QDate day;
-  if (selected != kTextAllOpenTransactions) {
+  if (!selected.isEmpty() && selected != kTextAllOpenTransactions) {
     const QLocale locale;
     day = locale.toDate(selected, ProcessedDateFormat(locale));
     if (!day.isValid()) return;

@@ -34,6 +34,8 @@ inline const QString kTextDeleteAllOpenTransactions =
     QStringLiteral("Do you really want to delete all open transactions?");
 inline const QString kTextLoadFromSameIban = QStringLiteral(
     "A transaction with the same IBAN is available. Do you wish to load the data from that transaction?");
+// The status bar after an order was saved that is not fit for processing.
+inline const QString kTextSavedInvalid = QStringLiteral("The transaction was saved, but it is not valid: %1");
 
 class TTransactionMgr : public TBaseFrame, public ITransactionExportHost {
   Q_OBJECT

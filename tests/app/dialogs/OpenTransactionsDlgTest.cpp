@@ -5,6 +5,8 @@
 
 #include "app/DataMod.h"
 
+#include <QTest>
+
 namespace {
 
 class OpenTransactionsDlgTest : public dialogtest::DialogTest {
@@ -71,6 +73,61 @@ TEST_F(OpenTransactionsDlgTest, SelectedIdsComeInTheOrderTheRowsWereSelectedIn) 
                                                    QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
   selectRows(dialog->ui().dbg_offene, {2});
   EXPECT_EQ(dialog->GetSelectedIDs(), ids({a, b, c}));
+}
+
+TEST_F(OpenTransactionsDlgTest, ACheckBoxTicksOrUnticksItsRowAloneAsSpaceDoesForTheCurrentRow) {
+  const int a = add({.name = QStringLiteral("A"), .cents = 1000});
+  const int b = add({.name = QStringLiteral("B"), .cents = 2000});
+  const int c = add({.name = QStringLiteral("C"), .cents = 3000});
+  const int d = add({.name = QStringLiteral("D"), .cents = 4000});
+  dialog->LoadTransactions(ids({a, b, c, d}));
+  dialog->resize(900, 420);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  QTableView* grid = dialog->ui().dbg_offene;
+  const TTransactionTableModel& model = dialog->Model();
+  const auto cellCentre = [&](qint64 id, int column) {
+    return grid->visualRect(model.index(model.RowOf(id), column)).center();
+  };
+  const auto footer = [&] {
+    return dialog->ui().dbg_offeneFooter->Text(1) + QLatin1Char('|') + dialog->ui().dbg_offeneFooter->Text(7);
+  };
+  const auto currentId = [&] { return model.Id(grid->currentIndex().row()); };
+  ASSERT_EQ(dialog->GetSelectedIDs(), ids({a, b, c, d}));
+
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(c, 1));
+  EXPECT_EQ(dialog->GetSelectedIDs(), ids({a, b, d}));
+  EXPECT_EQ(footer(), QStringLiteral("3|70,00 €"));
+  EXPECT_EQ(currentId(), c) << "the info panel tells about the order clicked";
+  controlstest::saveScreenshot(dialog.get(), QStringLiteral("OpenTransactionsDlg-unticked"));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(c, 1));
+  EXPECT_EQ(dialog->GetSelectedIDs(), ids({a, b, d, c})) << "ticked again, it comes last";
+  EXPECT_EQ(footer(), QStringLiteral("4|100,00 €"));
+  // A double click is two clicks on the box; the other rows stay as they
+  // were. The events as a window system delivers them: press, release,
+  // double click, release.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(a, 1));
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(a, 1));
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cellCentre(a, 1));
+  EXPECT_EQ(dialog->GetSelectedIDs(), ids({b, d, c, a}));
+
+  // Space on the current row, with or without Ctrl, and never the OK button.
+  grid->setFocus();
+  grid->selectionModel()->setCurrentIndex(model.index(model.RowOf(b), 3), QItemSelectionModel::NoUpdate);
+  QTest::keyClick(grid, Qt::Key_Space);
+  EXPECT_EQ(dialog->GetSelectedIDs(), ids({d, c, a}));
+  QTest::keyClick(grid, Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(dialog->GetSelectedIDs(), ids({d, c, a, b}));
+  EXPECT_TRUE(dialog->isVisible());
+
+  // A click on a row elsewhere selects that row only, as before.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(b, 3));
+  EXPECT_EQ(dialog->GetSelectedIDs(), ids({b}));
+  EXPECT_EQ(footer(), QStringLiteral("1|20,00 €"));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(d, 1));
+  EXPECT_EQ(dialog->GetSelectedIDs(), ids({b, d}));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(a, 5));
+  EXPECT_EQ(dialog->GetSelectedIDs(), ids({b, d, a}));
 }
 
 TEST_F(OpenTransactionsDlgTest, AnEmptyListLeavesTheGridEmptyAndOkReturnsNothing) {

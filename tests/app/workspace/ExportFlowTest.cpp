@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <functional>
 
@@ -567,6 +568,31 @@ TEST_F(ExportFlowTest, SendingLeavesNoPaymentFileAndMarksOnlyWhatTheBankTook) {
     EXPECT_EQ(readBytes(tempFolder + u"/Sepa.xml"_s), "stale");
     EXPECT_TRUE(entries(exportFolder).isEmpty());
     QFile::remove(tempFolder + u"/Sepa.xml"_s);
+  }
+}
+
+TEST_F(ExportFlowTest, UntickingOneBoxOfFourExportsTheOtherThree) {
+  const QStringList names{u"Anna"_s, u"Bernd"_s, u"Clara"_s, u"Dieter"_s};
+  QList<int> ids;
+  for (const QString& name : names) ids << addSepa(name);
+  onDialog = [&](TOpenTransactionsDlg& dialog) {
+    dialog.resize(900, 420);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTableView* grid = dialog.ui().dbg_offene;
+    ASSERT_EQ(dialog.GetSelectedIDs().count(u','), 3);
+    const QRect box = grid->visualRect(dialog.Model().index(dialog.Model().RowOf(ids[1]), 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
+  };
+  platform::ScriptedPrompter prompter(reporter());
+  prompter.expect(u"Number of transcations : 3"_s, PromptButton::Ok);
+  run(TExportActionKind::SaveSepaFile);
+
+  const QByteArray file = readBytes(exportFolder + u"/Sepa.xml"_s);
+  for (int i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i].toStdString());
+    EXPECT_EQ(isOpen(ids[i]), i == 1);
+    EXPECT_EQ(file.contains("<Nm>" + names[i].toUtf8() + "</Nm>"), i != 1);
   }
 }
 

@@ -27,9 +27,11 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDriver>
+#include <QStatusTipEvent>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <sqlite3.h>
 
@@ -122,6 +124,19 @@ class WorkspaceTest : public ordertest::TransactionTest, protected workspacetest
 
   TDataMod dataMod;
   ScriptedPrompter prompter{[](const QString& m) { ADD_FAILURE() << m.toStdString(); }};
+};
+
+// The status-bar texts the workspace sends up to its window.
+class StatusTipRecorder : public QObject {
+ public:
+  explicit StatusTipRecorder(QWidget* page) { page->installEventFilter(this); }
+  QStringList tips;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::StatusTip) tips << static_cast<QStatusTipEvent*>(event)->tip();
+    return false;
+  }
 };
 
 QString pdfText(const QString& pdf) {
@@ -295,6 +310,52 @@ TEST_F(WorkspaceTest, SavingStoresTheOrderAndListsIt) {
   EXPECT_FALSE(action(QStringLiteral("SaveCurrentTransactionAction"))->isEnabled());
 }
 
+TEST_F(WorkspaceTest, AnOrderSavedInvalidSaysWhyInTheStatusBarAndInTheToolTipOfItsRow) {
+  add(traSepa, QStringLiteral("Berta"));
+  show();
+  StatusTipRecorder status(ws.get());
+  action(QStringLiteral("NewSepaTransactionAction"))->trigger();
+  type("edt_empName", QStringLiteral("Neu"));
+  action(QStringLiteral("SaveCurrentTransactionAction"))->trigger();
+
+  ASSERT_TRUE(order().HasID()) << "stored as before";
+  ASSERT_EQ(shownRows(), (QStringList{QStringLiteral("Berta (10 EUR)"), QStringLiteral("NEU (0 EUR)")}));
+  EXPECT_TRUE(list()->item(1)->data(Qt::UserRole).toBool()) << "drawn red";
+  ASSERT_FALSE(status.tips.isEmpty());
+  const QString said = status.tips.last();
+  EXPECT_TRUE(said.startsWith(QStringLiteral("The transaction was saved, but it is not valid: ")))
+      << said.toStdString();
+  for (const QString& reason : {kTextIbanNotSet, kTextAmountMinimum})
+    EXPECT_TRUE(said.contains(reason)) << said.toStdString();
+
+  const auto hover = [&](int row) {
+    const QPoint at = list()->visualItemRect(list()->item(row)).center();
+    QHelpEvent help(QEvent::ToolTip, at, list()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list()->viewport(), &help);
+  };
+  hover(0);
+  EXPECT_FALSE(QToolTip::isVisible()) << "a valid order's row has no tip";
+  hover(1);
+  EXPECT_TRUE(QToolTip::isVisible());
+  const QStringList tip = QToolTip::text().split(QLatin1Char('\n'));
+  for (const QString& reason : {kTextIbanNotSet, kTextAmountMinimum})
+    EXPECT_TRUE(tip.contains(reason)) << QToolTip::text().toStdString();
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->inherits("QTipLabel") && window->isVisible())
+      saveScreenshot(window, QStringLiteral("Workspace-InvalidRowTip"));
+  QToolTip::hideText();
+
+  // Put right and saved again, it says nothing more.
+  order().SetIBAN(ibanOfKnownBank());
+  order().traAmount = Currency::fromCents(1000);
+  ws->LoadData();
+  order().SetModified(true);
+  runUpdates();
+  action(QStringLiteral("SaveCurrentTransactionAction"))->trigger();
+  EXPECT_FALSE(list()->item(1)->data(Qt::UserRole).toBool());
+  EXPECT_EQ(status.tips.last(), QString());
+}
+
 // ---------------------------------------------------------------- deleting
 
 TEST_F(WorkspaceTest, DeleteAllDeletesTheOpenOrdersOnlyOnYes) {
@@ -394,6 +455,24 @@ TEST_F(WorkspaceTest, ATemplateStartsANewOrderOfTheCurrentKind) {
   EXPECT_TRUE(qobject_cast<TDTAOrder*>(ws->EntryFrame()));
 }
 
+TEST_F(WorkspaceTest, ATemplateOnANewOrderThatIsNotSavedKeepsTheKind) {
+  const int templateId = addOrder(traSepa, QStringLiteral("Vorlage"), 4200);
+  ExecuteSQL(db, QStringLiteral("UPDATE Transactions SET traOpenProcess = 0 WHERE traID = ") +
+                     QString::number(templateId));
+  show();
+  action(QStringLiteral("NewEuStdTransactionAction"))->trigger();
+  type("edt_empName", QStringLiteral("Getippt"));
+  ScopedModalRunner runner([](QDialog& dialog) {
+    dialog.findChild<QPushButton*>(QStringLiteral("btn_vorlgok"))->click();
+    return dialog.result();
+  });
+  prompter.expect(QStringLiteral("Save changes?"), PromptButton::No);
+  action(QStringLiteral("TemplateDialogAction"))->trigger();
+  EXPECT_EQ(order().traRecipientName1, QStringLiteral("Vorlage"));
+  EXPECT_EQ(order().traKind, traEuStd);
+  EXPECT_TRUE(qobject_cast<TDtAusZv*>(ws->EntryFrame()));
+}
+
 // ---------------------------------------------------------------- card and clipboard
 
 TEST_F(WorkspaceTest, AnEcCardStartsAnOrderForItsAccount) {
@@ -458,6 +537,57 @@ TEST_F(WorkspaceTest, AnEcCardAsksToSaveFirstAndCancelIgnoresIt) {
   // Another card than an EC card is ignored without a question.
   ws->PostData(cDataKindEC, QStringLiteral("\u00F6" "5726010005320130001_`015937040044=0532013000_\r"));
   EXPECT_TRUE(order().traIBAN.isEmpty());
+}
+
+TEST_F(WorkspaceTest, AnEcCardOnAChangedOrderKeepsItsKindWhateverTheSaveAnswer) {
+  const struct {
+    TTransactionType kind;
+    const char* newAction;
+    const char* nameEdit;
+    const char* frame;
+  } kinds[] = {
+      {traEuStd, "NewEuStdTransactionAction", "edt_empName", "TDtAusZv"},
+      {traSepa, "NewSepaTransactionAction", "edt_empName", "TSepaTransactionFrame"},
+      {traDTA, "NewDTATransactionAction", "edt_empname", "TDTAOrder"},
+  };
+  for (const auto& k : kinds) {
+    for (const bool stored : {false, true}) {
+      for (const PromptButton answer : {PromptButton::Yes, PromptButton::No, PromptButton::Cancel}) {
+        SCOPED_TRACE(QStringLiteral("%1, %2, answer %3")
+                         .arg(QLatin1String(k.frame), stored ? QStringLiteral("stored") : QStringLiteral("new"))
+                         .arg(int(answer))
+                         .toStdString());
+        ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions"));
+        if (stored) add(k.kind, QStringLiteral("Alt"));
+        show();
+        if (!stored) action(QLatin1String(k.newAction))->trigger();
+        ASSERT_EQ(order().traKind, k.kind);
+        if (k.kind == traDTA) {
+          order().SetExtendedType(xtraDebit);
+          ws->LoadData();
+        }
+        type(k.nameEdit, QStringLiteral("Getippt"));
+        ASSERT_TRUE(order().Modified());
+        prompter.expect(QStringLiteral("Save changes?"), answer);
+        ws->PostData(cDataKindEC, kCard);
+
+        EXPECT_STREQ(ws->EntryFrame()->metaObject()->className(), k.frame);
+        EXPECT_EQ(order().traKind, k.kind);
+        if (k.kind == traDTA) {
+          EXPECT_EQ(order().GetExtendedType(), xtraDebit);
+        }
+        EXPECT_EQ(count(QStringLiteral("traRecipientName1 LIKE '%GETIPPT'")), answer == PromptButton::Yes ? 1 : 0);
+        if (answer == PromptButton::Cancel) {
+          EXPECT_TRUE(order().traRecipientName1.endsWith(QStringLiteral("GETIPPT")));
+          EXPECT_NE(order().traIBAN, kCardIban);
+        } else {
+          EXPECT_FALSE(order().HasID());
+          EXPECT_EQ(order().traIBAN, kCardIban);
+          EXPECT_TRUE(order().traRecipientName1.isEmpty());
+        }
+      }
+    }
+  }
 }
 
 TEST_F(WorkspaceTest, PastedBankDetailsFillTheOrderOnceAndKeepWhatWasTyped) {
@@ -584,6 +714,7 @@ TEST_F(WorkspaceTest, PrintListPrintsTheOpenOrdersOrThoseOfTheChosenDay) {
   } cases[] = {
       {QStringLiteral("All Open Transactions"), "Offen Eins", "Erledigt Zwei"},
       {QStringLiteral("14.06.2010"), "Erledigt Zwei", "Offen Eins"},
+      {QString(), "Offen Eins", "Erledigt Zwei"},  // no entry chosen
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry.toStdString());
@@ -593,9 +724,13 @@ TEST_F(WorkspaceTest, PrintListPrintsTheOpenOrdersOrThoseOfTheChosenDay) {
     const auto restore = qScopeGuard([] { platform::PrintService::setPdfOutput(QString()); });
     ScopedModalRunner runner([&](QDialog& dialog) {
       auto* entries = dialog.findChild<QListWidget*>(QStringLiteral("lsb_listdruck"));
-      const auto found = entries->findItems(c.entry, Qt::MatchExactly);
-      EXPECT_EQ(found.size(), 1);
-      if (!found.isEmpty()) entries->setCurrentItem(found.first());
+      if (c.entry.isEmpty()) {
+        entries->clearSelection();
+      } else {
+        const auto found = entries->findItems(c.entry, Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (!found.isEmpty()) entries->setCurrentItem(found.first());
+      }
       dialog.findChild<QPushButton*>(QStringLiteral("btn_ldruckformok"))->click();
       return dialog.result();
     });

@@ -363,6 +363,12 @@ void TTransactionMgr::SaveData() {
   if (entryFrame_) entryFrame_->Save();
 }
 
+bool TTransactionMgr::TakeEnteredData() {
+  if (entryFrame_ && !entryFrame_->AcceptTypedAmount()) return false;
+  SaveData();
+  return true;
+}
+
 void TTransactionMgr::ShowFrame() {
   actions_->SetSuspended(false);
   transaction_->Reload();
@@ -380,7 +386,7 @@ void TTransactionMgr::ShowFrame() {
 bool TTransactionMgr::HideFrame() {
   // A hidden sidebar keeps the width it had.
   if (!ui->pnl_offene->isHidden()) GetGlobalOptions().Design()->SetTransactionSidebarSize(ui->pnl_offene->width());
-  SaveData();
+  if (!TakeEnteredData()) return false;
   const bool leave = transaction_->Modified() ? transaction_->PromptForSave() : true;
   if (leave) actions_->SetSuspended(true);
   return leave;
@@ -391,8 +397,7 @@ void TTransactionMgr::PostData(const QString& pDataKind, const QString& pData) {
     const TECCardInfo card(pData);
     if (!card.IsECCard()) return;
     // The card replaces the order: what was typed is offered for saving first.
-    SaveData();
-    if (!transaction_->PromptForSave()) return;
+    if (!TakeEnteredData() || !transaction_->PromptForSave()) return;
     const TTransactionType kind = transaction_->traKind;
     const TExtendedTransactionType extendedType = transaction_->GetExtendedType();
     const QString iban = GenerateIBAN(QStringLiteral("DE"), card.BankNo(), card.AccountNo(), QString());
@@ -415,8 +420,7 @@ void TTransactionMgr::PostData(const QString& pDataKind, const QString& pData) {
     if (pData == lastClipboardData_) return;
     lastClipboardData_ = pData;
     // What was typed stays where the text names nothing.
-    SaveData();
-    if (!transaction_->ParseDataString(pData)) return;
+    if (!TakeEnteredData() || !transaction_->ParseDataString(pData)) return;
     transaction_->SetModified(true);
     LoadData();
   }
@@ -425,8 +429,7 @@ void TTransactionMgr::PostData(const QString& pDataKind, const QString& pData) {
 // ---------------------------------------------------------------- export host
 
 bool TTransactionMgr::StoreEditedOrder() {
-  SaveData();
-  return transaction_->PromptForSave();
+  return TakeEnteredData() && transaction_->PromptForSave();
 }
 
 void TTransactionMgr::RefreshAfterExport() {
@@ -612,15 +615,14 @@ void TTransactionMgr::SetSidebarVisible(bool pVisible) {
 // ---------------------------------------------------------------- the actions
 
 void TTransactionMgr::NewTransactionActionExecute(TTransactionType pKind) {
-  SaveData();
-  if (!transaction_->PromptForSave()) return;
+  if (!TakeEnteredData() || !transaction_->PromptForSave()) return;
   NewTransaction(pKind);
   GetGlobalOptions().SetLastNewTranasctionType(pKind);
   UpdateNewTransactionButton();
 }
 
 void TTransactionMgr::SaveCurrentTransaction() {
-  SaveData();
+  if (!TakeEnteredData()) return;
   transaction_->Save();
   LoadData();
   RefreshTransactionList();
@@ -658,10 +660,13 @@ void TTransactionMgr::TransactionsListClick() {
   const auto done = qScopeGuard([this] { inListClick_ = false; });
   TVantoListBox* list = ui->TransactionsList;
   const bool modified = transaction_->Modified();
-  if (modified) SaveData();
   const int row = list->currentRow();
   const int id = row >= 0 ? rowId(row, -1) : -1;
   if (id == transaction_->ID()) return;
+  if (modified && !TakeEnteredData()) {
+    SelectCurrentInList();
+    return;
+  }
   if (transaction_->PromptForSave()) {
     if (row >= 0) {
       const auto wait = hourglass();
@@ -682,8 +687,7 @@ void TTransactionMgr::TemplateDialog() {
   form.LoadData(transaction_.get());
   if (controls::RunModal(form) == mrCancel) return;
   const int templateId = form.GetTemplate().ID();
-  SaveData();
-  if (!transaction_->PromptForSave()) return;
+  if (!TakeEnteredData() || !transaction_->PromptForSave()) return;
   const TTransactionType kind = transaction_->traKind;
   transaction_->NewFrom(templateId, false);
   transaction_->SetAccountID(currentAccountId());
@@ -693,8 +697,8 @@ void TTransactionMgr::TemplateDialog() {
 }
 
 void TTransactionMgr::DiscountCalc() {
+  if (!TakeEnteredData()) return;
   TDiscountForm form(this);
-  SaveData();
   form.SetAmount(transaction_->traAmount);
   form.SetCurrency(transaction_->traCurrency);
   if (controls::RunModal(form) == mrOk) {
@@ -714,8 +718,7 @@ void TTransactionMgr::DiscountCalc() {
 }
 
 void TTransactionMgr::ShowTransactionHistory() {
-  SaveData();
-  if (!transaction_->PromptForSave()) return;
+  if (!TakeEnteredData() || !transaction_->PromptForSave()) return;
   const QString ids = transaction_->GetProcessedTransactions(traUnknown);
   {
     TTransactionHistoryForm form(this);
@@ -750,7 +753,7 @@ void TTransactionMgr::PrintTransactionList() {
 }
 
 void TTransactionMgr::ImportTransactions(TTransactionType pKind) {
-  SaveData();
+  if (!TakeEnteredData()) return;
   transaction_->ImportDialog(pKind, QString(), false);
   RefreshTransactionList();
   LoadData();

@@ -256,7 +256,7 @@ TEST_F(TransactionTest, FormattedAmountUsesTheLocaleAndTheEuroSign) {
   EXPECT_EQ(order.GetFormatedAmount(), QStringLiteral("12,50 €"));
   order.traAmount = Currency::fromUnits(1000);
   order.traCurrency = QStringLiteral("CHF");
-  EXPECT_EQ(order.GetFormatedAmount(), QStringLiteral("1000 CHF"));
+  EXPECT_EQ(order.GetFormatedAmount(), QStringLiteral("1000,00 CHF"));
 }
 
 TEST_F(TransactionTest, ListedOrdersAreReadInOnePassInIdOrder) {

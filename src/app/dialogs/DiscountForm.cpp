@@ -1,6 +1,7 @@
 #include "app/dialogs/DiscountForm.h"
 
 #include "app/dialogs/DialogHelp.h"
+#include "app/entry/TypedAmount.h"
 #include "common/controls/Beep.h"
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
@@ -22,7 +23,7 @@ TDiscountForm::TDiscountForm(QWidget* parent) : TVantoForm(parent), ui_(std::mak
 
 TDiscountForm::~TDiscountForm() = default;
 
-void TDiscountForm::SetAmount(Currency pAmount) { ui_->edt_skbetrag->SetText(pAmount.toText(QLocale())); }
+void TDiscountForm::SetAmount(Currency pAmount) { ui_->edt_skbetrag->SetText(pAmount.toAmountText(QLocale())); }
 
 void TDiscountForm::SetCurrency(const QString& pCurrency) { ui_->lab_skwaehrung->setText(pCurrency); }
 
@@ -38,20 +39,22 @@ void TDiscountForm::showEvent(QShowEvent* event) {
 }
 
 void TDiscountForm::btn_skontookClick() {
-  // A text that is no number keeps the dialog open: a discount of nothing
+  // A text that is no amount keeps the dialog open: a discount of nothing
   // would set the order's amount to 0.
-  const QLocale locale;
-  const std::optional<Currency> amount = Currency::parseTyped(ui_->edt_skbetrag->text().trimmed(), locale);
-  const std::optional<Currency> percentage = Currency::parseTyped(ui_->edt_skproz->text().trimmed(), locale);
-  if (!amount || !percentage) {
-    controls::Beep();
-    TVantoEdit* wrong = amount ? ui_->edt_skproz : ui_->edt_skbetrag;
+  const TTypedAmount amount(ui_->edt_skbetrag->text());
+  const TTypedAmount percentage(ui_->edt_skproz->text(), kPercentageDecimals);
+  if (!amount.Value() || !percentage.Value()) {
+    TVantoEdit* wrong = amount.Value() ? ui_->edt_skproz : ui_->edt_skbetrag;
+    if (amount.Value())
+      controls::Beep();
+    else
+      ShowMessageOrLog(amount.Refusal(), mtWarning, {mbOK});
     wrong->setFocus();
     wrong->selectAll();
     return;
   }
-  amount_ = *amount;
-  percentage_ = *percentage;
+  amount_ = *amount.Value();
+  percentage_ = *percentage.Value();
   done(mrOk);
 }
 

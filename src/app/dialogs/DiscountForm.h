@@ -43,6 +43,9 @@ class TDiscountForm : public TVantoForm {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The percentage is kept to four decimals.
+  static constexpr int kPercentageDecimals = 4;
+
   void btn_skontookClick();
   void reject() override;
 

@@ -1,5 +1,6 @@
 #include "app/entry/BaseTraFrame.h"
 
+#include "app/entry/TypedAmount.h"
 #include "app/entry/ZahloraSynMemo.h"
 #include "common/controls/FocusReasons.h"
 #include "common/controls/VantoComboBox.h"
@@ -17,19 +18,22 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 
-Currency TypedAmount(const QString& pText, const QLocale& pLocale) {
-  return Currency::parseTyped(pText, pLocale).value_or(Currency());
+std::optional<Currency> EnteredAmount(const QString& pText, const QLocale& pLocale) {
+  const TTypedAmount typed(pText, TTypedAmount::kCentDecimals, pLocale);
+  if (typed.IsEmpty()) return Currency();
+  return typed.Value();
 }
 
 TFieldVerdict CheckAmount(const QString& pText, bool pAboveFiftyThousand, const QLocale& pLocale) {
   static constexpr Currency kMinimum = Currency::fromUnits(1);
   static constexpr Currency kFiftyThousand = Currency::fromUnits(50000);
   static constexpr Currency kMaximum = Currency::fromCents(99999999999);
-  const Currency amount = TypedAmount(pText, pLocale);
-  if (amount < kMinimum) return {4, kTextAmountMinimum, {}};
-  if (amount <= kFiftyThousand) return {1, QString(), {}};
+  const std::optional<Currency> amount = EnteredAmount(pText, pLocale);
+  if (!amount) return {4, TTypedAmount(pText, TTypedAmount::kCentDecimals, pLocale).Refusal(), {}};
+  if (*amount < kMinimum) return {4, kTextAmountMinimum, {}};
+  if (*amount <= kFiftyThousand) return {1, QString(), {}};
   if (!pAboveFiftyThousand) return {4, kTextAmountRangeEuStd, {}};
-  if (amount <= kMaximum) return {1, QString(), {}};
+  if (*amount <= kMaximum) return {1, QString(), {}};
   return {4, kTextAmountRangeLarge, {}};
 }
 
@@ -60,6 +64,15 @@ void TBaseTransactionFrame::Load(TTransactionData* pTransactionData) {
 }
 
 void TBaseTransactionFrame::Save() {}
+
+bool TBaseTransactionFrame::AcceptTypedAmount() {
+  // An amount the user did not change is the order's own, whatever it holds.
+  if (!amountEdit_ || !transaction_ || !transaction_->Modified() || EnteredAmount(amountEdit_->Text())) return true;
+  ShowMessageOrLog(TTypedAmount(amountEdit_->Text()).Refusal(), mtWarning, {mbOK});
+  amountEdit_->SetFocus();
+  amountEdit_->SelectAll();
+  return false;
+}
 
 void TBaseTransactionFrame::doDataChanged() {
   if (GetGlobalOptions().IsLoading()) return;
@@ -162,6 +175,8 @@ void TBaseTransactionFrame::doTemplateSelectSelect() {
   selectedTemplate_ = isNumber ? id : -1;
   // Copying from a row that does not exist would empty the order.
   if (selectedTemplate_ <= 0) return;
+  // The order may be stored below: never with an amount the user did not type.
+  if (!AcceptTypedAmount()) return;
 
   Save();
   TTransactionData& order = *transaction_;

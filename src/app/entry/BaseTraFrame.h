@@ -8,6 +8,7 @@
 // initControls, so every frame is ready when created.
 
 #include "app/entry/BaseValFrame.h"
+#include "common/support/Currency.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -16,8 +17,8 @@
 #include <functional>
 #include <optional>
 
-class Currency;
 class QDateEdit;
+class TVantoValidationEdit;
 class TTransactionData;
 class TVantoComboBox;
 class TZahloraSynMemo;
@@ -44,12 +45,13 @@ inline const QString kTextNewFromTemplate = QStringLiteral(
     "Do you wish to create a new transaction with the given data?\r\nChoose No to overwrite the given transaction "
     "data.");
 
-// The amount the user typed: the locale's decimal separator, no group
-// separators, at most four decimals; anything else is 0.
-Currency TypedAmount(const QString& pText, const QLocale& pLocale = QLocale());
+// The amount of an entry frame's amount field: an empty text counts as 0,
+// a text that is no amount (TTypedAmount) gives nothing.
+std::optional<Currency> EnteredAmount(const QString& pText, const QLocale& pLocale = QLocale());
 
-// The amount check of the entry frames. Amounts above 50,000.00 are allowed
-// only with pAboveFiftyThousand; above 999,999,999.99 never.
+// The amount check of the entry frames. A text that is no amount is an error
+// that says why; an empty one counts as 0. Amounts above 50,000.00 are
+// allowed only with pAboveFiftyThousand; above 999,999,999.99 never.
 TFieldVerdict CheckAmount(const QString& pText, bool pAboveFiftyThousand, const QLocale& pLocale = QLocale());
 
 class TBaseTransactionFrame : public TBaseValidationFrame {
@@ -69,8 +71,13 @@ class TBaseTransactionFrame : public TBaseValidationFrame {
   virtual void initControls();
   // Keeps pTransactionData as the order shown when it is not null.
   virtual void Load(TTransactionData* pTransactionData);
-  // The controls into the order; nothing is written to the database.
+  // The controls into the order; nothing is written to the database. An
+  // amount text that is no amount leaves the order's amount as it was.
   virtual void Save();
+  // True when the order is unchanged or the amount field holds an amount
+  // (or nothing, which is 0). Otherwise the user is told why, the field keeps
+  // its text and gets the focus, and the order must not be stored.
+  bool AcceptTypedAmount();
 
   TTransactionData* Transaction() const { return transaction_; }
 
@@ -99,6 +106,8 @@ class TBaseTransactionFrame : public TBaseValidationFrame {
   void BindTemplateCombo(TVantoComboBox* pCombo);
   // The template chosen last: -1 while a choice runs or when it named no row.
   int SelectedTemplateID() const { return selectedTemplate_; }
+  // The frame's amount field, for AcceptTypedAmount.
+  void BindAmountEdit(TVantoValidationEdit* pEdit) { amountEdit_ = pEdit; }
   // Leaving the memo wraps and strips its lines to pWidth.
   void BindPurposesMemo(TZahloraSynMemo* pMemo, int pWidth);
   void PurposesMemoExit();
@@ -117,6 +126,7 @@ class TBaseTransactionFrame : public TBaseValidationFrame {
  private:
   TTransactionData* transaction_ = nullptr;
   TVantoComboBox* templateCombo_ = nullptr;
+  TVantoValidationEdit* amountEdit_ = nullptr;
   TZahloraSynMemo* purposesMemo_ = nullptr;
   int purposeWidth_ = 35;
   std::optional<QStringList> templateList_;

@@ -56,7 +56,10 @@ void TDTAOrder::initControls() {
   ui->edt_empblz->SetValidChars(cDigits);
   ui->edt_empblz->SetMaxLength(8);
   ui->edt_betrag->SetValidChars(cAmountSet);
-  ui->edt_betrag->SetMaxLength(12);
+  BindAmountEdit(ui->edt_betrag);
+  // Room for the largest amount with its group separators ("999.999.999,99"):
+  // a shorter limit would cut a pasted amount into a different one.
+  ui->edt_betrag->SetMaxLength(14);
   ui->cmb_nameausvorlage->SetCharCase(TVantoComboBox::ecUpperCase);
   ui->lab_h1_cb->addItems({QStringLiteral("transfer order to"), QStringLiteral("debit order from"),
                            QStringLiteral("wage/ salary order to"), QStringLiteral("capital-forming payment to"),
@@ -137,7 +140,7 @@ void TDTAOrder::Load(TTransactionData* pTransactionData) {
   ui->edt_empname->SetText(order.traRecipientName1);
   ui->edt_empkto->SetText(order.GetAccountNo());
   ui->edt_empblz->SetText(order.GetBankNo());
-  ui->edt_betrag->SetText(order.traAmount.toText(QLocale()));
+  ui->edt_betrag->SetText(order.traAmount.toAmountText(QLocale()));
   ui->PurposesMemo->SetText(order.GetFormatedPurposes(QStringLiteral("\r\n"), false));
   if (order.traTransactionDate.isValid()) ui->dtp_termin->setDate(order.traTransactionDate.date());
   ui->chk_vorlage->setChecked(order.traTemplate);
@@ -161,7 +164,7 @@ void TDTAOrder::Save() {
   // the bank code itself is kept in the BIC column.
   order.SetAccountNo(ui->edt_empkto->Text());
   order.SetBankNo(ui->edt_empblz->Text());
-  order.traAmount = TypedAmount(ui->edt_betrag->Text());
+  if (const std::optional<Currency> amount = EnteredAmount(ui->edt_betrag->Text())) order.traAmount = *amount;
   order.SetFormatedPurposes(ui->PurposesMemo->Text(), QStringLiteral("\r\n"));
   order.traTransactionDate = WithDate(order.traTransactionDate, ui->dtp_termin->date());
   order.traTemplate = ui->chk_vorlage->isChecked();

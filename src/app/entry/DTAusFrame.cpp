@@ -51,6 +51,7 @@ void TDtAusZv::initControls() {
   ui->edt_empBIC->SetCharCase(TVantoEdit::ecUpperCase);
   ui->edt_empBIC->SetMaxLength(11);
   ui->edt_betrag->SetValidChars(cAmountSet);
+  BindAmountEdit(ui->edt_betrag);
   ui->edt_betrag->SetCharCase(TVantoEdit::ecUpperCase);
   ui->cmb_nameausvorlage->SetCharCase(TVantoComboBox::ecUpperCase);
   ui->cmb_buchungswaehrung->addItems(TCountryData::GetAvailableCurrenciesAsCSV().split(u',', Qt::SkipEmptyParts));
@@ -99,7 +100,7 @@ void TDtAusZv::Load(TTransactionData* pTransactionData) {
   ui->edt_empBIC->SetText(order.GetBIC());
   ui->cmb_buchungswaehrung->setCurrentIndex(ui->cmb_buchungswaehrung->findText(order.traCurrency));
   ui->cmb_buchungswaehrung->setEnabled(order.GetAccount().AllowCurrencyChange());
-  ui->edt_betrag->SetText(order.traAmount.toText(QLocale()));
+  ui->edt_betrag->SetText(order.traAmount.toAmountText(QLocale()));
   ui->PurposesMemo->SetText(order.GetFormatedPurposes(QStringLiteral("\r\n"), false));
   if (order.traTransactionDate.isValid()) ui->dtp_termin->setDate(order.traTransactionDate.date());
   ui->chk_vorlage->setChecked(order.traTemplate);
@@ -130,7 +131,7 @@ void TDtAusZv::Save() {
   order.SetIBAN(ui->edt_empIBAN->Text());
   order.traBIC = ui->edt_empBIC->Text();
   if (ui->cmb_buchungswaehrung->currentIndex() >= 0) order.traCurrency = ui->cmb_buchungswaehrung->currentText();
-  order.traAmount = TypedAmount(ui->edt_betrag->Text());
+  if (const std::optional<Currency> amount = EnteredAmount(ui->edt_betrag->Text())) order.traAmount = *amount;
   order.SetFormatedPurposes(ui->PurposesMemo->Text(), QStringLiteral("\r\n"));
   order.traTransactionDate = WithDate(order.traTransactionDate, ui->dtp_termin->date());
   order.traTemplate = ui->chk_vorlage->isChecked();

@@ -49,6 +49,7 @@ void TSepaTransactionFrame::initControls() {
   ui->edt_empBIC->SetCharCase(TVantoEdit::ecUpperCase);
   ui->edt_empBIC->SetMaxLength(11);
   ui->edt_betrag->SetValidChars(cAmountSet);
+  BindAmountEdit(ui->edt_betrag);
   ui->cmb_nameausvorlage->SetCharCase(TVantoComboBox::ecUpperCase);
   ui->cmb_nameausvorlage->SetMaxLength(35);
 
@@ -84,7 +85,7 @@ void TSepaTransactionFrame::Load(TTransactionData* pTransactionData) {
   ui->edt_empName->SetText(order.traRecipientName1);
   ui->edt_empIBAN->SetText(FormatIBAN(order.traIBAN));
   ui->edt_empBIC->SetText(order.GetBIC());
-  ui->edt_betrag->SetText(order.traAmount.toText(QLocale()));
+  ui->edt_betrag->SetText(order.traAmount.toAmountText(QLocale()));
   ui->PurposesMemo->SetText(order.GetFormatedPurposes(QStringLiteral("\r\n"), false));
   if (order.traTransactionDate.isValid()) ui->dtp_termin->setDate(order.traTransactionDate.date());
   ui->chk_vorlage->setChecked(order.traTemplate);
@@ -104,7 +105,7 @@ void TSepaTransactionFrame::Save() {
   order.SetRecipientName1(ui->edt_empName->Text());
   order.SetIBAN(ui->edt_empIBAN->Text());
   order.traBIC = ui->edt_empBIC->Text();
-  order.traAmount = TypedAmount(ui->edt_betrag->Text());
+  if (const std::optional<Currency> amount = EnteredAmount(ui->edt_betrag->Text())) order.traAmount = *amount;
   order.SetFormatedPurposes(ui->PurposesMemo->Text(), QStringLiteral("\r\n"));
   order.traTransactionDate = WithDate(order.traTransactionDate, ui->dtp_termin->date());
   order.traTemplate = ui->chk_vorlage->isChecked();

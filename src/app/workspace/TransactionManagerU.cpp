@@ -382,6 +382,12 @@ void TTransactionMgr::SaveData() {
   if (entryFrame_) entryFrame_->Save();
 }
 
+bool TTransactionMgr::TakeEnteredData() {
+  if (entryFrame_ && !entryFrame_->AcceptTypedAmount()) return false;
+  SaveData();
+  return true;
+}
+
 void TTransactionMgr::ShowFrame() {
   actions_->SetSuspended(false);
   transaction_->Reload();
@@ -399,7 +405,7 @@ void TTransactionMgr::ShowFrame() {
 bool TTransactionMgr::HideFrame() {
   // A hidden sidebar keeps the width it had.
   if (!ui->pnl_offene->isHidden()) GetGlobalOptions().Design()->SetTransactionSidebarSize(ui->pnl_offene->width());
-  SaveData();
+  if (!TakeEnteredData()) return false;
   const bool leave = transaction_->Modified() ? transaction_->PromptForSave() : true;
   if (leave) actions_->SetSuspended(true);
   return leave;
@@ -410,7 +416,7 @@ void TTransactionMgr::PostData(const QString& pDataKind, const QString& pData) {
     const TECCardInfo card(pData);
     if (!card.IsECCard()) return;
     // The card replaces the order: what was typed is offered for saving first.
-    SaveData();
+    if (!TakeEnteredData()) return;
     // Read before the question: "No" discards the edited order, and with a
     // new one its kind.
     const TTransactionType kind = transaction_->traKind;
@@ -436,8 +442,7 @@ void TTransactionMgr::PostData(const QString& pDataKind, const QString& pData) {
     if (pData == lastClipboardData_) return;
     lastClipboardData_ = pData;
     // What was typed stays where the text names nothing.
-    SaveData();
-    if (!transaction_->ParseDataString(pData)) return;
+    if (!TakeEnteredData() || !transaction_->ParseDataString(pData)) return;
     transaction_->SetModified(true);
     LoadData();
   }
@@ -446,8 +451,7 @@ void TTransactionMgr::PostData(const QString& pDataKind, const QString& pData) {
 // ---------------------------------------------------------------- export host
 
 bool TTransactionMgr::StoreEditedOrder() {
-  SaveData();
-  return transaction_->PromptForSave();
+  return TakeEnteredData() && transaction_->PromptForSave();
 }
 
 void TTransactionMgr::RefreshAfterExport() {
@@ -634,15 +638,14 @@ void TTransactionMgr::SetSidebarVisible(bool pVisible) {
 // ---------------------------------------------------------------- the actions
 
 void TTransactionMgr::NewTransactionActionExecute(TTransactionType pKind) {
-  SaveData();
-  if (!transaction_->PromptForSave()) return;
+  if (!TakeEnteredData() || !transaction_->PromptForSave()) return;
   NewTransaction(pKind);
   GetGlobalOptions().SetLastNewTranasctionType(pKind);
   UpdateNewTransactionButton();
 }
 
 void TTransactionMgr::SaveCurrentTransaction() {
-  SaveData();
+  if (!TakeEnteredData()) return;
   transaction_->Save();
   showSavedValidity(this, *transaction_);
   LoadData();
@@ -681,10 +684,13 @@ void TTransactionMgr::TransactionsListClick() {
   const auto done = qScopeGuard([this] { inListClick_ = false; });
   TVantoListBox* list = ui->TransactionsList;
   const bool modified = transaction_->Modified();
-  if (modified) SaveData();
   const int row = list->currentRow();
   const int id = row >= 0 ? rowId(row, -1) : -1;
   if (id == transaction_->ID()) return;
+  if (modified && !TakeEnteredData()) {
+    SelectCurrentInList();
+    return;
+  }
   if (transaction_->PromptForSave()) {
     if (row >= 0) {
       const auto wait = hourglass();
@@ -705,7 +711,7 @@ void TTransactionMgr::TemplateDialog() {
   form.LoadData(transaction_.get());
   if (controls::RunModal(form) == mrCancel) return;
   const int templateId = form.GetTemplate().ID();
-  SaveData();
+  if (!TakeEnteredData()) return;
   // Before the question, as "No" on a new order discards its kind too.
   const TTransactionType kind = transaction_->traKind;
   if (!transaction_->PromptForSave()) return;
@@ -717,8 +723,8 @@ void TTransactionMgr::TemplateDialog() {
 }
 
 void TTransactionMgr::DiscountCalc() {
+  if (!TakeEnteredData()) return;
   TDiscountForm form(this);
-  SaveData();
   form.SetAmount(transaction_->traAmount);
   form.SetCurrency(transaction_->traCurrency);
   if (controls::RunModal(form) == mrOk) {
@@ -738,8 +744,7 @@ void TTransactionMgr::DiscountCalc() {
 }
 
 void TTransactionMgr::ShowTransactionHistory() {
-  SaveData();
-  if (!transaction_->PromptForSave()) return;
+  if (!TakeEnteredData() || !transaction_->PromptForSave()) return;
   const QString ids = transaction_->GetProcessedTransactions(traUnknown);
   {
     TTransactionHistoryForm form(this);
@@ -775,7 +780,7 @@ void TTransactionMgr::PrintTransactionList() {
 }
 
 void TTransactionMgr::ImportTransactions(TTransactionType pKind) {
-  SaveData();
+  if (!TakeEnteredData()) return;
   transaction_->ImportDialog(pKind, QString(), false);
   RefreshTransactionList();
   LoadData();

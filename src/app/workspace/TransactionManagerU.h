@@ -69,6 +69,9 @@ class TTransactionMgr : public TBaseFrame, public ITransactionExportHost {
   void EnsureFrameForKind(TTransactionType pKind);
   void SetCurrentFrame(TBaseTransactionFrame* pFrame);
   void MarkTransactionModified();
+  // SaveData when the amount field holds an amount; otherwise false, the
+  // user was told why and the order must not be stored.
+  bool TakeEnteredData();
   void SaveAndRefresh();
   void SetSidebarVisible(bool pVisible);
 

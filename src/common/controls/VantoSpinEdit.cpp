@@ -30,6 +30,8 @@ TVantoSpinEdit::TVantoSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
   refreshText();
 }
 
+int TVantoSpinEdit::Value() const { return std::max(position_, minimumPosition()) * increment_; }
+
 void TVantoSpinEdit::SetValue(int value) {
   const int position = value / increment_;
   setPosition(position < 32767 ? position : positionMax_);
@@ -42,7 +44,7 @@ void TVantoSpinEdit::SetMinValue(int value) {
     throw EVantoSpinEditException(rangeErrorText(value, maxValue_));
   minValue_ = value;
   focusLoweredMinimum_ = focusLoweredMinimum_ && minValue_ >= 0;
-  positionMin_ = focusLoweredMinimum_ ? 0 : std::min(minValue_ / increment_, kPositionLimit);
+  positionMin_ = focusLoweredMinimum_ ? 0 : minimumPosition();
   setPosition(position_);
   refreshText();
 }
@@ -60,7 +62,7 @@ void TVantoSpinEdit::SetIncrement(int value) {
   if (value <= 0 || value == increment_) return;
   const int value_before = Value();
   increment_ = value;
-  positionMin_ = focusLoweredMinimum_ ? 0 : std::min(minValue_ / increment_, kPositionLimit);
+  positionMin_ = focusLoweredMinimum_ ? 0 : minimumPosition();
   positionMax_ = maxValue_ == 0 ? kPositionLimit : std::min(maxValue_ / increment_, kPositionLimit);
   SetValue(value_before);
 }
@@ -139,6 +141,12 @@ void TVantoSpinEdit::keyPressEvent(QKeyEvent* event) {
     }
   }
   switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Enter presses the dialog's default button while the edit keeps the
+      // focus: what the button reads is the typed number, within the limits.
+      acceptTypedText();
+      break;
     case Qt::Key_Up:
     case Qt::Key_Down: {
       if (isReadOnly()) break;
@@ -180,9 +188,8 @@ void TVantoSpinEdit::focusOutEvent(QFocusEvent* event) {
   QAbstractSpinBox::focusOutEvent(event);
   if (!controls::IsEnterOrExit(event->reason())) return;
   focusLoweredMinimum_ = false;
-  positionMin_ = std::min(minValue_ / increment_, kPositionLimit);
-  setPosition(position_);
-  refreshText();
+  positionMin_ = minimumPosition();
+  acceptTypedText();
   emit OnExit();
 }
 
@@ -200,6 +207,13 @@ void TVantoSpinEdit::changeEvent(QEvent* event) {
 void TVantoSpinEdit::setPosition(int position) {
   position_ = std::max(positionMin_, std::min(position, positionMax_));
   update();
+}
+
+int TVantoSpinEdit::minimumPosition() const { return std::min(minValue_ / increment_, kPositionLimit); }
+
+void TVantoSpinEdit::acceptTypedText() {
+  setPosition(std::max(position_, minimumPosition()));
+  refreshText();
 }
 
 void TVantoSpinEdit::refreshText() {

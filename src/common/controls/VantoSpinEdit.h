@@ -27,7 +27,8 @@ class TVantoSpinEdit : public QAbstractSpinBox {
  public:
   explicit TVantoSpinEdit(QWidget* parent = nullptr);
 
-  int Value() const { return position_ * increment_; }
+  // Never below MinValue, also while a lower number is being typed.
+  int Value() const;
   void SetValue(int value);
   int MinValue() const { return minValue_; }
   void SetMinValue(int value);
@@ -70,6 +71,10 @@ class TVantoSpinEdit : public QAbstractSpinBox {
 
  private:
   void setPosition(int position);
+  // The lowest position MinValue allows.
+  int minimumPosition() const;
+  // The typed number, brought up to MinValue, becomes the value and the text.
+  void acceptTypedText();
   void refreshText();
   void textTyped(const QString& text);
   void checkBoxClicked(bool checked);

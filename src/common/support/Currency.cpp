@@ -22,8 +22,11 @@ struct Notation {
   QChar groupSeparator;  // null: no grouping
   QChar minus = QLatin1Char('-');
   QChar plus = QLatin1Char('+');
-  // Decimals beyond four: false accepts them when they are zeros.
-  bool refuseFifthDecimal = false;
+  // Decimals kept. A further decimal is refused as too many with
+  // refusedBeyond; else a zero there is accepted and any other digit makes
+  // the text no number.
+  int decimals = 4;
+  bool refusedBeyond = false;
 };
 
 Notation notationOf(const QLocale& locale) {
@@ -36,9 +39,19 @@ Notation notationOf(const QLocale& locale) {
   return n;
 }
 
-std::optional<Currency> parseWith(QStringView text, const Notation& n) {
+// Narrow no-break spaces and no-break spaces are typed as plain blanks too.
+QString withLocaleBlanks(QStringView text, const Notation& n) {
+  QString normalized = text.toString();
+  if (n.groupSeparator == QChar(0x202F) || n.groupSeparator == QChar(0x00A0))
+    normalized.replace(QChar(0x202F), n.groupSeparator).replace(QLatin1Char(' '), n.groupSeparator);
+  return normalized;
+}
+
+Currency::Typed parseWith(QStringView text, const Notation& n) {
+  using Typed = Currency::Typed;
+  const Typed none{Typed::NotAnAmount, {}};
   text = text.trimmed();
-  if (text.isEmpty()) return std::nullopt;
+  if (text.isEmpty()) return none;
   bool negative = false;
   if (text.front() == n.minus || text.front() == QLatin1Char('-')) {
     negative = true;
@@ -51,6 +64,7 @@ std::optional<Currency> parseWith(QStringView text, const Notation& n) {
   int fractionDigits = 0;
   int digits = 0;
   bool inFraction = false;
+  bool tooManyDecimals = false;
   // Grouping: "1.234.567" only; the first group holds one to three digits,
   // every later one exactly three.
   bool grouped = false;
@@ -61,37 +75,51 @@ std::optional<Currency> parseWith(QStringView text, const Notation& n) {
       const int d = c.unicode() - '0';
       ++digits;
       if (inFraction) {
-        if (fractionDigits < 4) {
+        if (fractionDigits < n.decimals) {
           fraction = fraction * 10 + d;
           ++fractionDigits;
-        } else if (d != 0 || n.refuseFifthDecimal) {
-          return std::nullopt;  // not representable exactly
+        } else if (n.refusedBeyond) {
+          tooManyDecimals = true;
+        } else if (d != 0) {
+          return none;  // not representable exactly
         }
       } else {
-        if (units > (kMaxUnits - d) / 10) return std::nullopt;
+        if (units > (kMaxUnits - d) / 10) return none;
         units = units * 10 + d;
         ++groupDigits;
       }
     } else if (c == n.decimalPoint && !inFraction) {
-      if (grouped && groupDigits != 3) return std::nullopt;
+      if (grouped && groupDigits != 3) return none;
       inFraction = true;
     } else if (!n.groupSeparator.isNull() && c == n.groupSeparator && !inFraction) {
-      if (groupDigits == 0 || groupDigits > 3 || (grouped && groupDigits != 3)) return std::nullopt;
+      if (groupDigits == 0 || groupDigits > 3 || (grouped && groupDigits != 3)) return none;
       grouped = true;
       groupDigits = 0;
     } else {
-      return std::nullopt;
+      return none;
     }
   }
-  if (grouped && !inFraction && groupDigits != 3) return std::nullopt;
-  if (digits == 0) return std::nullopt;
+  if (grouped && !inFraction && groupDigits != 3) return none;
+  if (digits == 0) return none;
+  if (tooManyDecimals) return Typed{Typed::TooManyDecimals, {}};
   while (fractionDigits < 4) {
     fraction *= 10;
     ++fractionDigits;
   }
-  if (fraction > std::numeric_limits<std::int64_t>::max() - units * Currency::kScale) return std::nullopt;
+  if (fraction > std::numeric_limits<std::int64_t>::max() - units * Currency::kScale) return none;
   const std::int64_t raw = units * Currency::kScale + fraction;
-  return Currency::fromRaw(negative ? -raw : raw);
+  return Typed{Typed::Amount, Currency::fromRaw(negative ? -raw : raw)};
+}
+
+// Two, or as many as the exact value needs (up to four).
+int exactCentsDecimals(std::int64_t raw) {
+  if (raw % 100 == 0) return 2;
+  return raw % 10 == 0 ? 3 : 4;
+}
+
+std::optional<Currency> amountOf(const Currency::Typed& reading) {
+  if (reading.verdict != Currency::Typed::Amount) return std::nullopt;
+  return reading.amount;
 }
 
 }  // namespace
@@ -103,24 +131,22 @@ std::optional<Currency> Currency::fromDouble(double value) {
   return Currency(static_cast<std::int64_t>(scaled));
 }
 
-std::optional<Currency> Currency::parse(QStringView text) { return parseWith(text, Notation{}); }
+std::optional<Currency> Currency::parse(QStringView text) { return amountOf(parseWith(text, Notation{})); }
 
 std::optional<Currency> Currency::parse(QStringView text, const QLocale& locale) {
   const Notation n = notationOf(locale);
-  // Narrow no-break spaces and no-break spaces are typed as plain blanks too.
-  if (n.groupSeparator == QChar(0x202F) || n.groupSeparator == QChar(0x00A0)) {
-    QString normalized = text.toString();
-    normalized.replace(QChar(0x202F), n.groupSeparator).replace(QLatin1Char(' '), n.groupSeparator);
-    return parseWith(normalized, n);
-  }
-  return parseWith(text, n);
+  return amountOf(parseWith(withLocaleBlanks(text, n), n));
 }
 
-std::optional<Currency> Currency::parseTyped(QStringView text, const QLocale& locale) {
+Currency::Typed Currency::readTyped(QStringView text, const QLocale& locale, int decimals) {
   Notation n = notationOf(locale);
-  n.groupSeparator = QChar();
-  n.refuseFifthDecimal = true;
-  return parseWith(text, n);
+  n.decimals = qBound(0, decimals, 4);
+  n.refusedBeyond = true;
+  return parseWith(withLocaleBlanks(text, n), n);
+}
+
+std::optional<Currency> Currency::parseTyped(QStringView text, const QLocale& locale, int decimals) {
+  return amountOf(readTyped(text, locale, decimals));
 }
 
 std::int64_t Currency::cents(CentRounding mode) const { return divideRounded(value_, 100, mode); }
@@ -165,8 +191,6 @@ QString Currency::toText(const QLocale& locale) const {
   return format(locale, decimals, false);
 }
 
-QString Currency::toString() const {
-  int decimals = 4;
-  while (decimals > 2 && value_ % (decimals == 4 ? 10 : 100) == 0) --decimals;
-  return format(decimals);
-}
+QString Currency::toAmountText(const QLocale& locale) const { return format(locale, exactCentsDecimals(value_), false); }
+
+QString Currency::toString() const { return format(exactCentsDecimals(value_)); }

@@ -36,10 +36,15 @@ class Currency {
   // ("1.234.567,89" in German); placed anywhere else it makes the text no
   // number, so "12.50" in German is refused rather than read as 1250.
   static std::optional<Currency> parse(QStringView text, const QLocale& locale);
-  // An amount typed by the user: optional sign, digits, optionally the
-  // locale's decimal point and at most four decimals. No group separators,
-  // no other decimal point: "12.50" in German is no number.
-  static std::optional<Currency> parseTyped(QStringView text, const QLocale& locale);
+  // What reading a typed amount found (below).
+  struct Typed;
+  // An amount typed by the user, read as parse(text, locale) reads it
+  // ("1.234,56" and "1234,56" in German; "12.50" or "1.2.3" there are no
+  // amount) with at most `decimals` decimals (0..4): "12,505" with two is
+  // refused as too many decimals, never rounded.
+  static Typed readTyped(QStringView text, const QLocale& locale, int decimals);
+  // The same, nothing for either refusal.
+  static std::optional<Currency> parseTyped(QStringView text, const QLocale& locale, int decimals);
 
   constexpr std::int64_t raw() const { return value_; }
   // The nearest double, for storing as a database REAL or for display maths.
@@ -56,9 +61,13 @@ class Currency {
   QString format(const QLocale& locale, int decimals = 2, bool groupSeparators = true) const;
   // Shortest exact C-locale text: at least two decimals, up to four ("12.50", "0.1234").
   QString toString() const;
-  // The amount as shown in lists and beside a currency code: the locale's
-  // decimal point, no group separators, no trailing zeros ("12,5", "1234", "-0,0001").
+  // A number without trailing zeros in the locale's notation, no group
+  // separators ("12,5", "1234", "-0,0001"): a percentage, say.
   QString toText(const QLocale& locale) const;
+  // An amount as the user reads it, in lists, beside a currency code and in
+  // entry fields: the locale's decimal point, two decimals, more only where
+  // they are not zero, no group separators ("12,50", "1234,00", "0,1234").
+  QString toAmountText(const QLocale& locale) const;
 
   constexpr bool isZero() const { return value_ == 0; }
   constexpr bool isNegative() const { return value_ < 0; }
@@ -75,4 +84,11 @@ class Currency {
  private:
   constexpr explicit Currency(std::int64_t v) : value_(v) {}
   std::int64_t value_ = 0;
+};
+
+// What reading a typed amount found: the amount, or why the text is none.
+struct Currency::Typed {
+  enum Verdict { Amount, NotAnAmount, TooManyDecimals };
+  Verdict verdict = NotAnAmount;
+  Currency amount;  // with Amount only
 };

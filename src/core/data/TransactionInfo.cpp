@@ -258,7 +258,7 @@ QString TTransactionData::GetDebugData() {
       QStringLiteral("CountryCode: ") + QString::number(traCountryCode),
       QStringLiteral("IBAN: ") + traIBAN,
       QStringLiteral("BIC: ") + GetBIC(),
-      QStringLiteral("Amount: ") + traAmount.toText(QLocale()),
+      QStringLiteral("Amount: ") + traAmount.toAmountText(QLocale()),
       QStringLiteral("Currency: ") + traCurrency,
       QStringLiteral("Purpose1: ") + traPurpose1,
       QStringLiteral("Purpose2: ") + traPurpose2,
@@ -396,7 +396,7 @@ QString TTransactionData::GetBIC() {
 }
 
 QString TTransactionData::GetFormatedAmount() const {
-  return traAmount.toText(QLocale()) + QLatin1Char(' ') +
+  return traAmount.toAmountText(QLocale()) + QLatin1Char(' ') +
          (traCurrency == QLatin1String("EUR") ? QStringLiteral("€") : traCurrency);
 }
 

@@ -107,7 +107,7 @@ class TTransactionData : public TBaseData {
   // the bank directory (kept as entered when unknown there); an empty one is
   // taken from the IBAN.
   QString GetBIC();
-  // "12,5 €", "100 CHF".
+  // "12,50 €", "100,00 CHF".
   QString GetFormatedAmount() const;
   TExtendedTransactionType GetExtendedType() const;
   void SetExtendedType(TExtendedTransactionType pType);

@@ -76,9 +76,9 @@ QList<TTransactionData::TNameListEntry> TTransactionData::GetNameListWithDirtyMa
   dataSet.Open();
   const QLocale locale;
   for (; !dataSet.Eof(); dataSet.Next()) {
-    entries.append({dataSet.Fields(1).AsString() + QStringLiteral(" (") + dataSet.Fields(2).AsCurrency().toText(locale) +
-                        QLatin1Char(' ') + dataSet.Fields(3).AsString() + QStringLiteral(")=") +
-                        dataSet.Fields(0).AsString(),
+    entries.append({dataSet.Fields(1).AsString() + QStringLiteral(" (") +
+                        dataSet.Fields(2).AsCurrency().toAmountText(locale) + QLatin1Char(' ') +
+                        dataSet.Fields(3).AsString() + QStringLiteral(")=") + dataSet.Fields(0).AsString(),
                     dataSet.Fields(4).AsInteger() == 1});
   }
   std::sort(entries.begin(), entries.end(), [](const TNameListEntry& a, const TNameListEntry& b) {
@@ -148,7 +148,7 @@ QStringList TTransactionData::GetTemplatesList() {
   const QString dash = QStringLiteral(" - ");
   for (; !dataSet.Eof(); dataSet.Next()) {
     templates.append(dataSet.Fields(1).AsString() + dash + dataSet.Fields(2).AsString() + dash +
-                     dataSet.Fields(3).AsString() + dash + dataSet.Fields(4).AsCurrency().toText(locale) +
+                     dataSet.Fields(3).AsString() + dash + dataSet.Fields(4).AsCurrency().toAmountText(locale) +
                      QLatin1Char(' ') + dataSet.Fields(5).AsString() + dash + dataSet.Fields(6).AsString() +
                      QLatin1Char('=') + dataSet.Fields(0).AsString());
   }

@@ -168,6 +168,15 @@ void TGlobalOptions::DestroySubObjects() {
   TVantoGlobalOptions::DestroySubObjects();
 }
 
+void TGlobalOptions::Load() {
+  TVantoGlobalOptions::Load();
+  // A 0 from an older or edited file would silently print no cover sheets.
+  for (TExportFileOptions* options :
+       std::initializer_list<TExportFileOptions*>{dtaZVOptions_.get(), sepaOptions_.get(), dtaOptions_.get()}) {
+    options->SetNumberReports(std::max(options->NumberReports(), TExportFileOptions::kMinNumberReports));
+  }
+}
+
 void TGlobalOptions::EndLoading() {
   if (loadingCount_ == 0) throw EVantoException(QStringLiteral("Loading alread 0"));
   --loadingCount_;

@@ -90,6 +90,8 @@ class TExportFileOptions : public QObject {
   void SetLastAction(QDate Value) { lastAction_ = Value; }
   int NumberReports() const { return numberReports_; }
   void SetNumberReports(int Value) { numberReports_ = Value; }
+  // The fewest sheets the settings offer.
+  static constexpr int kMinNumberReports = 1;
 
   // Path expanded; where that is empty, the documents folder.
   QString GetExpandedPath() const;
@@ -222,6 +224,8 @@ class TGlobalOptions : public TVantoGlobalOptions {
 
   void CreateSubObjects() override;
   void DestroySubObjects() override;
+  // Reads the settings; a sheet count below the fewest is raised to it.
+  void Load() override;
   // Writes the whole settings under the settings file's lock; the stored
   // DTAZV number is never lowered (another process may have taken numbers).
   void Save() override;

@@ -437,8 +437,8 @@ TEST_F(CommandLineProcess, SelectsAccountsAndImportsWithTheStoredChoices) {
   const QStringList imported = state();
   EXPECT_EQ(imported.value(0), u"Main sepa=6/0 dtazv=4/0"_s);
   // Names from the stored columns, the title line left out.
-  EXPECT_EQ(imported.value(3).count(u"ANNA SCHMIDT (12.5 EUR)"_s), 3) << imported.value(3).toStdString();
-  EXPECT_EQ(imported.value(3).count(u"BERND WAGNER (7 EUR)"_s), 3);
+  EXPECT_EQ(imported.value(3).count(u"ANNA SCHMIDT (12.50 EUR)"_s), 3) << imported.value(3).toStdString();
+  EXPECT_EQ(imported.value(3).count(u"BERND WAGNER (7.00 EUR)"_s), 3);
   EXPECT_FALSE(imported.value(3).contains(u"NAME ("_s));
 
   // Nothing carried out and no window to show.

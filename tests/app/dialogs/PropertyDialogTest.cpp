@@ -2,6 +2,8 @@
 #include "app/dialogs/PropertyDialog.h"
 #include "ui_PropertyDialog.h"
 
+#include "common/controls/ControlsTestSupport.h"
+#include "common/controls/VantoSpinEdit.h"
 #include "common/files/PathDelimiters.h"
 #include "common/forms/VantoHelp.h"
 #include "core/database/DbConnection.h"
@@ -15,10 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +172,28 @@ TEST_F(PropertyDialogTest, EveryFieldRoundTrips) {
   EXPECT_EQ(o.ZipFile()->Password(), QStringLiteral("anders"));
   EXPECT_EQ(o.ZipFile()->Method(), TZipOptions::esPKStandard);
   EXPECT_EQ(env->currentFile(), env->oldFile());
+}
+
+// Enter presses OK while the sheet count keeps the focus: a typed 0 is
+// stored as the one sheet the field allows, never as none.
+TEST_F(PropertyDialogTest, EnterAfterATypedZeroStoresOneSheet) {
+  env->options->DtaZVOptions()->SetExpandedPath(path(QStringLiteral("dtazv")));
+  env->options->SepaOptions()->SetExpandedPath(path(QStringLiteral("sepa")));
+  env->options->DtaOptions()->SetExpandedPath(path(QStringLiteral("dta")));
+  env->options->DtaZVOptions()->SetNumberReports(3);
+  auto form = openForm();
+  Ui::TPropertyForm& ui = *form->ui();
+  ui.PageControlEinst->setCurrentWidget(ui.TabSheetTransactions);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  TVantoSpinEdit* count = ui.edt_einstanz;
+  count->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(count->hasFocus());
+  count->findChild<QLineEdit*>()->selectAll();
+  controlstest::typeText(count, QStringLiteral("0"));
+  controlstest::pressKey(count, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+  EXPECT_EQ(env->options->DtaZVOptions()->NumberReports(), 1);
 }
 
 TEST_F(PropertyDialogTest, ZipControlsFollowTheCheckBoxAndAnUnlistedMethodBecomesPKZip) {

@@ -67,7 +67,7 @@ TEST_F(DiscountFormTest, OkGivesDiscountNetAmountAndTheText) {
   EXPECT_EQ(form.GetDiscountText(), QStringLiteral("-2,5% DISCOUNT (0,83 CHF)"));
 
   form.SetAmount(amount("1000"));
-  shownAmount = QStringLiteral("1000");
+  shownAmount = QStringLiteral("1000,00");
   form.SetCurrency(QStringLiteral("EUR"));
   EXPECT_EQ(controls::RunModal(form), mrOk);
   EXPECT_EQ(form.GetDiscountText(), QStringLiteral("-2,5% DISCOUNT (25,00 EUR)"));
@@ -77,25 +77,29 @@ TEST_F(DiscountFormTest, OkIsRefusedWhileAmountOrPercentageIsNoNumber) {
   struct Case {
     const char* amount;
     const char* percentage;
-    bool amountIsWrong;
+    const char* reason;  // the message on a wrong amount; nothing: a wrong percentage beeps
   };
   const Case cases[] = {
-      {"100", ",", false},
-      {"100", "", false},
-      {"", "3", true},
-      {"12.50", "3", true},  // no German amount: never read as 1250
-      {"1,2,3", "3", true},
+      {"100", ",", nullptr},
+      {"100", "", nullptr},
+      {"", "3", "Please enter an amount such as 1.234,56."},
+      {"12.50", "3", "\"12.50\" is not an amount"},  // no German amount: never read as 1250
+      {"1,2,3", "3", "\"1,2,3\" is not an amount"},
+      {"12,505", "3", "\"12,505\" has more than 2 decimals"},  // never rounded
   };
   for (const Case& c : cases) {
     TDiscountForm form;
     BeepCounter beeps;
+    platform::ScriptedPrompter prompter([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+    if (c.reason) prompter.expect(QString::fromUtf8(c.reason), platform::PromptButton::Ok);
     ScopedModalRunner runner([&](QDialog& dialog) {
       dialog.show();
       form.ui().edt_skbetrag->setText(QString::fromUtf8(c.amount));
       form.ui().edt_skproz->setText(QString::fromUtf8(c.percentage));
       form.ui().btn_skontook->click();
-      EXPECT_EQ(beeps.count(), 1) << c.amount << " / " << c.percentage;
-      EXPECT_EQ(dialog.focusWidget(), c.amountIsWrong ? form.ui().edt_skbetrag : form.ui().edt_skproz);
+      EXPECT_EQ(beeps.count(), c.reason ? 0 : 1) << c.amount << " / " << c.percentage;
+      EXPECT_EQ(dialog.focusWidget(), c.reason ? form.ui().edt_skbetrag : form.ui().edt_skproz);
+      EXPECT_EQ(form.ui().edt_skbetrag->text(), QString::fromUtf8(c.amount)) << "the field keeps the text";
       EXPECT_TRUE(dialog.isVisible());
       // Still open: Escape answers Cancel.
       controlstest::pressKey(&dialog, Qt::Key_Escape);
@@ -103,6 +107,20 @@ TEST_F(DiscountFormTest, OkIsRefusedWhileAmountOrPercentageIsNoNumber) {
     });
     EXPECT_EQ(controls::RunModal(form), mrCancel) << c.amount << " / " << c.percentage;
   }
+}
+
+TEST_F(DiscountFormTest, AGroupedAmountIsTakenAsTyped) {
+  TDiscountForm form;
+  ScopedModalRunner runner([&](QDialog& dialog) {
+    dialog.show();
+    form.ui().edt_skbetrag->setText(QStringLiteral("1.234,50"));
+    form.ui().edt_skproz->setText(QStringLiteral("2"));
+    form.ui().btn_skontook->click();
+    return dialog.result();
+  });
+  EXPECT_EQ(controls::RunModal(form), mrOk);
+  EXPECT_EQ(form.GetAmount(), amount("1234.50"));
+  EXPECT_EQ(form.GetNetAmount(), amount("1209.81"));  // 24.69 off
 }
 
 TEST_F(DiscountFormTest, AbortAnswersAbort) {

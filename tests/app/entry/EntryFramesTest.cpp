@@ -203,6 +203,7 @@ TEST_F(EntryFrameTest, AmountsInGermanNotation) {
     order.GetAccount().SetAllowCurrencyChange(c.currencyChange);
     order.traAmount = Currency();
     show<TDtAusZv>();
+    vedit("edt_betrag")->SelectAll();
     type("edt_betrag", c.typed);
     EXPECT_EQ(vedit("edt_betrag")->CurrentState(), c.state) << c.typed.toStdString();
     frame->Save();
@@ -210,11 +211,85 @@ TEST_F(EntryFrameTest, AmountsInGermanNotation) {
   }
   order.traAmount = Currency();
   show<TSepaTransactionFrame>();
+  vedit("edt_betrag")->SelectAll();
   type("edt_betrag", "12.50");
   EXPECT_EQ(vedit("edt_betrag")->CurrentState(), 4);
-  EXPECT_EQ(vedit("edt_betrag")->ImageHint(), kTextAmountMinimum);
+  EXPECT_EQ(vedit("edt_betrag")->ImageHint(),
+            QStringLiteral("\"12.50\" is not an amount. Please enter an amount such as 1.234,56."));
   frame->Save();
   EXPECT_TRUE(order.traAmount.isZero());
+}
+
+// The same texts typed in a German and in the C locale, into every frame: an
+// amount is stored as typed, anything else is refused with its reason, the
+// field keeps the text and the order keeps its amount.
+TEST_F(EntryFrameTest, TypedAmountsMeanWhatWasTypedInEachLocale) {
+  struct Case {
+    const char* locale;
+    QString typed;
+    std::optional<std::int64_t> cents;  // nothing: refused
+    int state;
+    QString reason;
+  };
+  const QString notAnAmount = QStringLiteral("is not an amount");
+  const QString decimals = QStringLiteral("has more than 2 decimals");
+  const Case cases[] = {
+      {"de_DE", "1.234,56", 123456, 1, {}},
+      {"de_DE", "1.234", 123400, 1, {}},
+      {"de_DE", "12.50", {}, 4, notAnAmount},
+      {"de_DE", "12,505", {}, 4, decimals},
+      {"de_DE", "1.2.3", {}, 4, notAnAmount},
+      {"de_DE", "0,00", 0, 4, {}},  // an amount, below the minimum: stored and shown invalid
+      {"de_DE", "999.999.999,99", 99999999999, 1, {}},
+      {"C", "1.234,56", {}, 4, notAnAmount},
+      {"C", "1.234", {}, 4, decimals},
+      {"C", "12.50", 1250, 1, {}},
+      {"C", "12,505", 1250500, 1, {}},
+      {"C", "0,00", {}, 4, notAnAmount},
+      {"C", "999.999.999,99", {}, 4, notAnAmount},
+  };
+  order.GetAccount().SetAllowCurrencyChange(true);
+  const Currency before = Currency::fromUnits(77);
+  for (const Case& c : cases) {
+    QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(std::string(c.locale) + " \"" + c.typed.toStdString() + "\" in frame " + std::to_string(kind));
+      order.traAmount = before;
+      order.SetModified(false);
+      if (kind == 0) show<TSepaTransactionFrame>();
+      else if (kind == 1) show<TDtAusZv>();
+      else show<TDTAOrder>();
+      vedit("edt_betrag")->SelectAll();
+      type("edt_betrag", c.typed);
+      ASSERT_EQ(vedit("edt_betrag")->Text(), c.typed);
+      EXPECT_EQ(vedit("edt_betrag")->CurrentState(), c.state);
+      if (c.cents) {
+        EXPECT_TRUE(frame->AcceptTypedAmount());
+        frame->Save();
+        EXPECT_EQ(order.traAmount, Currency::fromCents(*c.cents));
+        continue;
+      }
+      const QString reason = QLatin1Char('"') + c.typed + QStringLiteral("\" ") + c.reason;
+      EXPECT_TRUE(vedit("edt_betrag")->ImageHint().startsWith(reason)) << vedit("edt_betrag")->ImageHint().toStdString();
+      get("chk_vorlage")->setFocus();
+      prompter.expect(reason, PromptButton::Ok);
+      EXPECT_FALSE(frame->AcceptTypedAmount());
+      EXPECT_EQ(prompter.pending(), 0);
+      EXPECT_EQ(vedit("edt_betrag")->Text(), c.typed) << "the field keeps the text";
+      EXPECT_TRUE(input("edt_betrag")->hasFocus());
+      frame->Save();
+      EXPECT_EQ(order.traAmount, before) << "never 0, never rounded";
+    }
+  }
+  // Letters never reach the field: each one is refused as it is typed.
+  for (const char* locale : {"de_DE", "C"}) {
+    QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+    show<TSepaTransactionFrame>();
+    vedit("edt_betrag")->SelectAll();
+    const int beepsBefore = beeps.count();
+    type("edt_betrag", "abc");
+    EXPECT_EQ(beeps.count() - beepsBefore, 3) << locale;
+  }
 }
 
 TEST_F(EntryFrameTest, DomesticKindColoursAndCaptions) {
@@ -352,6 +427,7 @@ TEST_F(EntryFrameTest, TypedOrdersAreStoredAsTyped) {
   order.GetAccount().SetAllowCurrencyChange(true);
   order.GetAccount().Save();
   auto typeCommon = [&](const QString& amount) {
+    vedit("edt_betrag")->SelectAll();
     type("edt_betrag", amount);
     type("PurposesMemo", "Rechnung 17");
     get<QDateEdit>("dtp_termin")->setDate(QDate(2010, 7, 1));
@@ -521,10 +597,11 @@ class TemplateTest : public EntryFrameTest {
 
 TEST_F(TemplateTest, OnlyAnAmountTypedIsOverwrittenWithoutAQuestion) {
   show<TSepaTransactionFrame>();
+  vedit("edt_betrag")->SelectAll();
   type("edt_betrag", "5");
   chooseTemplate("VORLAGE");
   EXPECT_EQ(get<TVantoEdit>("edt_empName")->text(), "VORLAGE");
-  EXPECT_EQ(vedit("edt_betrag")->Text(), "77");
+  EXPECT_EQ(vedit("edt_betrag")->Text(), "77,00");
   EXPECT_EQ(replaced, 1);
   EXPECT_TRUE(order.traOpenProcess);
   EXPECT_EQ(frame->GetSelectedTemplate(), templateId);

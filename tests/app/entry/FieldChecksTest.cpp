@@ -74,6 +74,8 @@ TEST(FieldChecks, BicAndRequiredField) {
 
 TEST(FieldChecks, AmountInGermanNotation) {
   const QLocale german(QLocale::German, QLocale::Germany);
+  const QString notAnAmount = QStringLiteral("is not an amount. Please enter an amount such as 1.234,56.");
+  const QString decimals = QStringLiteral("has more than 2 decimals. Please enter an amount such as 1.234,56.");
   struct Case {
     QString text;
     bool above50k;
@@ -81,18 +83,23 @@ TEST(FieldChecks, AmountInGermanNotation) {
     QString hint;
   };
   const Case cases[] = {
-      {"", true, 4, kTextAmountMinimum},
+      {"", true, 4, kTextAmountMinimum},  // nothing typed counts as 0
       {"0,99", true, 4, kTextAmountMinimum},
-      {"12.50", true, 4, kTextAmountMinimum},  // not a number, never 1250
-      {"1.000", true, 4, kTextAmountMinimum},  // no group separators
-      {"1,00001", true, 4, kTextAmountMinimum},
+      {"0,00", true, 4, kTextAmountMinimum},
+      {"12.50", true, 4, "\"12.50\" " + notAnAmount},  // never 1250
+      {"1.2.3", true, 4, "\"1.2.3\" " + notAnAmount},
+      {"abc", true, 4, "\"abc\" " + notAnAmount},
+      {"12,505", true, 4, "\"12,505\" " + decimals},  // never rounded
+      {"1,00001", true, 4, "\"1,00001\" " + decimals},
+      {"1.000", true, 1, ""},
       {"1", true, 1, ""},
       {"12,5", false, 1, ""},
       {"50000", false, 1, ""},
-      {"50000,01", false, 4, kTextAmountRangeEuStd},
+      {"50.000,01", false, 4, kTextAmountRangeEuStd},
       {"50000,01", true, 1, ""},
       {"999999999,99", true, 1, ""},
-      {"999999999,9901", true, 4, kTextAmountRangeLarge},
+      {"999.999.999,99", true, 1, ""},
+      {"1.000.000.000", true, 4, kTextAmountRangeLarge},
       {"1000000000", false, 4, kTextAmountRangeEuStd},
       {"-5", true, 4, kTextAmountMinimum},
   };
@@ -101,9 +108,10 @@ TEST(FieldChecks, AmountInGermanNotation) {
     EXPECT_EQ(v.State, c.state) << c.text.toStdString() << (c.above50k ? " large" : "");
     EXPECT_EQ(v.Hint, c.hint) << c.text.toStdString();
   }
-  EXPECT_EQ(TypedAmount("12.50", german), Currency());
-  EXPECT_EQ(TypedAmount("12,5", german), Currency::fromCents(1250));
-  EXPECT_EQ(TypedAmount("0,1234", german), Currency::fromRaw(1234));
+  EXPECT_EQ(EnteredAmount("12.50", german), std::nullopt);
+  EXPECT_EQ(EnteredAmount(" ", german), Currency());
+  EXPECT_EQ(EnteredAmount("1.234,5", german), Currency::fromCents(123450));
+  EXPECT_EQ(EnteredAmount("0,1234", german), std::nullopt);
 }
 
 }  // namespace

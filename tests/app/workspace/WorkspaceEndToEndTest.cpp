@@ -167,6 +167,7 @@ TEST_F(WorkspaceEndToEndTest, OrdersTypedIntoTheFramesAreExportedToTheirFilesAnd
   choose("edt_empland", u"Frankreich"_s);
   type("edt_empIBAN", u"FR14 2004 1010 0505 0001 3M02 606"_s);
   type("edt_empBIC", u"BNPAFRPP"_s);
+  get<TVantoValidationEdit>("edt_betrag")->SelectAll();  // as a click into the field does
   type("edt_betrag", u"1234,56"_s);
   laterBy(5);
   type("PurposesMemo", u"Rechnung 2024-017 Brötchen März"_s);
@@ -177,6 +178,7 @@ TEST_F(WorkspaceEndToEndTest, OrdersTypedIntoTheFramesAreExportedToTheirFilesAnd
   type("edt_empName", u"Jörg Größer"_s);
   type("edt_empIBAN", ibanOfKnownBank(u"5678"_s));
   type("edt_empBIC", u"TESTDEFF222"_s);
+  get<TVantoValidationEdit>("edt_betrag")->SelectAll();
   type("edt_betrag", u"99,99"_s);
   type("PurposesMemo", u"Abo April, Kd. 17/4"_s);
   const int sepa = save();
@@ -186,6 +188,7 @@ TEST_F(WorkspaceEndToEndTest, OrdersTypedIntoTheFramesAreExportedToTheirFilesAnd
   type("edt_empname", u"Straßenbau GmbH"_s);
   type("edt_empkto", u"12345"_s);
   type("edt_empblz", u"22222222"_s);
+  get<TVantoValidationEdit>("edt_betrag")->SelectAll();
   type("edt_betrag", u"1500,5"_s);
   type("PurposesMemo", u"Abschlag Hofeinfahrt"_s);
   const int credit = save();
@@ -195,13 +198,14 @@ TEST_F(WorkspaceEndToEndTest, OrdersTypedIntoTheFramesAreExportedToTheirFilesAnd
   type("edt_empname", u"Sportverein Grün-Weiß"_s);
   type("edt_empkto", u"4455667788"_s);
   type("edt_empblz", u"22222222"_s);
+  get<TVantoValidationEdit>("edt_betrag")->SelectAll();
   type("edt_betrag", u"45"_s);
   type("PurposesMemo", u"Beitrag 2024"_s);
   const int debit = save();
 
   EXPECT_EQ(shownRows().join(u" | "_s).toStdString(),
             "BOULANGERIE DUPONT & FILS (1234,56 EUR) | JOERG GROESSER (99,99 EUR) | "
-            "SPORTVEREIN GRÜN-WEIß (45 EUR) | STRAßENBAU GMBH (1500,5 EUR)");
+            "SPORTVEREIN GRÜN-WEIß (45,00 EUR) | STRAßENBAU GMBH (1500,50 EUR)");
   EXPECT_EQ(count(u"traOpenProcess = 1 AND traDirty = 0"_s), 4) << "all four are open and valid";
 
   // Each kind through its action; the user takes every open order of it.

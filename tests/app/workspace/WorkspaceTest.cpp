@@ -166,8 +166,8 @@ TEST_F(WorkspaceTest, EachKindIsShownInItsFrameAndTheToolbarFollowsIt) {
   const int sepa = add(traSepa, QStringLiteral("Berta"), 2500, true);
   const int dta = add(traDTA, QStringLiteral("Cäsar"));
   show();
-  EXPECT_EQ(shownRows(), (QStringList{QStringLiteral("Anton (10 EUR)"), QStringLiteral("Berta (25 EUR)"),
-                                      QStringLiteral("Cäsar (10 EUR)")}))
+  EXPECT_EQ(shownRows(), (QStringList{QStringLiteral("Anton (10,00 EUR)"), QStringLiteral("Berta (25,00 EUR)"),
+                                      QStringLiteral("Cäsar (10,00 EUR)")}))
       << "sorted by name, amounts in the locale's notation";
   const struct {
     int row, id;
@@ -271,7 +271,7 @@ TEST_F(WorkspaceTest, ChangingRowsAsksToSaveAndCancelKeepsTheOrderAndItsRow) {
   pressKey(list(), Qt::Key_Down);
   EXPECT_EQ(order().ID(), second);
   EXPECT_EQ(list()->currentRow(), 1);
-  EXPECT_EQ(shownRows().first(), QStringLiteral("ANTONX (10 EUR)")) << "the saved name shows in the list";
+  EXPECT_EQ(shownRows().first(), QStringLiteral("ANTONX (10,00 EUR)")) << "the saved name shows in the list";
 }
 
 TEST_F(WorkspaceTest, NavigationMovesThroughTheListAndIsEnabledByThePosition) {
@@ -304,7 +304,7 @@ TEST_F(WorkspaceTest, SavingStoresTheOrderAndListsIt) {
   action(QStringLiteral("SaveCurrentTransactionAction"))->trigger();
   EXPECT_TRUE(order().HasID());
   EXPECT_FALSE(order().Modified());
-  EXPECT_EQ(shownRows(), QStringList{QStringLiteral("NEU (0 EUR)")});
+  EXPECT_EQ(shownRows(), QStringList{QStringLiteral("NEU (0,00 EUR)")});
   EXPECT_EQ(list()->currentRow(), 0);
   runUpdates();
   EXPECT_FALSE(action(QStringLiteral("SaveCurrentTransactionAction"))->isEnabled());
@@ -319,7 +319,7 @@ TEST_F(WorkspaceTest, AnOrderSavedInvalidSaysWhyInTheStatusBarAndInTheToolTipOfI
   action(QStringLiteral("SaveCurrentTransactionAction"))->trigger();
 
   ASSERT_TRUE(order().HasID()) << "stored as before";
-  ASSERT_EQ(shownRows(), (QStringList{QStringLiteral("Berta (10 EUR)"), QStringLiteral("NEU (0 EUR)")}));
+  ASSERT_EQ(shownRows(), (QStringList{QStringLiteral("Berta (10,00 EUR)"), QStringLiteral("NEU (0,00 EUR)")}));
   EXPECT_TRUE(list()->item(1)->data(Qt::UserRole).toBool()) << "drawn red";
   ASSERT_FALSE(status.tips.isEmpty());
   const QString said = status.tips.last();
@@ -354,6 +354,45 @@ TEST_F(WorkspaceTest, AnOrderSavedInvalidSaysWhyInTheStatusBarAndInTheToolTipOfI
   action(QStringLiteral("SaveCurrentTransactionAction"))->trigger();
   EXPECT_FALSE(list()->item(1)->data(Qt::UserRole).toBool());
   EXPECT_EQ(status.tips.last(), QString());
+}
+
+TEST_F(WorkspaceTest, AnAmountThatIsNoAmountStopsEveryWayOfStoringTheOrder) {
+  const int first = add(traSepa, QStringLiteral("Anton"));
+  add(traSepa, QStringLiteral("Berta"));
+  show();
+  ASSERT_EQ(order().ID(), first);
+  auto* amount = get<TVantoValidationEdit>("edt_betrag");
+  amount->SelectAll();
+  type("edt_betrag", QStringLiteral("12.50"));  // no German amount, never 1250 or 0
+  runUpdates();
+  const QString refusal = QStringLiteral("\"12.50\" is not an amount");
+  prompter.expect(refusal, PromptButton::Ok);
+  action(QStringLiteral("SaveCurrentTransactionAction"))->trigger();
+  prompter.expect(refusal, PromptButton::Ok);
+  list()->setFocus();
+  pressKey(list(), Qt::Key_Down);
+  EXPECT_EQ(list()->currentRow(), 0);
+  prompter.expect(refusal, PromptButton::Ok);
+  action(QStringLiteral("NewSepaTransactionAction"))->trigger();
+  prompter.expect(refusal, PromptButton::Ok);
+  EXPECT_FALSE(ws->HideFrame());
+  EXPECT_EQ(prompter.pending(), 0);
+
+  EXPECT_EQ(order().ID(), first);
+  EXPECT_EQ(amount->Text(), QStringLiteral("12.50")) << "the field keeps the text";
+  EXPECT_TRUE(amount->Edit()->hasFocus());
+  TTransactionData stored;
+  stored.Load(first);
+  EXPECT_EQ(stored.traAmount, Currency::fromCents(1000));
+
+  amount->SelectAll();
+  type("edt_betrag", QStringLiteral("1.234,5"));
+  runUpdates();
+  action(QStringLiteral("SaveCurrentTransactionAction"))->trigger();
+  stored.Load(first);
+  EXPECT_EQ(stored.traAmount, Currency::fromCents(123450));
+  EXPECT_EQ(amount->Text(), QStringLiteral("1234,50"));
+  EXPECT_TRUE(shownRows().first().endsWith(QStringLiteral(" (1234,50 EUR)"))) << shownRows().first().toStdString();
 }
 
 // ---------------------------------------------------------------- deleting
@@ -391,7 +430,7 @@ TEST_F(WorkspaceTest, DeletingTheOrderShowsTheFirstOfTheRest) {
   action(QStringLiteral("DeleteCurrentTransactionAction"))->trigger();
   EXPECT_EQ(count(QStringLiteral("traID = ") + QString::number(first)), 0);
   EXPECT_EQ(order().ID(), second);
-  EXPECT_EQ(shownRows(), QStringList{QStringLiteral("Berta (10 EUR)")});
+  EXPECT_EQ(shownRows(), QStringList{QStringLiteral("Berta (10,00 EUR)")});
   EXPECT_TRUE(qobject_cast<TDTAOrder*>(ws->EntryFrame()));
 }
 
@@ -640,7 +679,7 @@ TEST_F(WorkspaceTest, AnOrderOpenedAgainInTheHistoryReturnsToTheSidebar) {
   });
   action(QStringLiteral("ShowTransactionHistory"))->trigger();
   EXPECT_EQ(runner.runs, 1);
-  EXPECT_EQ(shownRows(), (QStringList{QStringLiteral("Erledigt (10 EUR)"), QStringLiteral("Offen (10 EUR)")}));
+  EXPECT_EQ(shownRows(), (QStringList{QStringLiteral("Erledigt (10,00 EUR)"), QStringLiteral("Offen (10,00 EUR)")}));
 }
 
 // ---------------------------------------------------------------- page protocol
@@ -658,7 +697,7 @@ TEST_F(WorkspaceTest, ReturningAfterAnAccountChangeShowsANewOrderOfTheNewAccount
   EXPECT_EQ(order().traAccountID, other);
   EXPECT_EQ(order().traKind, traUnknown);
   EXPECT_TRUE(qobject_cast<TSepaTransactionFrame*>(ws->EntryFrame()));
-  EXPECT_EQ(shownRows(), QStringList{QStringLiteral("Zweites Konto (10 EUR)")});
+  EXPECT_EQ(shownRows(), QStringList{QStringLiteral("Zweites Konto (10,00 EUR)")});
 }
 
 TEST_F(WorkspaceTest, HidingAsksForAModifiedOrderAndSuspendsTheActions) {

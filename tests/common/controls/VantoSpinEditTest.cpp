@@ -201,11 +201,13 @@ TEST_F(SpinEditTest, LeavingTheEditClampsTheValueIntoItsRange) {
   EXPECT_EQ(edit.Value(), 1);
   sendFocus(edit, QEvent::FocusIn);
   retype(edit, QStringLiteral("0"));
-  EXPECT_EQ(edit.Value(), 0);
+  EXPECT_EQ(lineEditOf(edit)->text(), QStringLiteral("0"));
+  EXPECT_EQ(edit.Value(), 1) << "a value below the minimum is never handed out";
 
   // Switching to another window is no exit.
   sendFocus(edit, QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-  EXPECT_EQ(edit.Value(), 0);
+  EXPECT_EQ(lineEditOf(edit)->text(), QStringLiteral("0"));
+  EXPECT_EQ(edit.Value(), 1);
 
   sendFocus(edit, QEvent::FocusOut);
   EXPECT_EQ(edit.Value(), 1);
@@ -323,6 +325,43 @@ TEST_F(SpinEditTest, EnterAndEscapeStillCloseTheDialog) {
     EXPECT_EQ(dialog.result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(beeps, 0);
+  }
+}
+
+// The settings dialog reads the copies field when Enter presses its default
+// button; the edit keeps the focus, so no exit brings the text into range.
+TEST_F(SpinEditTest, EnterGivesTheDefaultButtonTheTypedNumberWithinTheLimits) {
+  struct Case {
+    const char* typed;
+    int value;
+  };
+  for (const Case& c : {Case{"0", 1}, Case{"", 1}, Case{"7", 7}, Case{"25", 20}}) {
+    SCOPED_TRACE(c.typed);
+    QDialog dialog;
+    auto* edit = new TVantoSpinEdit(&dialog);
+    edit->SetMaxValue(20);
+    edit->SetMinValue(1);
+    edit->SetValue(5);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setDefault(true);
+    int read = -1;
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+      read = edit->Value();
+      dialog.accept();
+    });
+    int exits = 0;
+    QObject::connect(edit, &TVantoSpinEdit::OnExit, [&] { ++exits; });
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(edit);
+    layout->addWidget(ok);
+    dialog.show();
+    sendFocus(*edit, QEvent::FocusIn);
+    retype(*edit, QString::fromLatin1(c.typed));
+    pressKey(edit, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(read, c.value);
+    EXPECT_EQ(lineEditOf(*edit)->text(), QString::number(c.value));
+    EXPECT_EQ(exits, 0);
   }
 }
 

@@ -55,17 +55,41 @@ TEST(Currency, GroupSeparatorsCountOnlyBetweenGroupsOfThreeDigits) {
   }
 }
 
-TEST(Currency, ATypedAmountHasTheLocalesDecimalPointNoGroupsAndAtMostFourDecimals) {
-  const LocaleCase cases[] = {
-      {"de_DE", "12,50", 125000},  {"de_DE", "12.50", {}},      {"de_DE", "1.234,56", {}},
-      {"de_DE", "1234,56", 12345600}, {"de_DE", " -3 ", -30000}, {"de_DE", ",75", 7500},
-      {"de_DE", "0,1234", 1234},   {"de_DE", "0,12340", {}},    {"de_DE", "1,2,3", {}},
-      {"de_DE", "1 234", {}},      {"de_DE", "", {}},           {"de_DE", ",", {}},
-      {"C", "1234.56", 12345600},  {"C", "1,234.56", {}},       {"C", "12,50", {}},
-      {"C", "+0.0001", 1},         {"C", "0.00001", {}},        {"C", "1.2.3", {}},
+TEST(Currency, ATypedAmountIsReadAsTheImportReadsItWithNoMoreDecimalsThanAsked) {
+  using Typed = Currency::Typed;
+  const struct {
+    const char* locale;
+    const char* text;
+    int decimals;
+    Typed::Verdict verdict;
+    std::int64_t raw;
+  } cases[] = {
+      {"de_DE", "12,50", 2, Typed::Amount, 125000},      {"de_DE", "1.234,56", 2, Typed::Amount, 12345600},
+      {"de_DE", "1.234", 2, Typed::Amount, 12340000},    {"de_DE", "1234,56", 2, Typed::Amount, 12345600},
+      {"de_DE", " -3 ", 2, Typed::Amount, -30000},       {"de_DE", ",75", 2, Typed::Amount, 7500},
+      {"de_DE", "0,1234", 4, Typed::Amount, 1234},       {"de_DE", "12", 0, Typed::Amount, 120000},
+      {"de_DE", "12.50", 2, Typed::NotAnAmount, 0},      {"de_DE", "1.2.3", 2, Typed::NotAnAmount, 0},
+      {"de_DE", "1,2,3", 2, Typed::NotAnAmount, 0},      {"de_DE", "abc", 2, Typed::NotAnAmount, 0},
+      {"de_DE", "", 2, Typed::NotAnAmount, 0},           {"de_DE", ",", 2, Typed::NotAnAmount, 0},
+      {"de_DE", "1 234", 2, Typed::NotAnAmount, 0},      {"de_DE", "12,505x", 2, Typed::NotAnAmount, 0},
+      {"de_DE", "12,505", 2, Typed::TooManyDecimals, 0}, {"de_DE", "12,500", 2, Typed::TooManyDecimals, 0},
+      {"de_DE", "0,12340", 4, Typed::TooManyDecimals, 0}, {"de_DE", "12,5", 0, Typed::TooManyDecimals, 0},
+      {"C", "1234.56", 2, Typed::Amount, 12345600},      {"C", "1,234.56", 2, Typed::Amount, 12345600},
+      {"C", "+0.0001", 4, Typed::Amount, 1},             {"C", "12,50", 2, Typed::NotAnAmount, 0},
+      {"C", "1.2.3", 2, Typed::NotAnAmount, 0},          {"C", "0.00001", 4, Typed::TooManyDecimals, 0},
+      // A French group separator is a narrow no-break space; a blank stands for it.
+      {"fr_FR", "1 234,56", 2, Typed::Amount, 12345600},
   };
-  for (const LocaleCase& c : cases) {
-    expectParses(c, Currency::parseTyped(QString::fromLatin1(c.text), QLocale(QString::fromLatin1(c.locale))));
+  for (const auto& c : cases) {
+    const QLocale locale(QString::fromLatin1(c.locale));
+    const Typed read = Currency::readTyped(QString::fromLatin1(c.text), locale, c.decimals);
+    EXPECT_EQ(read.verdict, c.verdict) << c.locale << " \"" << c.text << "\" " << c.decimals;
+    if (c.verdict == Typed::Amount) {
+      EXPECT_EQ(read.amount.raw(), c.raw) << c.locale << " " << c.text;
+    }
+    EXPECT_EQ(Currency::parseTyped(QString::fromLatin1(c.text), locale, c.decimals).has_value(),
+              c.verdict == Typed::Amount)
+        << c.text;
   }
 }
 
@@ -87,6 +111,21 @@ TEST(Currency, TextDropsTrailingZerosAndGroups) {
   for (const auto& c : cases) {
     EXPECT_EQ(Currency::fromRaw(c.raw).toText(german), QString::fromUtf8(c.german)) << c.raw;
     EXPECT_EQ(Currency::fromRaw(c.raw).toText(english), QString::fromUtf8(c.english)) << c.raw;
+  }
+}
+
+TEST(Currency, AmountTextShowsTwoDecimalsAndNeverHidesMore) {
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const struct { std::int64_t raw; const char* german; const char* c; } cases[] = {
+      {899000, "89,90", "89.90"},   {2500000, "250,00", "250.00"}, {12345678900, "1234567,89", "1234567.89"},
+      {0, "0,00", "0.00"},          {1234, "0,1234", "0.1234"},    {125, "0,0125", "0.0125"},
+      {-1000, "-0,10", "-0.10"},    {123450, "12,345", "12.345"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Currency::fromRaw(c.raw).toAmountText(german), QString::fromUtf8(c.german)) << c.raw;
+    EXPECT_EQ(Currency::fromRaw(c.raw).toAmountText(QLocale::c()), QString::fromUtf8(c.c)) << c.raw;
+    // What is shown reads back as the same amount.
+    EXPECT_EQ(Currency::parseTyped(Currency::fromRaw(c.raw).toAmountText(german), german, 4), Currency::fromRaw(c.raw));
   }
 }
 

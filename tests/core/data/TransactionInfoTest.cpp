@@ -253,10 +253,10 @@ TEST_F(TransactionTest, CleaningKeepsOnlyWhatTheFileFormatAllows) {
 TEST_F(TransactionTest, FormattedAmountUsesTheLocaleAndTheEuroSign) {
   TTransactionData order;
   order.traAmount = Currency::fromCents(1250);
-  EXPECT_EQ(order.GetFormatedAmount(), QStringLiteral("12,5 €"));
+  EXPECT_EQ(order.GetFormatedAmount(), QStringLiteral("12,50 €"));
   order.traAmount = Currency::fromUnits(1000);
   order.traCurrency = QStringLiteral("CHF");
-  EXPECT_EQ(order.GetFormatedAmount(), QStringLiteral("1000 CHF"));
+  EXPECT_EQ(order.GetFormatedAmount(), QStringLiteral("1000,00 CHF"));
 }
 
 TEST_F(TransactionTest, ListedOrdersAreReadInOnePassInIdOrder) {

@@ -77,15 +77,15 @@ TEST_F(TransactionQueriesTest, OnlyListsOfWholeNumbersAreMarkedAndFailuresAreRep
 TEST_F(TransactionQueriesTest, ListTextsNameRecipientAmountAndId) {
   const int meier = addOrder(traSepa, QStringLiteral("meier"), 1250);
   const int adam = addOrder(traDTA, QStringLiteral("Adam"), 100000, 0, false);
-  EXPECT_EQ(order.GetNameList(), (QStringList{QStringLiteral("Adam (1000 EUR)=") + QString::number(adam),
-                                              QStringLiteral("meier (12,5 EUR)=") + QString::number(meier)}));
+  EXPECT_EQ(order.GetNameList(), (QStringList{QStringLiteral("Adam (1000,00 EUR)=") + QString::number(adam),
+                                              QStringLiteral("meier (12,50 EUR)=") + QString::number(meier)}));
   TTransactionData stored;
   stored.Load(meier);
   stored.traPurpose1 = QStringLiteral("Miete");
   stored.Save();
   EXPECT_EQ(order.GetTemplatesList(),
             QStringList{QStringLiteral("meier - TESTDEFF222 - ") + ibanOfKnownBank() +
-                        QStringLiteral(" - 12,5 EUR - Miete=") + QString::number(meier)});
+                        QStringLiteral(" - 12,50 EUR - Miete=") + QString::number(meier)});
 }
 
 TEST_F(TransactionQueriesTest, TemplatesAndDeletionTouchOnlyWhatTheyName) {

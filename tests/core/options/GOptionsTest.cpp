@@ -151,7 +151,7 @@ TEST_F(GlobalOptionsTest, InitialValuesAndDeclaredDefaults) {
       {"DtaOptions", "FileName", QStringLiteral("DTAUS0.TXT"), true},
       {"DtaOptions", "Path", documents, true},
       {"DtaOptions", "LastAction", today, true},
-      {"DtaOptions", "NumberReports", 1, false, "0", 0},
+      {"DtaOptions", "NumberReports", 1, false, "0", 1},  // a stored 0 would print no cover sheets
       {"ReportOptions", "ReportDirectory", reports, true},
       {"ReportOptions", "ListReportFilename", QStringLiteral("TransactionList.fr3"), true},
       {"Database", "FilePath", QString(), true},

@@ -62,7 +62,10 @@ function(zahlora_test_suite name)
   # Test files are compiled eight to a unit: most of their compile time goes
   # to the same Qt and test framework headers and templates. Helpers in a test
   # file's unnamed namespace therefore need names no other test file uses.
+  # GCC takes the files after the first in a unit for headers and warns of
+  # their fixtures in unnamed namespaces, which are right in a source file.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   target_compile_definitions(${name} PRIVATE
       ZAHLORA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       ZAHLORA_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")

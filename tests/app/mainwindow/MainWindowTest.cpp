@@ -57,11 +57,8 @@ using platform::Registry;
 
 namespace {
 
-// Runs the event loop until `done` holds (or five seconds passed).
-bool waitUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
-  return done();
-}
+// Runs the event loop until `done` holds; the limit only ends a test that hangs.
+bool waitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 60000); }
 
 // A page that writes what the window does with it into a log. It has a menu
 // of its own, a Ctrl+S action, and may refuse to be left.

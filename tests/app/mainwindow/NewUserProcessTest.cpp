@@ -60,18 +60,41 @@ xcb_window_t programWindow(xcb_connection_t* connection, xcb_window_t root, cons
   return found;
 }
 
-void savePicture(xcb_connection_t* connection, xcb_window_t window, const QString& file) {
+// The window's picture as the X server holds it; null when it has none.
+QImage windowPicture(xcb_connection_t* connection, xcb_window_t window) {
+  QImage picture;
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-  if (!geometry) return;
+  if (!geometry) return picture;
   xcb_get_image_reply_t* image = xcb_get_image_reply(
       connection,
       xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u),
       nullptr);
   if (image && geometry->depth == 24) {
-    QImage(xcb_get_image_data(image), geometry->width, geometry->height, QImage::Format_RGB32).copy().save(file);
+    picture = QImage(xcb_get_image_data(image), geometry->width, geometry->height, QImage::Format_RGB32).copy();
   }
   std::free(image);
   std::free(geometry);
+  return picture;
+}
+
+bool hasMoreThanOneColour(const QImage& picture) {
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) != picture.pixel(0, 0)) return true;
+  return false;
+}
+
+// Waits until the window shows something and has stopped changing (its first
+// paint is done, however busy the machine), then saves its picture.
+void savePictureOncePainted(xcb_connection_t* connection, xcb_window_t window, const QString& file) {
+  QImage previous;
+  for (int i = 0; i < 600; ++i) {
+    QThread::msleep(50);
+    const QImage current = windowPicture(connection, window);
+    if (!current.isNull() && current == previous && hasMoreThanOneColour(current)) break;
+    previous = current;
+  }
+  previous.save(file);
 }
 
 // Runs on the X server: starts the program with the arguments after the
@@ -99,8 +122,7 @@ int closingDriver(const QStringList& args) {
     program.waitForFinished(10000);
     return 92;
   }
-  QThread::msleep(1500);  // its first paint
-  savePicture(connection, window, args.value(0));
+  savePictureOncePainted(connection, window, args.value(0));
   xcb_client_message_event_t close{};
   close.response_type = XCB_CLIENT_MESSAGE;
   close.format = 32;

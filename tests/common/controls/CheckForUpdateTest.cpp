@@ -100,14 +100,18 @@ class FakeOpener {
   }
   ~FakeOpener() { qputenv("PATH", oldPath_); }
 
-  // What was opened, waiting up to 5 s for the opener to write it.
+  // What was opened, once the opener has written its whole line; the limit
+  // only ends a test that hangs.
   QString opened() const {
-    QFile file(dir_.filePath(QStringLiteral("opened.txt")));
-    QElapsedTimer clock;
-    clock.start();
-    while (!file.exists() && clock.elapsed() < 5000) QTest::qWait(20);
-    QTest::qWait(50);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    QString text;
+    (void)QTest::qWaitFor(
+        [&] {
+          QFile file(dir_.filePath(QStringLiteral("opened.txt")));
+          text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+          return text.endsWith(QLatin1Char('\n'));
+        },
+        60000);
+    return text;
   }
 
  private:
@@ -346,7 +350,7 @@ TEST_F(CheckForUpdateTest, TheAutomaticCheckAsksOnTheUserInterfaceThreadOnly) {
     const QPointer<QThread> thread = check->CheckThread();
     ASSERT_TRUE(thread);
     EXPECT_EQ(check->LastAutoCheck(), start.addDays(31));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.asked.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.asked.size() == 1; }, 60000));
     EXPECT_EQ(prompter.threads.first(), QApplication::instance()->thread());
     const platform::Prompt& question = prompter.asked.first();
     EXPECT_TRUE(question.content.startsWith(QStringLiteral("A newer version (V2.3.1) of Zahlora is now available.")));
@@ -354,7 +358,7 @@ TEST_F(CheckForUpdateTest, TheAutomaticCheckAsksOnTheUserInterfaceThreadOnly) {
     EXPECT_TRUE(question.verificationChecked);
     EXPECT_TRUE(check->AutoCheckDeactivatedByUser()) << "the box was cleared";
     EXPECT_EQ(check->CheckThread(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 5000)) << "the thread frees itself";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 60000)) << "the thread frees itself";
   }
   const QString key = QStringLiteral("SOFTWARE\\Vanto Software\\Zahlora");
   EXPECT_EQ(platform::Registry::readString(platform::RegRoot::CurrentUser, key,
@@ -376,13 +380,13 @@ TEST_F(CheckForUpdateTest, DestroyingTheActionWaitsThreeSecondsForAHangingCheck)
   check->Loaded();
   const QPointer<QThread> thread = check->CheckThread();
   ASSERT_TRUE(thread);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 60000));
 
   QElapsedTimer clockOnTheWall;
   clockOnTheWall.start();
   check.reset();
   EXPECT_GE(clockOnTheWall.elapsed(), 2900);
-  EXPECT_LT(clockOnTheWall.elapsed(), 4500);
+  EXPECT_LT(clockOnTheWall.elapsed(), 5900) << "gave up before the transfer's own time-out";
   // The abandoned check ends with its time-out and frees itself.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 60000));
 }

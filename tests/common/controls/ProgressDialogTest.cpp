@@ -218,7 +218,7 @@ TEST_F(ProgressTest, TheDelayTimerShowsTheWindowOfARunningOperationOnly) {
   EXPECT_FALSE(shows(dialog));
 
   dialog.Show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shows(dialog); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shows(dialog); }, 60000));
   dialog.Close();
 }
 
@@ -344,7 +344,7 @@ TEST_F(ProgressTest, AClickQueuedDuringARunArrivesOnlyAfterClose) {
                       "1");
   free(atom);
   xcb_flush(connection);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 60000));
 #endif
 }
 

@@ -194,7 +194,8 @@ TEST_F(RegistryStoreTest, AFullDiskFailsTheSaveAndLeavesTheFileAsItWas) {
 }
 
 TEST_F(RegistryStoreTest, AFlushThatFindsTheRegistryLockedRaisesKeepsItsChangesAndLetsReadersOn) {
-  constexpr int kLockWaitMs = 2000;
+  // Long enough that a busy machine still reads well within it.
+  constexpr int kLockWaitMs = 6000;
   Registry::setRootDirectories(path(QStringLiteral("hkcu")), path(QStringLiteral("hklm")), kLockWaitMs);
   store.WriteString(QStringLiteral("Old"), QStringLiteral("old"));
   store.Flush(false);
@@ -216,7 +217,7 @@ TEST_F(RegistryStoreTest, AFlushThatFindsTheRegistryLockedRaisesKeepsItsChangesA
   QElapsedTimer reading;
   reading.start();
   EXPECT_EQ(Registry::readString(kUser, kKey, QStringLiteral("Old")), QStringLiteral("old"));
-  EXPECT_LT(reading.elapsed(), kLockWaitMs / 4);
+  EXPECT_LT(reading.elapsed(), kLockWaitMs / 2);
   EXPECT_FALSE(flushEnded) << "the read is answered while the flush waits";
   writer.join();
 

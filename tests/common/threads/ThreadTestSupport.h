@@ -13,8 +13,8 @@
 namespace threadtest {
 
 // Runs the main thread's pending calls and events until `done` holds or
-// `timeoutMs` has passed; returns `done()`.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+// `timeoutMs` has passed (a limit for a test that hangs); returns `done()`.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {

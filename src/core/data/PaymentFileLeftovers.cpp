@@ -13,7 +13,8 @@
 namespace {
 
 void removeLeftover(const QString& path) {
-  if (!QFile::remove(path)) DebugLog(QStringLiteral("The leftover %1 of an interrupted export could not be deleted").arg(path));
+  if (!QFile::remove(path))
+    DebugLog(QStringLiteral("The leftover %1 of an interrupted export could not be deleted").arg(path));
 }
 
 }  // namespace

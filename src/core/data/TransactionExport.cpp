@@ -332,7 +332,8 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
                                     int pNumberReports) {
   const QStringList listed = pTransactionList;
   pTransactionList.clear();
-  const std::optional<QStringList> ids = checkedIds(*this, traDTA, pFileName, listed, replaceExistingFile_, pResultMessage);
+  const std::optional<QStringList> ids =
+      checkedIds(*this, traDTA, pFileName, listed, replaceExistingFile_, pResultMessage);
   if (!ids) return false;
   TAccountData& account = GetAccount();
   qint64 senderAccount = 0, senderBank = 0;
@@ -464,7 +465,8 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
                                       QString& pResultMessage, int pNumberReports) {
   const QStringList listed = pTransactionList;
   pTransactionList.clear();
-  const std::optional<QStringList> ids = checkedIds(*this, traEuStd, pFileName, listed, replaceExistingFile_, pResultMessage);
+  const std::optional<QStringList> ids =
+      checkedIds(*this, traEuStd, pFileName, listed, replaceExistingFile_, pResultMessage);
   if (!ids) return false;
   TAccountData& account = GetAccount();
   qint64 senderAccount = 0, senderBank = 0;
@@ -586,7 +588,8 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   namespace banking = platform::banking;
   const QStringList listed = pTransactionList;
   pTransactionList.clear();
-  const std::optional<QStringList> ids = checkedIds(*this, traSepa, pFileName, listed, replaceExistingFile_, pResultMessage);
+  const std::optional<QStringList> ids =
+      checkedIds(*this, traSepa, pFileName, listed, replaceExistingFile_, pResultMessage);
   if (!ids) return false;
   TAccountData& account = GetAccount();
 

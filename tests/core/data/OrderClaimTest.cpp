@@ -50,7 +50,8 @@ QSet<QString> recipientsIn(const QByteArray& file) {
 
 // A DTAUS file as the export writes it whole: A record first, E record last.
 bool isCompleteDtaus(const QByteArray& file) {
-  return file.size() >= 256 && file.size() % 128 == 0 && file.startsWith("0128A") && file.right(128).startsWith("0128E");
+  return file.size() >= 256 && file.size() % 128 == 0 && file.startsWith("0128A") &&
+         file.right(128).startsWith("0128E");
 }
 
 // The steps of an export that marks what it wrote, as the workspace and the
@@ -274,8 +275,9 @@ TEST_F(OrderClaimTest, TwoProcessesExportingTheSameOrdersWriteEachOnce) {
   ASSERT_TRUE(orders.WriteDTAFile(out + u"/STALE.TXT"_s, stale, message, 0)) << message.toStdString();
   EXPECT_EQ(stale, fresh);
   EXPECT_EQ(recipientsIn(readBytes(out + u"/STALE.TXT"_s)), QSet<QString>{u"S0 N1"_s});
-  EXPECT_TRUE(message.contains(u"\r\n\"R0 N1\" (ID %1): already processed\r\n\"R0 N2\" (ID %2): already processed"_s.arg(
-      modelId + 1).arg(modelId + 2)))
+  EXPECT_TRUE(message.contains(u"\r\n\"R0 N1\" (ID %1): already processed\r\n\"R0 N2\" (ID %2): already processed"_s
+                                   .arg(modelId + 1)
+                                   .arg(modelId + 2)))
       << message.toStdString();
 }
 
@@ -350,7 +352,8 @@ TEST_F(OrderClaimTest, AnOverwriteKilledAtAnyMomentLosesNoFileAndNoOrder) {
     ASSERT_FALSE(done.isEmpty()) << "round " << round;
     if (round < 3) {
       ASSERT_EQ(done, u"done 0"_s) << "round " << round;
-      span = std::max(span, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started));
+      const auto took = std::chrono::steady_clock::now() - started;
+      span = std::max(span, std::chrono::duration_cast<std::chrono::microseconds>(took));
     }
 
     const QByteArray now = readBytes(target);

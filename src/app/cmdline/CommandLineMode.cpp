@@ -9,6 +9,8 @@
 #include "core/banking/HBCIBanking.h"
 #include "core/banking/TemporaryPaymentFile.h"
 #include "core/data/AccountInfo.h"
+#include "core/data/OrderClaim.h"
+#include "core/data/PaymentFileLeftovers.h"
 #include "core/data/TransactionInfo.h"
 #include "core/import/VantoDataSetImport.h"
 #include "core/options/GOptions.h"
@@ -212,9 +214,9 @@ class CommandLineRun {
   }
 
   // The written orders marked processed; the message says what happened.
-  QString markProcessed(TTransactionData& orders, const QStringList& ids, const QString& notMarkedText,
-                        const QString& message) {
-    if (orders.SetProcessed(ids)) return message;
+  static QString markProcessed(TOrderClaim& claim, TTransactionData& orders, const QStringList& ids,
+                               const QString& notMarkedText, const QString& message) {
+    if (claim.MarkProcessed(orders, ids)) return message;
     return failure(notMarkedText + QStringLiteral("\r\n") + message);
   }
 
@@ -228,9 +230,16 @@ class CommandLineRun {
       folder = *folderValue;
     }
     const QString fileName = QDir(folder).filePath(exportOptions(kind).FileName());
-    QString message;
+    // From the reading of the orders to their marking no other export takes them.
+    TOrderClaim claim;
+    if (!claim.Held()) {
+      put(failure(claim.Refusal()), true);
+      return;
+    }
+    QString message = RecoverInterruptedPaymentFile(fileName);
+    if (!message.isEmpty()) toStandardError(message);
     if (writeFile(orders, kind, fileName, ids, message))
-      put(markProcessed(orders, ids, kTextFileNotMarked.arg(fileName), message), true);
+      put(markProcessed(claim, orders, ids, kTextFileNotMarked.arg(fileName), message), true);
     else
       put(failure(message), true);
   }
@@ -241,6 +250,12 @@ class CommandLineRun {
     TAccountData& account = orders.GetAccount();
     if (const QString problem = onlineProblem(account); !problem.isEmpty()) {
       put(failure(problem), true);
+      return;
+    }
+    // Held from writing the file until the sent orders are marked.
+    TOrderClaim claim;
+    if (!claim.Held()) {
+      put(failure(claim.Refusal()), true);
       return;
     }
     // A fresh private folder, removed on every path.
@@ -260,7 +275,7 @@ class CommandLineRun {
     const bool sent = kind == traEuStd ? banking.SendDTAZV(contact, bankAccount, file.FilePath(), message, pin)
                                        : banking.SendSepaFile(contact, bankAccount, file.FilePath(), message, pin);
     if (sent)
-      put(markProcessed(orders, ids, kTextSentNotMarked, message), true);
+      put(markProcessed(claim, orders, ids, kTextSentNotMarked, message), true);
     else
       put(failure(message), true);
   }

@@ -9,6 +9,8 @@
 #include "core/banking/HBCIBanking.h"
 #include "core/banking/TemporaryPaymentFile.h"
 #include "core/data/AccountInfo.h"
+#include "core/data/OrderClaim.h"
+#include "core/data/PaymentFileLeftovers.h"
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbConnection.h"
 #include "core/options/GOptions.h"
@@ -18,16 +20,9 @@
 
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <iterator>
-#include <utility>
 
 namespace {
 
@@ -74,67 +69,6 @@ const TExportActionInfo& ExportActionInfo(TExportActionKind kind) {
 }
 
 namespace {
-
-// Renames without replacing anything; false with errno set.
-bool renameNoReplace(const QString& from, const QString& to) {
-  const QByteArray source = QFile::encodeName(from);
-  const QByteArray target = QFile::encodeName(to);
-  if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without exclusive rename (vfat sticks among them).
-  if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(source.constData(), target.constData()) == 0;
-}
-
-// The existing target of an export, moved to a hidden name beside it while
-// the new file is written: deleted once the new file is there, put back on
-// every other path, so a refused or failed export never costs the old file.
-class TSetAsideFile {
- public:
-  explicit TSetAsideFile(QString target) : target_(std::move(target)) {}
-  ~TSetAsideFile() {
-    if (aside_.isEmpty()) return;
-    if (renameNoReplace(aside_, target_)) return;
-    // Kept under the hidden name, so it is still not lost.
-    try {
-      DebugLog(QStringLiteral("The file %1 could not be put back as %2: %3")
-                   .arg(aside_, target_, QString::fromLocal8Bit(std::strerror(errno))));
-    } catch (...) {
-    }
-  }
-  TSetAsideFile(const TSetAsideFile&) = delete;
-  TSetAsideFile& operator=(const TSetAsideFile&) = delete;
-
-  // 0 or the Windows code of the failure.
-  int SetAside() {
-    const QFileInfo target(target_);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const QString name = QStringLiteral(".%1.%2.old")
-                               .arg(target.fileName())
-                               .arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-      const QString aside = target.dir().filePath(name);
-      if (renameNoReplace(target_, aside)) {
-        aside_ = aside;
-        return 0;
-      }
-      if (errno != EEXIST) return platform::winErrorFromErrnoForPath(errno, target_);
-    }
-    return platform::ERROR_FILE_EXISTS;
-  }
-  // The new file is in place: the old one goes.
-  void Discard() {
-    if (aside_.isEmpty()) return;
-    if (!QFile::remove(aside_)) DebugLog(QStringLiteral("The replaced file %1 could not be deleted").arg(aside_));
-    aside_.clear();
-  }
-
- private:
-  QString target_;
-  QString aside_;
-};
 
 TExportFileOptions& optionsOf(TTransactionType kind) {
   TGlobalOptions& settings = GetGlobalOptions();
@@ -211,11 +145,13 @@ void TTransactionExportFlow::ConfirmClearRemovableTarget(const QString& folder) 
   }
 }
 
-void TTransactionExportFlow::ReportDone(TTransactionData& orders, const QStringList& ids, const QString& message,
-                                        const QString& notMarkedText) {
+void TTransactionExportFlow::ReportDone(TOrderClaim& claim, TTransactionData& orders, const QStringList& ids,
+                                        const QString& message, const QString& notMarkedText) {
   // Marked before the box: a program that ends while it is open must not
-  // leave orders open that are already in a file or at the bank.
-  const bool marked = orders.SetProcessed(ids);
+  // leave orders open that are already in a file or at the bank. The claim
+  // goes before the box, so another export does not wait for the user.
+  const bool marked = claim.MarkProcessed(orders, ids);
+  claim.Release();
   tell(host_.DialogParent(), message, platform::PromptIcon::Information);
   if (!marked) warn(host_.DialogParent(), notMarkedText);
 }
@@ -234,23 +170,29 @@ void TTransactionExportFlow::RunFileAction(const TExportActionInfo& info) {
   const QString target = QDir(folder).filePath(options.FileName());
   ConfirmClearRemovableTarget(folder);
 
-  TSetAsideFile old(target);
+  // From here to the marking no other export takes these orders.
+  TOrderClaim claim;
+  if (!claim.Held()) {
+    warn(host_.DialogParent(), claim.Refusal());
+    host_.RefreshAfterExport();
+    return;
+  }
+  if (const QString putBack = RecoverInterruptedPaymentFile(target); !putBack.isEmpty())
+    tell(host_.DialogParent(), putBack, platform::PromptIcon::Warning);
   const QFileInfo existing(target);
   // A folder under the target's name is no file to overwrite; the writer refuses it.
   if ((existing.exists() || existing.isSymLink()) && !existing.isDir()) {
     if (!askYesNo(host_.DialogParent(), kTextOverwrite.arg(target))) return;
-    if (const int code = old.SetAside(); code != 0) {
-      warn(host_.DialogParent(), kTextCouldNotSave.arg(target, platform::GetSystemErrorText(code)));
-      host_.RefreshAfterExport();
-      return;
-    }
+    // The new file takes the old one's place in one rename: the name holds
+    // the complete old file until the new one is complete.
+    orders.SetReplaceExistingFile(true);
   }
 
   QString message;
   if ((orders.*fileOperationOf(info.kind))(target, *ids, message, options.NumberReports())) {
-    old.Discard();
-    ReportDone(orders, *ids, message, kTextFileNotMarked.arg(target));
+    ReportDone(claim, orders, *ids, message, kTextFileNotMarked.arg(target));
   } else {
+    claim.Release();
     warn(host_.DialogParent(), message);
   }
   host_.RefreshAfterExport();
@@ -263,6 +205,13 @@ void TTransactionExportFlow::RunHbciAction(const TExportActionInfo& info) {
   std::optional<QStringList> ids = ConfirmedOrders(orders, info.transactionType);
   if (!ids) return;
 
+  // Held from writing the file until the sent orders are marked.
+  TOrderClaim claim;
+  if (!claim.Held()) {
+    warn(host_.DialogParent(), claim.Refusal());
+    host_.RefreshAfterExport();
+    return;
+  }
   {
     // A fresh private folder: no file of an earlier run is in the way, no
     // other user can read or replace the payment file, and the folder goes
@@ -274,6 +223,7 @@ void TTransactionExportFlow::RunHbciAction(const TExportActionInfo& info) {
     } else {
       QString message;
       if (!(orders.*fileOperationOf(info.kind))(file.FilePath(), *ids, message, 0)) {
+        claim.Release();
         warn(host_.DialogParent(), message);
       } else {
         TAccountData& account = orders.GetAccount();
@@ -286,10 +236,12 @@ void TTransactionExportFlow::RunHbciAction(const TExportActionInfo& info) {
           case traDTA: sent = banking.SendDTA(contact, bankAccount, file.FilePath(), message, QString()); break;
           default: sent = banking.SendSepaFile(contact, bankAccount, file.FilePath(), message, QString()); break;
         }
-        if (sent)
-          ReportDone(orders, *ids, message, kTextSentNotMarked);
-        else
+        if (sent) {
+          ReportDone(claim, orders, *ids, message, kTextSentNotMarked);
+        } else {
+          claim.Release();
           warn(host_.DialogParent(), message);
+        }
       }
     }
   }

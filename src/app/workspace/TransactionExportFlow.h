@@ -12,6 +12,7 @@
 #include <optional>
 
 class QWidget;
+class TOrderClaim;
 class TTransactionData;
 
 // Said when orders written to a file or sent to the bank could not be marked
@@ -77,9 +78,9 @@ class TTransactionExportFlow {
   // to delete its content, and on Yes deletes the folder with it (the
   // writers make it again).
   void ConfirmClearRemovableTarget(const QString& folder);
-  // The success box after the orders were marked processed; a failed mark
-  // is told, since the orders would otherwise be paid twice.
-  void ReportDone(TTransactionData& orders, const QStringList& ids, const QString& message,
+  // The success box after the orders were marked processed and the claim
+  // let go; a failed mark is told, since the orders would otherwise be paid twice.
+  void ReportDone(TOrderClaim& claim, TTransactionData& orders, const QStringList& ids, const QString& message,
                   const QString& notMarkedText);
 
   ITransactionExportHost& host_;

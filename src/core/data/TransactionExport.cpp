@@ -3,9 +3,10 @@
 //
 // Every export reads all its orders and builds the whole file in memory
 // before anything is written: a refused order leaves no file behind. The file
-// is then written once, beside its final name, and moved into place without
-// replacing anything; the cover sheets come last, so a printer problem never
-// costs a file that is already complete.
+// is then written once, beside its final name, and moved into place in one
+// rename (replacing a file there only when the caller allowed it); the cover
+// sheets come last, so a printer problem never costs a file that is already
+// complete.
 
 #include "core/data/TransactionInfo.h"
 
@@ -67,6 +68,45 @@ QString orderRefusedMessage(const TTransactionData& order, const QString& reason
 // Thrown out of the loop over the orders to leave it early.
 struct StopReading {};
 
+// The listed orders an export leaves out: those processed since the list was
+// made (another export took them) and those that fail their check.
+class LeftOutOrders {
+ public:
+  // True when the order may go into the file; otherwise it is noted.
+  bool Admit(TTransactionData& order) {
+    if (!order.traOpenProcess) {
+      note(order, u"already processed"_s);
+      return false;
+    }
+    const QString problems = order.ValidateData();
+    if (problems.isEmpty()) return true;
+    note(order, problems.split(kCrLf, Qt::SkipEmptyParts).join(u"; "_s));
+    return false;
+  }
+  bool IsEmpty() const { return lines_.isEmpty(); }
+  // Appended to the report of a written file.
+  QString Report() const {
+    return u"These transactions were left out of the file:"_s + kCrLf + lines_.join(kCrLf);
+  }
+  // The message when no listed order is left to write.
+  QString NothingLeft() const {
+    return u"No transaction was written: none of the listed transactions can go into the file."_s + kCrLf +
+           lines_.join(kCrLf);
+  }
+
+ private:
+  void note(const TTransactionData& order, const QString& reasons) {
+    lines_ << u"\"%1\" (ID %2): %3"_s.arg(order.traRecipientName1, QString::number(order.ID()), reasons);
+  }
+
+  QStringList lines_;
+};
+
+// The file's report, then the orders left out.
+QString withLeftOut(const QString& report, const LeftOutOrders& leftOut) {
+  return leftOut.IsEmpty() ? report : report + kCrLf + kCrLf + leftOut.Report();
+}
+
 // The progress window of one export; closed on every path.
 class ExportProgress {
  public:
@@ -92,9 +132,9 @@ class ExportProgress {
 // an entry that is no ID, a sender account unfit for the kind. On a refusal
 // the message is set and nullopt returned.
 std::optional<QStringList> checkedIds(TTransactionData& context, TTransactionType kind, const QString& fileName,
-                                      const QStringList& list, QString& message) {
+                                      const QStringList& list, bool replace, QString& message) {
   const QFileInfo target(fileName);
-  if (target.exists() || target.isSymLink()) {
+  if ((target.exists() || target.isSymLink()) && !(replace && target.isFile())) {
     message = alreadyExistsMessage(fileName);
     return std::nullopt;
   }
@@ -156,8 +196,9 @@ QString missingOrder(const QStringList& ids, const QSet<qint64>& read) {
 }
 
 // Writes the whole file beside its final name and moves it into place
-// without replacing; "" or the message of the failure.
-QString writePaymentFile(const QString& fileName, const QByteArray& bytes, const QString& logPrefix) {
+// (replacing an existing file only when asked to) in one rename; "" or the
+// message of the failure.
+QString writePaymentFile(const QString& fileName, const QByteArray& bytes, bool replace, const QString& logPrefix) {
   const QFileInfo target(fileName);
   if (!QDir().mkpath(target.absolutePath())) {
     const QString error = u"The folder \"%1\" cannot be created."_s.arg(target.absolutePath());
@@ -165,7 +206,7 @@ QString writePaymentFile(const QString& fileName, const QByteArray& bytes, const
     return couldNotSaveMessage(fileName, error);
   }
   platform::AtomicFile::Options options;
-  options.failIfExists = true;
+  options.failIfExists = !replace;
   const int code = platform::writeFileAtomically(fileName, bytes, options);
   if (code == 0) return {};
   // Another program put a file there since the check: it is kept.
@@ -291,7 +332,8 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
                                     int pNumberReports) {
   const QStringList listed = pTransactionList;
   pTransactionList.clear();
-  const std::optional<QStringList> ids = checkedIds(*this, traDTA, pFileName, listed, pResultMessage);
+  const std::optional<QStringList> ids =
+      checkedIds(*this, traDTA, pFileName, listed, replaceExistingFile_, pResultMessage);
   if (!ids) return false;
   TAccountData& account = GetAccount();
   qint64 senderAccount = 0, senderBank = 0;
@@ -316,6 +358,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
 
   std::vector<TVantoDTA*> started;  // in the order their parts go into the file
   QStringList written;
+  LeftOutOrders leftOut;
   QSet<qint64> read;
   QString refusal;
   bool cancelled = false;
@@ -324,6 +367,13 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
     try {
       ForEachTransaction(*ids, [&](TTransactionData& order) {
         read.insert(order.ID());
+        if (!leftOut.Admit(order)) {
+          if (progress.Step()) {
+            cancelled = true;
+            throw StopReading{};
+          }
+          return;
+        }
         const TExtendedTransactionType type = order.GetExtendedType();
         const bool debit = type == xtraDebit || type == xtraDebitMandate;
         TVantoDTA& writer = debit ? debits : credits;
@@ -374,6 +424,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
     }
   }
   if (refusal.isEmpty() && !cancelled) refusal = missingOrder(*ids, read);
+  if (refusal.isEmpty() && written.isEmpty()) refusal = leftOut.NothingLeft();
   if (!refusal.isEmpty()) {
     pResultMessage = refusal;
     return false;
@@ -395,13 +446,14 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
     pResultMessage = couldNotSaveMessage(pFileName, e.Message());
     return false;
   }
-  if (const QString failed = writePaymentFile(pFileName, bytes, u"Saving DTA File to : "_s); !failed.isEmpty()) {
+  if (const QString failed = writePaymentFile(pFileName, bytes, replaceExistingFile_, u"Saving DTA File to : "_s);
+      !failed.isEmpty()) {
     pResultMessage = failed;
     return false;
   }
   QStringList reports;
   for (TVantoDTA* writer : started) reports << writer->GetReport();
-  pResultMessage = reports.join(kCrLf);
+  pResultMessage = withLeftOut(reports.join(kCrLf), leftOut);
   pTransactionList = written;
   printCoverSheets(started, pNumberReports, pResultMessage);
   return true;
@@ -413,7 +465,8 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
                                       QString& pResultMessage, int pNumberReports) {
   const QStringList listed = pTransactionList;
   pTransactionList.clear();
-  const std::optional<QStringList> ids = checkedIds(*this, traEuStd, pFileName, listed, pResultMessage);
+  const std::optional<QStringList> ids =
+      checkedIds(*this, traEuStd, pFileName, listed, replaceExistingFile_, pResultMessage);
   if (!ids) return false;
   TAccountData& account = GetAccount();
   qint64 senderAccount = 0, senderBank = 0;
@@ -451,6 +504,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
   }
 
   QStringList written;
+  LeftOutOrders leftOut;
   QSet<qint64> read;
   QString refusal;
   bool cancelled = false;
@@ -459,6 +513,13 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     try {
       ForEachTransaction(*ids, [&](TTransactionData& order) {
         read.insert(order.ID());
+        if (!leftOut.Admit(order)) {
+          if (progress.Step()) {
+            cancelled = true;
+            throw StopReading{};
+          }
+          return;
+        }
         QString reason;
         if (order.traAmount.cents(CentRounding::HalfToEven) == 0) {
           reason = u"The amount is 0."_s;
@@ -493,6 +554,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     }
   }
   if (refusal.isEmpty() && !cancelled) refusal = missingOrder(*ids, read);
+  if (refusal.isEmpty() && written.isEmpty()) refusal = leftOut.NothingLeft();
   if (!refusal.isEmpty()) {
     pResultMessage = refusal;
     return false;
@@ -507,12 +569,13 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     pResultMessage = couldNotSaveMessage(pFileName, e.Message());
     return false;
   }
-  if (const QString failed = writePaymentFile(pFileName, writer.GetDataString(), u"Saving DTAZV File to : "_s);
+  if (const QString failed = writePaymentFile(pFileName, writer.GetDataString(), replaceExistingFile_,
+                                              u"Saving DTAZV File to : "_s);
       !failed.isEmpty()) {
     pResultMessage = failed;
     return false;
   }
-  pResultMessage = writer.GetReport();
+  pResultMessage = withLeftOut(writer.GetReport(), leftOut);
   pTransactionList = written;
   printCoverSheets(std::vector<TVantoDTAZV*>{&writer}, pNumberReports, pResultMessage);
   return true;
@@ -525,7 +588,8 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   namespace banking = platform::banking;
   const QStringList listed = pTransactionList;
   pTransactionList.clear();
-  const std::optional<QStringList> ids = checkedIds(*this, traSepa, pFileName, listed, pResultMessage);
+  const std::optional<QStringList> ids =
+      checkedIds(*this, traSepa, pFileName, listed, replaceExistingFile_, pResultMessage);
   if (!ids) return false;
   TAccountData& account = GetAccount();
 
@@ -539,12 +603,13 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   message->SetDebtorAccount(debtor);
 
   QStringList written;
+  LeftOutOrders leftOut;
   std::int64_t sumCents = 0;
   {
     ExportProgress progress(int(ids->size()));
     try {
       ForEachTransaction(*ids, [&](TTransactionData& order) {
-        if (order.ValidateData().isEmpty()) {
+        if (leftOut.Admit(order)) {
           const std::int64_t cents = order.traAmount.cents(CentRounding::HalfAwayFromZero);
           banking::SepaCreditTransfer transfer;
           transfer.creditor = {sepaText(order.traRecipientName1), order.traIBAN, order.GetBIC()};
@@ -559,6 +624,10 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
       });
     } catch (const StopReading&) {
     }
+  }
+  if (written.isEmpty() && !leftOut.IsEmpty()) {
+    pResultMessage = leftOut.NothingLeft();
+    return false;
   }
   const Currency sum = Currency::fromCents(sumCents);
   segment->SetElement(u"Summenfeld1"_s, u"Wert1"_s, banking::formatSepaAmount(sum.raw()).replace(u'.', u','));
@@ -587,16 +656,19 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
     return false;
   }
   try {
-    message->SaveNew(pFileName);
+    if (replaceExistingFile_)
+      message->Save(pFileName);
+    else
+      message->SaveNew(pFileName);
   } catch (const banking::EBankingError& e) {
     DebugLog(u"Saving SEPA File to : "_s + pFileName + u" "_s + e.Message());
-    pResultMessage = QFileInfo::exists(pFileName) ? alreadyExistsMessage(pFileName)
+    pResultMessage = QFileInfo::exists(pFileName) && !replaceExistingFile_ ? alreadyExistsMessage(pFileName)
                                                    : couldNotSaveMessage(pFileName, e.Message());
     return false;
   }
 
   pTransactionList = written;
-  pResultMessage = QStringList{
+  pResultMessage = withLeftOut(QStringList{
       u"Filename: "_s + pFileName,
       u"Date: "_s + QLocale().toString(platform::Clock::current().today(), QLocale::ShortFormat),
       u"Number of transcations : "_s + QString::number(message->CreditTransferCount()),
@@ -607,7 +679,8 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
       u"Debitor BIC : "_s + account.GetBIC(),
       u"Account currency : EUR"_s,
       u"Debitor : "_s + account.ClientName1() + u", "_s + account.Address2()}
-                       .join(kCrLf);
+                                   .join(kCrLf),
+                               leftOut);
   return true;
 }
 

@@ -157,10 +157,11 @@ class TTransactionData : public TBaseData {
   QStringList GetTemplatesList();
   void DeleteTemplate(int pId);
   void DeleteAllTransactions(TTransactionType pTransactionKind, bool pOpenTransactions);
-  // Marks the orders processed on that day (invalid: today). False when the
-  // list is empty, holds anything but whole numbers, or the update failed:
-  // the orders are then still open.
-  bool SetProcessed(const QStringList& pTransactionList, const QDateTime& pProcessDate = QDateTime());
+  // Marks those of the orders processed on that day (invalid: today) that are
+  // still open; an order already processed keeps its date. Returns how many
+  // it changed: 0 when the list is empty, holds anything but whole numbers,
+  // or the update failed (the orders are then still open).
+  int SetProcessed(const QStringList& pTransactionList, const QDateTime& pProcessDate = QDateTime());
   // The first order of any account with exactly this IBAN, 0 when none.
   int GetIDforIBAN(const QString& pIBAN);
 
@@ -182,10 +183,17 @@ class TTransactionData : public TBaseData {
   // ---- payment files of listed orders; this order's account is the sender.
   // pTransactionList holds the order IDs, one per entry; on return exactly
   // those that went into the file (empty after a refusal or a failure), which
-  // the caller marks processed when the result is True. pResultMessage gets
-  // the file's report or the reason. Nothing is written unless every check
-  // passed; the target file must not exist yet and is never replaced.
-  // pNumberReports: cover sheets per DTAUS or DTAZV part.
+  // the caller marks processed when the result is True. The orders are read
+  // again: one that is processed by now, or fails ValidateData, is left out
+  // and named with its reasons in pResultMessage after the file's report;
+  // when none is left, nothing is written and the message names them all.
+  // Nothing is written unless every check passed; the target file must not
+  // exist yet, unless SetReplaceExistingFile allowed replacing it.
+  // pNumberReports: cover sheets per DTAUS or DTAZV part. Callers that mark
+  // the orders afterwards hold a TOrderClaim from before writing until then.
+  // With True the exports replace an existing target file: the new file is
+  // written beside it and takes its place in one rename.
+  void SetReplaceExistingFile(bool pReplace) { replaceExistingFile_ = pReplace; }
   bool WriteDTAFile(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
                     int pNumberReports);
   bool WriteDTAZVFile(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
@@ -220,6 +228,7 @@ class TTransactionData : public TBaseData {
   std::unique_ptr<TCountryData> country_;
   std::unique_ptr<THBCIBlzBankInfo> bankInfo_;
   QString bankInfoCode_;
+  bool replaceExistingFile_ = false;
 };
 
 // The notation of the dates GetProcessedTransactionDates lists: the

@@ -168,19 +168,27 @@ void TTransactionData::DeleteAllTransactions(TTransactionType pTransactionKind, 
   ExecuteSQL(Connection(), statement);
 }
 
-bool TTransactionData::SetProcessed(const QStringList& pTransactionList, const QDateTime& pProcessDate) {
+int TTransactionData::SetProcessed(const QStringList& pTransactionList, const QDateTime& pProcessDate) {
   const std::optional<QList<qint64>> ids = TransactionIds(pTransactionList);
   if (!ids) {
     DebugLog(QStringLiteral("Orders not marked processed: the list holds more than IDs: ") +
              idsAsCommaText(pTransactionList));
-    return false;
+    return 0;
   }
-  if (ids->isEmpty()) return false;
+  if (ids->isEmpty()) return 0;
   const QDateTime date = pProcessDate.isValid() ? pProcessDate : platform::Clock::current().now();
-  return ExecuteSQL(Connection(), QStringLiteral("UPDATE Transactions SET traOpenProcess = 0, traOpenProcessDate = ") +
-                                      SQLDate(date) +
-                                      QStringLiteral(" WHERE traID IN (SELECT value FROM json_each(") +
-                                      TransactionIdsLiteral(*ids) + QStringLiteral("))"));
+  const QString statement = QStringLiteral("UPDATE Transactions SET traOpenProcess = 0, traOpenProcessDate = ") +
+                            SQLDate(date) +
+                            QStringLiteral(" WHERE traOpenProcess = 1 AND traID IN (SELECT value FROM json_each(") +
+                            TransactionIdsLiteral(*ids) + QStringLiteral("))");
+  TVantoCommand command(Connection());
+  command.SetCommandText(statement);
+  try {
+    return command.Execute();
+  } catch (const std::exception& e) {
+    DebugLog(statement + QStringLiteral(" statement: ") + ExceptionMessage(e));
+    return 0;
+  }
 }
 
 int TTransactionData::GetIDforIBAN(const QString& pIBAN) {

@@ -100,7 +100,7 @@ void deleteFolderWhole(const QString& folder) {
 }
 
 // The database file and what SQLite and the program keep beside it: backup,
-// compaction copy, lock and journals.
+// compaction copy, locks and journals.
 void deleteDatabase(const QString& file) {
   const QFileInfo info(file);
   const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
@@ -108,6 +108,7 @@ void deleteDatabase(const QString& file) {
                                   base + QStringLiteral(".bak"),
                                   base + QStringLiteral(".$$$"),
                                   file + QStringLiteral("-lock"),
+                                  file + QStringLiteral("-export-lock"),
                                   file + QStringLiteral("-journal"),
                                   file + QStringLiteral("-wal"),
                                   file + QStringLiteral("-shm")};

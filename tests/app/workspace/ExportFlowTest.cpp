@@ -392,6 +392,36 @@ TEST_F(ExportFlowTest, TheOverwriteQuestionKeepsTheOldFileUntilTheNewOneIsWritte
   }
 }
 
+TEST_F(ExportFlowTest, OrdersAnotherExportTookWhileTheDialogWasOpenAreLeftOutAndNamed) {
+  const int taken = addDomestic(u"Vermieter"_s);
+  const int left = addDomestic(u"Stadtwerke"_s);
+  // Another export marks the first order while the list is still shown.
+  onDialog = [&](TOpenTransactionsDlg&) { ASSERT_EQ(TTransactionData().SetProcessed({QString::number(taken)}), 1); };
+  const QString target = exportFolder + u"/DTAUS0.TXT"_s;
+  platform::ScriptedPrompter prompter(reporter());
+  prompter.expect(u"These transactions were left out of the file:\r\n\"Vermieter\" (ID %1): already processed"_s.arg(taken),
+                  PromptButton::Ok);
+  run(TExportActionKind::SaveDtaFile);
+  const QByteArray file = readBytes(target);
+  EXPECT_TRUE(file.contains("STADTWERKE"));
+  EXPECT_FALSE(file.contains("VERMIETER"));
+  EXPECT_FALSE(isOpen(left));
+}
+
+TEST_F(ExportFlowTest, AFileSetAsideByAnInterruptedExportIsPutBackAndTold) {
+  const QString target = exportFolder + u"/DTAUS0.TXT"_s;
+  writeBytes(exportFolder + u"/.DTAUS0.TXT.0a1b2c.old"_s, "the file of yesterday's orders");
+  writeBytes(exportFolder + u"/.DTAUS0.TXT.Q7xZ2k"_s, "half of a new fi");
+  const int id = addDomestic(u"Vermieter"_s);
+  platform::ScriptedPrompter prompter(reporter());
+  prompter.expect(u"The payment file \""_s + target + u"\" was missing after an interrupted export"_s, PromptButton::Ok);
+  prompter.expect(u"already exists.\r\nDo you wish to overwrite this file?"_s, PromptButton::No);
+  run(TExportActionKind::SaveDtaFile);
+  EXPECT_EQ(readBytes(target), "the file of yesterday's orders");
+  EXPECT_EQ(entries(exportFolder), QStringList{u"DTAUS0.TXT"_s});
+  EXPECT_TRUE(isOpen(id));
+}
+
 TEST_F(ExportFlowTest, AWriteThatFailsOrRaisesAfterYesPutsTheOldFileBackByteForByte) {
   const QString target = exportFolder + u"/DTAZV.TXT"_s;
   const QByteArray old("\x00\x01 the old file \xff\r\n", 20);

@@ -260,25 +260,34 @@ TEST_F(ExportTest, MixedDomesticOrdersGiveTheCreditPartThenTheDebitPart) {
   // Debits saved first: the credit part still leads the file.
   QStringList ids = debits(account);
   ids += din66003Credits(account);
+  const QString tooSmall = ids.back();
   QString message;
   const QString file = out + u"/DTAUS0.TXT"_s;
   ASSERT_TRUE(contextOf(account)->WriteDTAFile(file, ids, message, 1)) << message.toStdString();
-  EXPECT_EQ(ids.size(), 5);
+  // The third credit (0,10 EUR) is below the smallest amount an order may have.
+  EXPECT_EQ(ids.size(), 4);
   const QByteArray written = readBytes(file);
   expectGolden(written, u"export/DTAUS0.TXT"_s);
 
-  // The credit part is the writer's DTAUS0.TXT without the execution date,
-  // which the export never sets.
+  // The credit part begins as the writer's DTAUS0.TXT without the execution
+  // date, which the export never sets: its A record and first two C records.
   QByteArray writerCredits = readBytes(goldenPath(u"DTAUS0.TXT"_s));
   ASSERT_EQ(writerCredits.mid(95, 8), "20032024");
   writerCredits.replace(95, 8, QByteArray(8, ' '));
-  EXPECT_EQ(written.left(writerCredits.size()), writerCredits);
-  EXPECT_TRUE(written.mid(writerCredits.size()).startsWith("0128ALK"));
+  qsizetype twoCredits = 128;
+  // A C record's length field gives its data; the record fills whole blocks of 128.
+  for (int c = 0; c < 2; ++c) twoCredits += (writerCredits.mid(twoCredits, 4).toInt() + 127) / 128 * 128;
+  EXPECT_EQ(written.left(twoCredits), writerCredits.left(twoCredits));
+  EXPECT_TRUE(written.mid(twoCredits).startsWith("0128E"));
+  EXPECT_TRUE(written.mid(twoCredits + 128).startsWith("0128ALK"));
 
   const QStringList reports = message.split(u"\r\n"_s);
   EXPECT_EQ(reports.count(u"Dateiname: DTAUS0.TXT"_s), 2) << message.toStdString();
-  EXPECT_TRUE(message.contains(u"Anzahl Datensätze C: 3\r\n"_s));
-  EXPECT_TRUE(message.contains(u"Anzahl Datensätze C: 2\r\n"_s));
+  EXPECT_EQ(message.count(u"Anzahl Datensätze C: 2\r\n"_s), 2) << message.toStdString();
+  EXPECT_TRUE(message.endsWith(u"\r\n\r\nThese transactions were left out of the file:\r\n"
+                               u"\"Öko-Laden Überlingen e.K.\" (ID %1): Please enter a amount with a minimum of 1"_s.arg(
+                                   tooSmall)))
+      << message.toStdString();
   EXPECT_TRUE(QFileInfo(path(u"cover.pdf"_s)).size() > 0) << "the cover sheets were printed";
 }
 
@@ -288,18 +297,21 @@ TEST_F(ExportTest, EuStandardOrdersDifferFromTheWritersGoldenFileOnlyInNoteAndCo
   QString message;
   const QString file = out + u"/DTAZV"_s;
   ASSERT_TRUE(contextOf(account)->WriteDTAZVFile(file, ids, message, 0)) << message.toStdString();
-  EXPECT_EQ(ids.size(), 3);
+  // The third order (0,9999 EUR) is below the smallest amount an order may have.
+  EXPECT_EQ(ids.size(), 2);
   const QByteArray written = readBytes(file);
   expectGolden(written, u"export/DTAZV"_s);
 
-  // The export has no internal note and no contact person.
+  // The export has no internal note and no contact person; its Q record and
+  // the first two T records are the writer's.
   QByteArray writer = readBytes(goldenPath(u"DTAZV"_s));
   for (const QByteArray& text : {QByteArray("INTERN 1"), QByteArray("FRAU DUPONT")}) {
     const qsizetype at = writer.indexOf(text);
     ASSERT_GE(at, 0) << text.constData();
     writer.replace(at, text.size(), QByteArray(text.size(), ' '));
   }
-  EXPECT_EQ(written, writer);
+  ASSERT_EQ(written.size(), 256 + 2 * 768 + 256);
+  EXPECT_EQ(written.left(256 + 2 * 768), writer.left(256 + 2 * 768));
   EXPECT_EQ(GetGlobalOptions().DtaZVOptions()->IncrementalID(), 103);
 }
 
@@ -310,8 +322,8 @@ TEST_F(ExportTest, EuStandardFileIsInTheAccountsCurrency) {
   const QString file = out + u"/DTAZV.TXT"_s;
   ASSERT_TRUE(contextOf(account)->WriteDTAZVFile(file, ids, message, 0)) << message.toStdString();
   const QByteArray written = readBytes(file);
-  ASSERT_EQ(written.size(), 256 + 3 * 768 + 256);
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(written.size(), 256 + 2 * 768 + 256) << "the order below 1 is left out";
+  for (int i = 0; i < 2; ++i) {
     const QByteArray t = written.mid(256 + i * 768, 768);
     EXPECT_EQ(t.mid(13, 3), "USD") << "order " << i;
     EXPECT_EQ(t.mid(650, 2), "00") << "no payment-type key outside euros";
@@ -338,7 +350,9 @@ TEST_F(ExportTest, SepaFileHoldsTheValidOrdersOnlyAndPassesTheSchema) {
                          u"\r\nDate: 15.03.24\r\nNumber of transcations : 2\r\nSum of transactions : 101,02\u00a0€"
                          u"\r\nTransaction currency : EUR\r\nTotal sum : 101,02\u00a0€\r\nDebitor IBAN : "_s +
                          sender.GetIBAN() +
-                         u"\r\nDebitor BIC : TESTDEFF222\r\nAccount currency : EUR\r\nDebitor : Müller & Söhne GmbH, Köln"_s);
+                         u"\r\nDebitor BIC : TESTDEFF222\r\nAccount currency : EUR\r\nDebitor : Müller & Söhne GmbH, Köln"
+                         u"\r\n\r\nThese transactions were left out of the file:\r\n\"Ohne BIC\" (ID %1): "
+                         u"The BIC is required"_s.arg(first + 1));
 
   const QString xml = QString::fromUtf8(readBytes(file));
   EXPECT_TRUE(xml.contains(u"<CtrlSum>101.02</CtrlSum>"_s)) << "cents rounded half away from zero";
@@ -375,10 +389,13 @@ TEST_F(ExportTest, SepaFileThatFailsVerificationIsNotWritten) {
     QString expectedText;
   } cases[] = {
       {"name over 70 characters", QString(71, u'A'), u"länger als 70 Zeichen"_s},
-      {"no valid order", QString(), u"Es ist keine Überweisung enthalten."_s},
+      {"no valid order", QString(),
+       u"No transaction was written: none of the listed transactions can go into the file.\r\n"
+       u"\"\" (ID %1): The name of the recipient may not be empty"_s},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
     QStringList ids{QString::number(addSepa(account, c.name, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("1"), {}))};
+    if (c.expectedText.contains(u"%1"_s)) c.expectedText = c.expectedText.arg(ids.front());
     QString message;
     const QString file = out + u"/Sepa.xml"_s;
     EXPECT_FALSE(contextOf(account)->WriteSepaFile(file, ids, message, 0)) << c.what;
@@ -391,10 +408,7 @@ TEST_F(ExportTest, SepaFileThatFailsVerificationIsNotWritten) {
 TEST_F(ExportTest, RefusalsLeaveNoFileAndAnEmptyList) {
   const int account = domesticSender();
   const QString first = din66003Credits(account).front();
-  const int noAccountNo = addDomestic(account, u"Ohne Konto"_s, u"0"_s, u"50010517"_s, amount("1"), {});
-  const int zero = addDomestic(account, u"Null"_s, u"1234"_s, u"50010517"_s, amount("0"), {});
   const int nameless = addDomestic(account, u"§§§"_s, u"1234"_s, u"50010517"_s, amount("1"), {});
-  const int unwritable = addDomestic(account, u"Negativ"_s, u"1234"_s, u"50010517"_s, amount("-5"), {});
   struct Case {
     const char* what;
     QStringList ids;
@@ -403,14 +417,8 @@ TEST_F(ExportTest, RefusalsLeaveNoFileAndAnEmptyList) {
       {"empty list", {u""_s}, u"No open transactions found."_s},
       {"an entry that is no ID", {first, u"2 OR 1=1"_s}, u"The list of transactions holds \"2 OR 1=1\""_s},
       {"an ID without order", {first, u"99999"_s}, u"The transaction with the ID 99999 does not exist."_s},
-      {"no account number", {first, QString::number(noAccountNo)},
-       u"The transaction to \"Ohne Konto\" (ID %1) cannot be written to the file:\r\nThe account number is empty"_s.arg(
-           noAccountNo)},
-      {"amount 0", {QString::number(zero)}, u"(ID %1) cannot be written to the file:\r\nThe amount is 0."_s.arg(zero)},
-      {"name without a character to write", {QString::number(nameless)},
+      {"name without a character to write", {first, QString::number(nameless)},
        u"(ID %1) cannot be written to the file:\r\nThe name of the recipient"_s.arg(nameless)},
-      {"amount the writer refuses", {QString::number(unwritable)},
-       u"\"Negativ\" (ID %1) cannot be written to the file:\r\n"_s.arg(unwritable)},
   };
   for (const Case& c : cases) {
     QStringList ids = c.ids;
@@ -435,6 +443,85 @@ TEST_F(ExportTest, RefusalsLeaveNoFileAndAnEmptyList) {
   EXPECT_FALSE(QFile::exists(out + u"/DTAUS0.TXT"_s));
 }
 
+// Every export writes only the open orders that pass their check; the
+// others are named with their reasons, and with none left nothing is written.
+TEST_F(ExportTest, ProcessedAndInvalidOrdersAreLeftOutAndNamed) {
+  using Writer = bool (TTransactionData::*)(const QString&, QStringList&, QString&, int);
+  struct LeftOut {
+    int id;
+    QString line;
+  };
+  struct Case {
+    const char* what;
+    Writer write;
+    int account;
+    int valid;
+    int processed;
+    std::vector<LeftOut> invalid;
+  };
+  const auto domestic = [&](int account, const QString& name, const char* value) {
+    return addDomestic(account, name, u"1234567890"_s, u"50010517"_s, amount(value), {u"Rechnung"_s});
+  };
+  const auto euStd = [&](int account, const QString& name, const char* value) {
+    return addEuStd(account, u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, name, QString(), u"Rue 1"_s,
+                    u"75001 Paris"_s, u"FR"_s, amount(value), {u"Rechnung"_s}, kToday, u"EUR"_s);
+  };
+  const auto sepa = [&](int account, const QString& name, const char* value, const QString& bic = u"TESTDEFF222"_s) {
+    return addSepa(account, name, ibanOfKnownBank(), bic, amount(value), u"Rechnung"_s);
+  };
+  const int dta = domesticSender();
+  const int zv = foreignSender();
+  const int sp = sepaSender();
+  std::vector<Case> cases;
+  cases.push_back({"DTAUS", &TTransactionData::WriteDTAFile, dta, domestic(dta, u"Gültig"_s, "10"),
+                   domestic(dta, u"Erledigt"_s, "10"),
+                   {{domestic(dta, u"Klein"_s, "0.01"), kTextAmountMinimum},
+                    {domestic(dta, u"Negativ"_s, "-5"), kTextAmountMinimum}}});
+  cases.push_back({"DTAZV", &TTransactionData::WriteDTAZVFile, zv, euStd(zv, u"Valide"_s, "10"),
+                   euStd(zv, u"Erledigt"_s, "10"),
+                   {{euStd(zv, u"Klein"_s, "0.01"), kTextAmountMinimum},
+                    {euStd(zv, u"Gross"_s, "99999999.99"), kTextAmountRangeEuStd}}});
+  cases.push_back({"SEPA", &TTransactionData::WriteSepaFile, sp, sepa(sp, u"Valide"_s, "10"),
+                   sepa(sp, u"Erledigt"_s, "10"),
+                   {{sepa(sp, u"Klein"_s, "0.01"), kTextAmountMinimum},
+                    {addSepa(sp, u"Ohne BIC"_s, GenerateIBAN(u"DE"_s, u"99999999"_s, u"1234"_s, QString()), QString(),
+                             amount("5"), QString()),
+                     kTextBicRequired}}});
+  for (const Case& c : cases) {
+    ASSERT_EQ(TTransactionData().SetProcessed({QString::number(c.processed)}), 1) << c.what;
+    QStringList leftOutIds{QString::number(c.processed)};
+    for (const LeftOut& o : c.invalid) leftOutIds << QString::number(o.id);
+    const auto expectNamed = [&](const QString& message) {
+      TTransactionData order;
+      order.Load(c.processed);
+      EXPECT_TRUE(message.contains(u"\r\n\"%1\" (ID %2): already processed"_s.arg(order.traRecipientName1).arg(c.processed)))
+          << c.what << ": " << message.toStdString();
+      for (const LeftOut& o : c.invalid) {
+        order.Load(o.id);
+        EXPECT_TRUE(message.contains(u"\r\n\"%1\" (ID %2): %3"_s.arg(order.traRecipientName1).arg(o.id).arg(o.line)))
+            << c.what << ": " << message.toStdString();
+      }
+    };
+
+    QStringList ids = QStringList{QString::number(c.valid)} + leftOutIds;
+    QString message;
+    const QString file = out + u"/"_s + QString::fromLatin1(c.what);
+    ASSERT_TRUE((contextOf(c.account).get()->*c.write)(file, ids, message, 0)) << c.what << ": " << message.toStdString();
+    EXPECT_EQ(ids, QStringList{QString::number(c.valid)}) << c.what;
+    EXPECT_TRUE(message.contains(u"\r\n\r\nThese transactions were left out of the file:\r\n"_s)) << c.what;
+    expectNamed(message);
+
+    ids = leftOutIds;
+    const QString none = file + u"-none"_s;
+    EXPECT_FALSE((contextOf(c.account).get()->*c.write)(none, ids, message, 0)) << c.what;
+    EXPECT_TRUE(message.startsWith(u"No transaction was written: none of the listed transactions can go into the file."_s))
+        << c.what << ": " << message.toStdString();
+    expectNamed(message);
+    EXPECT_TRUE(ids.isEmpty()) << c.what;
+    EXPECT_FALSE(QFile::exists(none)) << c.what;
+  }
+}
+
 TEST_F(ExportTest, AnExistingTargetIsLeftAsItWas) {
   const int account = domesticSender();
   QStringList ids = din66003Credits(account);
@@ -449,6 +536,14 @@ TEST_F(ExportTest, AnExistingTargetIsLeftAsItWas) {
   EXPECT_EQ(message, u"A file with the name \"%1\" already exists"_s.arg(file));
   EXPECT_TRUE(ids.isEmpty());
   EXPECT_EQ(readBytes(file), "yesterday's file");
+
+  // Allowed to replace it: the new file takes its place, nothing else stays.
+  const std::unique_ptr<TTransactionData> replacing = contextOf(account);
+  replacing->SetReplaceExistingFile(true);
+  ids = debits(account);
+  ASSERT_TRUE(replacing->WriteDTAFile(file, ids, message, 0)) << message.toStdString();
+  EXPECT_TRUE(readBytes(file).startsWith("0128ALK"));
+  EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{u"DTAUS0.TXT"_s});
 }
 
 TEST_F(ExportTest, CancellingAfterTheFirstOfFiveOrdersWritesThatOne) {
@@ -568,9 +663,9 @@ TEST_F(ExportTest, MailVariantsHandOverTheFileOrItsArchive) {
   zip.SetPassword(u"geheim €uro ✓"_s);
   const int foreign = foreignSender();
   ids = euStdOrders(foreign);
-  const QStringList listed = ids;
+  const QStringList valid = ids.mid(0, 2);  // the third is below the smallest amount
   ASSERT_TRUE(contextOf(foreign)->SendDTAZVFileByMail(out + u"/ORDER3.TXT"_s, ids, message, 0));
-  EXPECT_EQ(ids, listed);
+  EXPECT_EQ(ids, valid);
   EXPECT_EQ(mail.sent.size(), 2u);
   EXPECT_TRUE(QFile::exists(out + u"/ORDER3.TXT"_s));
   EXPECT_FALSE(QFile::exists(out + u"/ORDER3.zip"_s));

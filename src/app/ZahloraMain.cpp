@@ -124,6 +124,9 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
     } else {
       window.show();
       result = QApplication::exec();
+      // A switch that was asked for and not carried out stays a failure for
+      // the calling script, also after the window.
+      if (result == 0) result = window.CommandLineExitStatus();
     }
     TApplicationState::SetMainForm(nullptr);
   }

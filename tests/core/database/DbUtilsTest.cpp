@@ -3,6 +3,7 @@
 #include "core/database/DatabaseTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/XdgFolders.h"
+#include "platform/tables/TableTestSupport.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -306,6 +307,9 @@ TEST(DatabaseFileTest, FormatConnectionString) {
 }
 
 TEST(DatabaseConnectionTest, OdbcFailuresAreErrorsWithoutThePassword) {
+  // The driver manager keeps the configuration it first read for the
+  // process: the tests' own must be in place before this test loads it.
+  tablestest::OdbcTestConfiguration::instance();
   TVantoConnection connection(QStringLiteral("Provider=MSDASQL;DSN=nowhere-zahlora;UID=me;PWD=topsecret"));
   try {
     connection.Open();

@@ -15,7 +15,7 @@
 #include "core/data/AccountInfo.h"
 #include "core/database/DbConnection.h"
 #include "core/options/GOptions.h"
-#include "platform/CharacterSet.h"
+#include "platform/CLibraryLocale.h"
 #include "platform/Headless.h"
 #include "platform/ProgramInfo.h"
 #include "platform/banking/PinPrompter.h"
@@ -26,7 +26,7 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
   // Decided before the application object exists, which loads the platform.
   const bool headless = platform::SelectOffscreenPlatformWithoutDisplay();
   TCrashReportingApplication app(argc, argv);
-  platform::UseUtf8CharacterSet();
+  platform::SetCLibraryLocale();
   platform::SetHeadless(headless);
   // Nobody could answer a box that nobody sees: questions go to standard
   // error and are declined.

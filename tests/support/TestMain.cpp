@@ -5,7 +5,7 @@
 #include "support/ChildProcess.h"
 #include "support/IsolatedHome.h"
 
-#include "platform/CharacterSet.h"
+#include "platform/CLibraryLocale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     isolateHome(root->path());
   }
   QApplication app(argc, argv);
-  platform::UseUtf8CharacterSet();  // as the program does
+  platform::SetCLibraryLocale();  // as the program does
   int childExit = 0;
   if (testsupport::runChildIfRequested(argc, argv, childExit)) return childExit;
   ::testing::InitGoogleMock(&argc, argv);

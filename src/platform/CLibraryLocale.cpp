@@ -1,4 +1,4 @@
-#include "platform/CharacterSet.h"
+#include "platform/CLibraryLocale.h"
 
 #include <clocale>
 #include <initializer_list>
@@ -17,7 +17,8 @@ bool isUtf8CharacterSet() {
 
 }  // namespace
 
-void UseUtf8CharacterSet() {
+void SetCLibraryLocale() {
+  std::setlocale(LC_NUMERIC, "C");
   if (isUtf8CharacterSet()) return;
   if (std::setlocale(LC_CTYPE, "") && isUtf8CharacterSet()) return;
   for (const char* fallback : {"C.UTF-8", "C.utf8"})

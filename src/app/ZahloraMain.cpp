@@ -15,6 +15,7 @@
 #include "core/data/AccountInfo.h"
 #include "core/database/DbConnection.h"
 #include "core/options/GOptions.h"
+#include "platform/CLibraryLocale.h"
 #include "platform/Headless.h"
 #include "platform/ProgramInfo.h"
 #include "platform/banking/PinPrompter.h"
@@ -25,6 +26,7 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
   // Decided before the application object exists, which loads the platform.
   const bool headless = platform::SelectOffscreenPlatformWithoutDisplay();
   TCrashReportingApplication app(argc, argv);
+  platform::SetCLibraryLocale();
   platform::SetHeadless(headless);
   // Nobody could answer a box that nobody sees: questions go to standard
   // error and are declined.
@@ -124,6 +126,9 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
     } else {
       window.show();
       result = QApplication::exec();
+      // A switch that was asked for and not carried out stays a failure for
+      // the calling script, also after the window.
+      if (result == 0) result = window.CommandLineExitStatus();
     }
     TApplicationState::SetMainForm(nullptr);
   }

@@ -5,6 +5,8 @@
 #include "support/ChildProcess.h"
 #include "support/IsolatedHome.h"
 
+#include "platform/CLibraryLocale.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     isolateHome(root->path());
   }
   QApplication app(argc, argv);
+  platform::SetCLibraryLocale();  // as the program does
   int childExit = 0;
   if (testsupport::runChildIfRequested(argc, argv, childExit)) return childExit;
   ::testing::InitGoogleMock(&argc, argv);

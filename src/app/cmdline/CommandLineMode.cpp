@@ -60,10 +60,11 @@ class PromptRecorder final : public platform::Prompter {
   QString last_;
 };
 
-// A switch that was not carried out, though the program would start its
-// window now.
+// A requested switch that was not carried out: its failure is reported,
+// and the window starts where it can and no earlier switch was carried out.
 struct NotCarriedOut {
   QString reason;
+  bool toClipboard = false;
 };
 
 class CommandLineRun {
@@ -75,13 +76,15 @@ class CommandLineRun {
       if (!plan.HasWork()) throw NotCarriedOut{plan.ignoredBecause};
       if (plan.settings) {
         settings();
-      } else if (account(plan) && balance(plan)) {
+      } else if (!account(plan)) {
+        skippedAfterAccount(plan);
+      } else if (balance(plan)) {
         operation(plan);
       }
     } catch (const NotCarriedOut& skipped) {
-      if (!skipped.reason.isEmpty()) toStandardError(skipped.reason);
+      if (!skipped.reason.isEmpty()) report(failure(skipped.reason), skipped.toClipboard);
       if (!done_) {
-        if (!windowless_) return {};
+        if (!windowless_) return {false, failed_ ? 1 : 0};
         const QString text =
             QStringLiteral("%1: no command-line switch was carried out, and there is no window to show.")
                 .arg(platform::applicationTitle());
@@ -105,10 +108,25 @@ class CommandLineRun {
   }
 
  private:
+  // A result of a switch that was carried out.
   void put(const QString& text, bool toClipboard) {
     done_ = true;
+    report(text, toClipboard);
+  }
+
+  void report(const QString& text, bool toClipboard) {
     if (text.startsWith(kErr.trimmed())) failed_ = true;
     platform::ResultSink::current().put(text, toClipboard);
+  }
+
+  // The account was not found: the balance and the operation asked for
+  // after it are not carried out either.
+  void skippedAfterAccount(const TCommandLinePlan& plan) {
+    QStringList skipped;
+    if (plan.balance) skipped << plan.balance->name;
+    if (plan.operation != TCommandLineOperation::None) skipped << CommandLineOperationName(plan.operation);
+    for (const QString& name : skipped)
+      report(failure(QStringLiteral("The switch /%1 was not carried out.").arg(name)), false);
   }
 
   void settings() {
@@ -177,18 +195,17 @@ class CommandLineRun {
 
   void import(TTransactionType kind, const std::optional<QString>& file) {
     if (file && !QFileInfo(*file).isFile())
-      throw NotCarriedOut{QStringLiteral("The file %1 does not exist.").arg(*file)};
+      throw NotCarriedOut{QStringLiteral("The file %1 does not exist.").arg(*file), false};
     TTransactionData orders;
     orders.SetAccountID(CurrentAccount().ID());
     if (!CurrentAccount().HasID()) {
       put(failure(QStringLiteral("No account is selected.")), false);
       return;
     }
-    const int before = orders.GetOpenTransactionCount(kind);
     PromptRecorder prompts;
     const TImportResult result = orders.ImportDialog(kind, file.value_or(QString()), true);
     if (result == TImportResult::Done) {
-      put(QStringLiteral("%1 transactions imported.").arg(orders.GetOpenTransactionCount(kind) - before), false);
+      put(orders.LastImportSummary().Text(), false);
     } else {
       QString reason = prompts.last();
       if (reason.isEmpty()) reason = QStringLiteral("The import was not carried out.");
@@ -226,7 +243,7 @@ class CommandLineRun {
     QString folder = exportOptions(kind).GetExpandedPath();
     if (folderValue) {
       if (!QDir().mkpath(*folderValue))
-        throw NotCarriedOut{QStringLiteral("The folder %1 could not be created.").arg(*folderValue)};
+        throw NotCarriedOut{QStringLiteral("The folder %1 could not be created.").arg(*folderValue), true};
       folder = *folderValue;
     }
     const QString fileName = QDir(folder).filePath(exportOptions(kind).FileName());

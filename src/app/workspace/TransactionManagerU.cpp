@@ -24,6 +24,7 @@
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbComponents.h"
 #include "core/database/DbConnection.h"
+#include "core/import/VantoDataSetImport.h"
 #include "core/iban/IbanBicLib.h"
 #include "core/options/GOptions.h"
 #include "core/paymentfiles/Utils.h"
@@ -781,9 +782,11 @@ void TTransactionMgr::PrintTransactionList() {
 
 void TTransactionMgr::ImportTransactions(TTransactionType pKind) {
   if (!TakeEnteredData()) return;
-  transaction_->ImportDialog(pKind, QString(), false);
+  const TImportResult result = transaction_->ImportDialog(pKind, QString(), false);
   RefreshTransactionList();
   LoadData();
+  if (result == TImportResult::Done)
+    ShowMessageOrLog(transaction_->LastImportSummary().Text(), mtInformation, {mbOK});
 }
 
 void TTransactionMgr::RunExportAction(TExportActionKind pKind) { TTransactionExportFlow(*this).Run(pKind); }

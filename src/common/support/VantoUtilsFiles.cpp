@@ -57,7 +57,7 @@ class TSID2Username {
       QMutexLocker lock(&lock_);
       for (auto it = entries_.crbegin(); it != entries_.crend(); ++it) {
         if (it->sid == sid) {
-          platform::SetLastError(platform::ERROR_SUCCESS);
+          platform::SetLastError(it->code);  // an unknown account stays unknown
           return it->name;
         }
       }
@@ -72,7 +72,7 @@ class TSID2Username {
         entries_.clear();
         lastClear_ = now;
       }
-      entries_.push_back({sid, name});
+      entries_.push_back({sid, name, code});
     }
     platform::SetLastError(code);
     return name;
@@ -82,6 +82,7 @@ class TSID2Username {
   struct Entry {
     TSid sid;
     QString name;
+    int code;  // of the lookup
   };
 
   // The name of the account on this computer. Accounts of other computers

@@ -16,6 +16,7 @@
 #include "core/data/AccountInfo.h"
 #include "core/data/CountryInfo.h"
 #include "core/options/GOptions.h"
+#include "core/paymentfiles/BaseLetters.h"
 #include "core/paymentfiles/Utils.h"
 #include "core/paymentfiles/VantoDTA.h"
 #include "core/paymentfiles/VantoDTAZV.h"
@@ -252,18 +253,6 @@ const char* spelledOut(char32_t c) {
     case U'ß': return "ss";
     case U'ẞ': return "SS";
     case U'&': return "+";
-    case U'Æ': return "AE";
-    case U'æ': return "ae";
-    case U'Œ': return "OE";
-    case U'œ': return "oe";
-    case U'Ø': return "O";
-    case U'ø': return "o";
-    case U'Ł': return "L";
-    case U'ł': return "l";
-    case U'Đ': return "D";
-    case U'đ': return "d";
-    case U'Þ': return "TH";
-    case U'þ': return "th";
     default: return nullptr;
   }
 }
@@ -274,7 +263,7 @@ const char* spelledOut(char32_t c) {
 QString sepaText(const QString& text) {
   QString result;
   result.reserve(text.size());
-  for (const char32_t c : text.toUcs4()) {
+  for (const char32_t c : WithBaseLetters(text).toUcs4()) {
     if (isSepaCharacter(c)) {
       result += QChar(char16_t(c));
     } else if (const char* spelled = spelledOut(c)) {

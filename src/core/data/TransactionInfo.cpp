@@ -8,6 +8,7 @@
 #include "core/database/DbConnection.h"
 #include "core/database/DbUtils.h"
 #include "core/iban/IbanBicLib.h"
+#include "core/paymentfiles/BaseLetters.h"
 #include "core/paymentfiles/Utils.h"
 #include "platform/Clock.h"
 
@@ -388,8 +389,14 @@ QString TTransactionData::GetBIC() {
   QString bic = traBIC;
   if (traKind != traDTA && bic.startsWith(kDomesticBicPrefix)) {
     const QString found = GetHBCIBanking().FindBIC(bic.mid(3, 8));
-    // Unknown to the directory: kept as entered, so validation names it.
-    if (!found.isEmpty()) bic = found;
+    if (!found.isEmpty()) {
+      bic = found;
+    } else if (IsIBANValid(traIBAN)) {
+      // A bank code unknown to the directory: the BIC of the IBAN's bank.
+      // Where none is found either, the code stays so that validation names it.
+      const QString ofIban = GetHBCIBanking().FindBIC(traIBAN);
+      if (!ofIban.isEmpty()) bic = ofIban;
+    }
   }
   if (bic.isEmpty() && IsIBANValid(traIBAN)) bic = GetHBCIBanking().FindBIC(traIBAN);
   return bic;
@@ -559,7 +566,7 @@ QString TTransactionData::RemoveInvalidChars(const QString& pString) const {
     case traSepa: {
       QString upper;
       upper.reserve(pString.size());
-      for (const QChar c : pString) {
+      for (const QChar c : WithBaseLetters(pString)) {
         if (c == QChar(0xDF))
           upper += QStringLiteral("SS");
         else
@@ -585,7 +592,7 @@ QString TTransactionData::RemoveInvalidChars(const QString& pString) const {
       static const QString kAllowed = QStringLiteral(
           "äÄöÖüÜßabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,&-/+*$% ");
       QString result;
-      for (const QChar c : upperPerCharacter(pString))
+      for (const QChar c : upperPerCharacter(WithBaseLetters(pString)))
         if (kAllowed.contains(c)) result += c;
       return result;
     }

@@ -28,6 +28,22 @@ class THBCIBlzBankInfo;
 class TVantoDataSet;
 
 inline const QString kTextTransaction = QStringLiteral("Transaction");
+inline const QString kTextImportSummary = QStringLiteral("%1 transactions imported.");
+inline const QString kTextImportSummaryRefused = QStringLiteral("%1 transactions imported, %2 rows refused:");
+inline const QString kTextImportRowNotAnAmount = QStringLiteral("Row %1: \"%2\" is not an amount.");
+inline const QString kTextImportMoreRefused = QStringLiteral("... and %1 more.");
+
+// What an import of orders did: the orders stored and the rows refused,
+// with the reasons of the first of them.
+struct TImportSummary {
+  static constexpr int kReasonsShown = 5;
+  int imported = 0;
+  int refused = 0;
+  QStringList reasons;  // at most kReasonsShown
+  // "2 transactions imported." or, with refused rows, the count of both and
+  // one line per reason.
+  QString Text() const;
+};
 
 inline const QString kTextRecipientNameEmpty = QStringLiteral("The name of the recipient may not be empty");
 inline const QString kTextCityEmpty = QStringLiteral("The name of the city may not be empty");
@@ -172,8 +188,12 @@ class TTransactionData : public TBaseData {
   // one import are stored together: a source or an order that fails stores
   // none of them, a cancel keeps the rows completed before it. traUnknown
   // does nothing. Exceptions of storing an order reach the caller.
+  // A row whose amount is not an amount is refused; the line the column
+  // captions came from is taken as data only when its amount is one.
   TImportResult ImportDialog(TTransactionType pImportedTransactionType, const QString& pDefaultPath,
                              bool pAutoClose);
+  // What the last ImportDialog stored and refused.
+  const TImportSummary& LastImportSummary() const { return importSummary_; }
   // The import's row handler: one new order from one row of texts.
   void ImportRow(QVariantList& pDataSet);
   // The column values that Save writes, in its order, as bound values; an
@@ -224,6 +244,7 @@ class TTransactionData : public TBaseData {
 
   struct ImportState;
   std::shared_ptr<ImportState> import_;  // shared: freed where the type is known
+  TImportSummary importSummary_;
   std::unique_ptr<TAccountData> account_;
   std::unique_ptr<TCountryData> country_;
   std::unique_ptr<THBCIBlzBankInfo> bankInfo_;

@@ -169,7 +169,20 @@ struct TTransactionData::ImportState {
   QDate today;
   QDateTime now;  // the moment of the import: creation date of its orders
   QLocale locale;
+  // The row being handed out: its number in the source, and whether the
+  // column captions came from it.
+  int sourceRow = 0;
+  bool captionLine = false;
+  TImportSummary summary;
 };
+
+QString TImportSummary::Text() const {
+  if (refused == 0) return kTextImportSummary.arg(imported);
+  QStringList lines{kTextImportSummaryRefused.arg(imported).arg(refused)};
+  lines << reasons;
+  if (refused > reasons.size()) lines << kTextImportMoreRefused.arg(refused - reasons.size());
+  return lines.join(QStringLiteral("\r\n"));
+}
 
 TImportResult TTransactionData::ImportDialog(TTransactionType pImportedTransactionType, const QString& pDefaultPath,
                                              bool pAutoClose) {
@@ -203,7 +216,12 @@ TImportResult TTransactionData::ImportDialog(TTransactionType pImportedTransacti
   component->SaveSettings = true;
   component->AutoClose = pAutoClose;
   if (!pDefaultPath.isEmpty()) component->DefaultPath = pDefaultPath;
-  component->OnRowOutput = [this](QVariantList& row) { ImportRow(row); };
+  TVantoDataSetImport& rows = *component;
+  component->OnRowOutput = [this, &rows](QVariantList& row) {
+    import_->sourceRow = rows.SourceRowNo();
+    import_->captionLine = rows.RowGaveCaptions();
+    ImportRow(row);
+  };
 
   import_ = std::make_shared<ImportState>();
   struct StateReset {
@@ -215,15 +233,35 @@ TImportResult TTransactionData::ImportDialog(TTransactionType pImportedTransacti
   import_->now = platform::Clock::current().now();
   import_->today = import_->now.date();
 
+  importSummary_ = {};
   const TImportResult result = component->Execute();
-  if (import_->transaction && (result == TImportResult::Done || result == TImportResult::Cancelled))
-    import_->transaction->Commit();
+  if (result == TImportResult::Done || result == TImportResult::Cancelled) {
+    if (import_->transaction) import_->transaction->Commit();
+    importSummary_ = import_->summary;
+  }
   return result;
 }
 
 void TTransactionData::ImportRow(QVariantList& pDataSet) {
   if (!import_) throw EVantoException(QStringLiteral("No import is running."));
   ImportState& state = *import_;
+  const auto text = [&](int index) {
+    return index < pDataSet.size() ? VariantToStrDef(pDataSet[index], QString()) : QString();
+  };
+  // An amount that is not one refuses the row: it would be stored as 0. The
+  // line the captions came from is then no data at all.
+  const int amountField = state.kind == traDTA ? 4 : 7;
+  const QString amountText = text(amountField).trimmed();
+  const std::optional<Currency> rowAmount =
+      amountText.isEmpty() ? std::optional<Currency>(Currency()) : Currency::parse(amountText, state.locale);
+  if (!rowAmount) {
+    if (state.captionLine) return;
+    if (state.summary.reasons.size() < TImportSummary::kReasonsShown)
+      state.summary.reasons << kTextImportRowNotAnAmount.arg(state.sourceRow).arg(amountText);
+    ++state.summary.refused;
+    return;
+  }
+
   TVantoConnection* connection = Connection();
   if (!state.transaction) {
     // Set up with the first row: nothing is locked while the wizard is open.
@@ -248,13 +286,7 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
   if (account && account->ID() == traAccountID) order.account_ = std::move(account);
   order.traKind = state.kind;
 
-  const auto text = [&](int index) {
-    return index < pDataSet.size() ? VariantToStrDef(pDataSet[index], QString()) : QString();
-  };
   const auto cleaned = [&](int index) { return order.RemoveInvalidChars(text(index)); };
-  const auto amount = [&](int index) {
-    return Currency::parse(text(index), state.locale).value_or(Currency());
-  };
   const auto executionDate = [&](int index) {
     return parseImportedDateTime(text(index), state.locale, state.today)
         .value_or(state.now);
@@ -285,7 +317,7 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
     int country = state.countryIds.value(text(4).trimmed().toUpper(), 0);
     if (country == 0) country = state.countryIds.value(order.traIBAN.left(2).toUpper(), 1);
     order.SetCountryCode(country);
-    order.traAmount = amount(7);
+    order.traAmount = *rowAmount;
     const int firstPurpose = state.kind == traEuStd ? 9 : 8;
     if (state.kind == traEuStd) order.traCurrency = order.RemoveInvalidChars(text(8).left(3));
     setPurposeLines(order, 4, [&](int line) { return cleaned(firstPurpose + line - 1); });
@@ -298,7 +330,7 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
     order.traRecipientName2.clear();
     order.SetAccountNo(text(2));
     order.SetBankNo(text(3));
-    order.traAmount = amount(4);
+    order.traAmount = *rowAmount;
     setPurposeLines(order, 14, [&](int line) { return text(4 + line); });
     order.traTransactionDate = executionDate(19);
     static const TExtendedTransactionType kKinds[] = {xtraCredit, xtraDebit, xtraSalary, xtraVermLeist,
@@ -326,4 +358,5 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
   for (const auto& entry : values) parameters.append(entry.second);
   state.insert->SetParameters(std::move(parameters));
   state.insert->Execute();
+  ++state.summary.imported;
 }

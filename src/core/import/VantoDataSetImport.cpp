@@ -81,6 +81,8 @@ void TVantoDataSetImport::ImportStarting(TVantoDataSetImportForm&) {}
 
 TImportResult TVantoDataSetImport::Execute() {
   rowsImported_ = 0;
+  sourceRowNo_ = 0;
+  rowGaveCaptions_ = false;
   std::unique_ptr<TVantoDataSetImportForm> form(CreateForm());
   form->OnFileSelected = OnFileSelected;
   form->RegKey = RegKey;
@@ -156,8 +158,10 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
       progress->Show();
 
       platform::TableRow values;
-      for (int line = 0; line < skip && reader->next(values); ++line) {
-      }
+      for (int line = 0; line < skip && reader->next(values); ++line) ++sourceRowNo_;
+      // Without ignored lines the wizard's captions came from the first line
+      // with text; with ignored lines they came from one of those.
+      bool captionLinePending = isFile && skip == 0;
       int count = 0;
       while (true) {
         if (progress->IsCancelled()) {
@@ -166,6 +170,7 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
         }
         if (countLines && count == linesWanted) break;
         if (!reader->next(values)) break;
+        ++sourceRowNo_;
         if (bySize) {
           // About the bytes of the line: its texts, the delimiters and the line end.
           qint64 size = qMax<qint64>(1, qint64(values.size()));
@@ -177,6 +182,8 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
         }
         // A blank line is no row and does not count.
         if (kind != TImportSourceKind::Custom && kind != TImportSourceKind::Access && isBlankRow(values)) continue;
+        rowGaveCaptions_ = captionLinePending;
+        captionLinePending = false;
         ++count;
         if (ItemsMaxEnabled && count > ItemsMax) {
           ShowMessageBox(QString(), kTextImportItemsMax, QString(), mbiInformation, cbOK);

@@ -73,6 +73,14 @@ class TVantoDataSetImport {
   // The number of rows handed to OnRowOutput by the last Execute.
   int RowsImported() const { return rowsImported_; }
 
+  // While OnRowOutput runs: the row's number in the source, counted from 1
+  // (ignored and blank lines included), and whether it is the line the wizard
+  // took the column captions from (the first line with text of a text file or
+  // sheet when no line is ignored). That line may hold captions or data: the
+  // handler tells them apart.
+  int SourceRowNo() const { return sourceRowNo_; }
+  bool RowGaveCaptions() const { return rowGaveCaptions_; }
+
  protected:
   // The wizard of this component (the domestic variant has its own).
   virtual TVantoDataSetImportForm* CreateForm();
@@ -85,6 +93,8 @@ class TVantoDataSetImport {
 
   TImportFields importFields_{this};
   int rowsImported_ = 0;
+  int sourceRowNo_ = 0;
+  bool rowGaveCaptions_ = false;
 };
 
 class TVantoDataSetImportDTA : public TVantoDataSetImport {

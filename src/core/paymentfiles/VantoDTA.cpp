@@ -1,6 +1,7 @@
 #include "core/paymentfiles/VantoDTA.h"
 
 #include "common/support/VantoUtils.h"
+#include "core/paymentfiles/BaseLetters.h"
 #include "core/paymentfiles/CoverSheet.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -413,9 +414,10 @@ QByteArray TVantoDTA::RemoveInvalidChars(const QString& str) const {
   return result;
 }
 
-void TVantoDTA::AppendCleaned(QStringView str, QByteArray& out) const {
+void TVantoDTA::AppendCleaned(QStringView text, QByteArray& out) const {
   const CharTable& table = dtausTable(FileName());
-  for (const QChar ch : str) {
+  const QString reduced = HasLettersToReduce(text) ? WithBaseLetters(text) : QString();
+  for (const QChar ch : reduced.isNull() ? text : QStringView(reduced)) {
     char16_t c = ch.unicode();
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
     const int byte = c < 0x80 ? int(c) : platform::Windows1252::byteFor(c);

@@ -249,9 +249,11 @@ class TVantoDTA : public TVantoBaseDTA {
   void Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency Betrag, QStringList& Vwz);
   bool Finish();
 
-  // Upper-cases a..z, drops what the file may not hold and writes umlauts in
-  // the code the file name asks for: DIN 66003 ("[", "\", "]", "~") for files
-  // named DTAUS0..., code page 437 for any other name. Windows-1252 bytes.
+  // Reduces letters with diacritics other than the umlauts to their base
+  // letters (WithBaseLetters), upper-cases a..z, drops what the file may not
+  // hold and writes umlauts in the code the file name asks for: DIN 66003
+  // ("[", "\", "]", "~") for files named DTAUS0..., code page 437 for any
+  // other name. Windows-1252 bytes.
   QByteArray RemoveInvalidChars(const QString& str) const;
 
   bool ValidateName(const QString& aName);

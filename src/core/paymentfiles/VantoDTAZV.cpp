@@ -1,5 +1,6 @@
 #include "core/paymentfiles/VantoDTAZV.h"
 
+#include "core/paymentfiles/BaseLetters.h"
 #include "core/paymentfiles/CoverSheet.h"
 #include "platform/Clock.h"
 #include "platform/PrintService.h"
@@ -207,7 +208,9 @@ QByteArray TVantoDTAZV::RemoveInvalidChars(const QString& str) {
   return result;
 }
 
-void TVantoDTAZV::AppendCleaned(QStringView str, QByteArray& out) {
+void TVantoDTAZV::AppendCleaned(QStringView text, QByteArray& out) {
+  const QString reduced = HasLettersToReduce(text) ? WithBaseLetters(text) : QString();
+  const QStringView str = reduced.isNull() ? text : QStringView(reduced);
   const auto keep = [&out](char16_t c) {
     if (isAllowedDtazvChar(c)) out.append(static_cast<char>(c));
   };
@@ -215,6 +218,7 @@ void TVantoDTAZV::AppendCleaned(QStringView str, QByteArray& out) {
     char16_t c = str[i].unicode();
     if (c < 0x80) {
       if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
+      if (c == u'&') c = u'+';  // as in the SEPA file
       keep(c);
       continue;
     }

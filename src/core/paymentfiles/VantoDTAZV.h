@@ -57,8 +57,9 @@ class TVantoDTAZV : public TVantoBaseDTA {
                const QString& Waehrung);
   bool Finish();
 
-  // Upper-cased, "ß" as "SS" and umlauts as AE, OE, UE; keeps only blanks,
-  // "+", ",", "-", ".", "/", digits and A to Z.
+  // Upper-cased, "ß" as "SS", umlauts as AE, OE, UE, other letters with
+  // diacritics as their base letters (WithBaseLetters) and "&" as "+"; keeps
+  // only blanks, "+", ",", "-", ".", "/", digits and A to Z.
   static QByteArray RemoveInvalidChars(const QString& str);
 
   bool ValidateName(const QString& aName);

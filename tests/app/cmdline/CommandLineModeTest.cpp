@@ -11,6 +11,7 @@
 #include "platform/ResultSink.h"
 
 #include <QDialog>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -71,14 +72,26 @@ TEST_F(CommandLineMode, SettingsWithoutADisplayIsAFailure) {
             (QList<std::pair<QString, bool>>{{QStringLiteral("-ERR /SETTINGS needs a visible window."), true}}));
 }
 
-TEST_F(CommandLineMode, WithAWindowIgnoredSwitchesLeaveTheStartToIt) {
-  for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("/ACCOUNT"), QStringLiteral("Main"),
-                                                                  QStringLiteral("/WRITESEPA")}}) {
-    const TCommandLineRun run = ProcessCommandLine(arguments, {});
-    EXPECT_FALSE(run.done);
-    EXPECT_EQ(run.exitStatus, 0);
+TEST_F(CommandLineMode, WithAWindowSwitchesNotCarriedOutAreFailuresAndLeaveTheStartToIt) {
+  const QString missing = QDir::temp().filePath(QStringLiteral("zahlora-no-such-file.csv"));
+  const struct {
+    QStringList arguments;
+    QList<std::pair<QString, bool>> results;
+  } cases[] = {
+      {{}, {}},
+      {{QStringLiteral("/ACCOUNT"), QStringLiteral("Main"), QStringLiteral("/WRITESEPA")},
+       {{QStringLiteral("-ERR The switch /WRITESEPA is carried out only as the first argument."), false}}},
+      {{QStringLiteral("/IMPORTSEPA"), missing},
+       {{QStringLiteral("-ERR The file %1 does not exist.").arg(missing), false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+    sink.results.clear();
+    const TCommandLineRun run = ProcessCommandLine(c.arguments, {});
+    EXPECT_FALSE(run.done) << "the window starts";
+    EXPECT_EQ(run.exitStatus, c.results.isEmpty() ? 0 : 1);
+    EXPECT_EQ(sink.results, c.results);
   }
-  EXPECT_TRUE(sink.results.isEmpty());
 }
 
 }  // namespace

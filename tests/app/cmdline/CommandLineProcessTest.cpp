@@ -372,12 +372,17 @@ TEST_F(CommandLineProcess, WritesPaymentFilesWithoutADisplay) {
   EXPECT_EQ(outcome.out,
             u"-ERR A file with the name \"%1/Sepa.xml\" already exists\n"_s.arg(root.filePath(u"work/relative"_s)));
 
-  // A folder that cannot be made leaves the switch undone.
+  // A folder that cannot be made leaves the switch undone, and says so,
+  // also after an account was selected.
   writeText(root.filePath(u"blocker"_s), u"a file"_s);
+  const QString cannotBeMade = u"-ERR The folder %1 could not be created.\n"_s.arg(root.filePath(u"blocker/sub"_s));
   outcome = zahlora({u"/WRITEDTAZV"_s, root.filePath(u"blocker/sub"_s)});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, QString());
-  EXPECT_TRUE(outcome.err.contains(u"blocker/sub could not be created."_s)) << outcome.err.toStdString();
+  EXPECT_EQ(outcome.out, cannotBeMade);
+  outcome = zahlora({u"/WRITEDTAZV"_s, root.filePath(u"blocker/sub"_s), u"/ACCOUNT"_s, u"Main"_s});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, cannotBeMade);
+  EXPECT_EQ(state().value(0), u"Main sepa=0/2 dtazv=2/0"_s);
 
   // Written, but the orders cannot be marked processed: a failure that
   // names the file, then the report.
@@ -410,7 +415,10 @@ TEST_F(CommandLineProcess, SelectsAccountsAndImportsWithTheStoredChoices) {
   };
   const Case cases[] = {
       {{u"/ACCOUNT"_s, u"offline"_s}, 0, u""_s, u"LastAccount=Offline InitialFrame=0"_s},
-      {{u"/account"_s, u"Nobody"_s, u"/ACCOUNTBALANCE"_s}, 1, u"-ERR Account \"Nobody\" was not found.\n"_s,
+      {{u"/account"_s, u"Nobody"_s, u"/ACCOUNTBALANCE"_s, u"/IMPORTSEPA"_s},
+       1,
+       u"-ERR Account \"Nobody\" was not found.\n-ERR The switch /ACCOUNTBALANCE was not carried out.\n"
+       u"-ERR The switch /IMPORTSEPA was not carried out.\n"_s,
        u"LastAccount=Offline InitialFrame=0"_s},
       {{u"/ACCOUNT"_s}, 0, u""_s, u"LastAccount=Offline InitialFrame=0"_s},
       {{u"/ACCOUNT"_s, u"Offline"_s, u"/KONTO"_s, u"MAIN"_s}, 0, u""_s, u"LastAccount=Main InitialFrame=0"_s},
@@ -441,11 +449,17 @@ TEST_F(CommandLineProcess, SelectsAccountsAndImportsWithTheStoredChoices) {
   EXPECT_EQ(imported.value(3).count(u"BERND WAGNER (7.00 EUR)"_s), 3);
   EXPECT_FALSE(imported.value(3).contains(u"NAME ("_s));
 
-  // Nothing carried out and no window to show.
+  // A missing file: nothing carried out, and no window to show.
+  const QString missing = u"-ERR The file %1 does not exist.\n"_s.arg(root.filePath(u"missing.csv"_s));
   outcome = zahlora({u"/IMPORTSEPA"_s, root.filePath(u"missing.csv"_s)});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, QString());
-  EXPECT_TRUE(outcome.err.contains(u"missing.csv does not exist."_s)) << outcome.err.toStdString();
+  EXPECT_EQ(outcome.out, missing);
+  EXPECT_TRUE(outcome.err.contains(u"no command-line switch was carried out"_s)) << outcome.err.toStdString();
+  // After an account was selected the run ends, with the failure.
+  outcome = zahlora({u"/ACCOUNT"_s, u"Offline"_s, u"/IMPORTSEPA"_s, root.filePath(u"missing.csv"_s)});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, missing);
+  EXPECT_EQ(state().value(2), u"LastAccount=Offline InitialFrame=0"_s);
   outcome = zahlora({});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(outcome.err.contains(u"no command-line switch was carried out"_s)) << outcome.err.toStdString();
@@ -453,8 +467,7 @@ TEST_F(CommandLineProcess, SelectsAccountsAndImportsWithTheStoredChoices) {
   withDisplay.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
   outcome = run(u"" ZAHLORA_EXECUTABLE ""_s, {u"-NOGUI"_s, u"/ACCOUNT"_s, u"Main"_s, u"/WRITESEPA"_s}, withDisplay);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(outcome.err.contains(u"/WRITESEPA is carried out only as the first argument"_s))
-      << outcome.err.toStdString();
+  EXPECT_EQ(outcome.out, u"-ERR The switch /WRITESEPA is carried out only as the first argument.\n"_s);
   // An exception of the import reaches the crash reporter and the result.
   writeText(root.filePath(u"orders.xyz"_s), u"x"_s);
   outcome = zahlora({u"/IMPORTSEPA"_s, root.filePath(u"orders.xyz"_s)});

@@ -11,15 +11,20 @@
 #include "app/workspace/WorkspaceTestSupport.h"
 #include "common/controls/ControlsTestSupport.h"
 #include "common/controls/VantoListBox.h"
+#include "common/controls/VantoPathEdit.h"
 #include "common/controls/VantoValidationEdit.h"
 #include "core/data/TransactionTestSupport.h"
 #include "core/database/DbUtils.h"
+#include "core/import/VantoDataSetImportForm.h"
 #include "core/options/GOptions.h"
 #include "platform/PrintService.h"
 #include "platform/Prompter.h"
+#include "platform/Registry.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -29,6 +34,7 @@
 #include <QSqlDriver>
 #include <QStatusTipEvent>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -872,6 +878,50 @@ TEST_F(WorkspaceTest, TheExportActionsSitInTheToolbarMenusAndTheDataMenu) {
     EXPECT_EQ(a->toolTip(), infos[i].hint);
   }
   EXPECT_EQ(get<QToolButton>("SaveToFileToolButton")->popupMode(), QToolButton::MenuButtonPopup);
+}
+
+TEST_F(WorkspaceTest, AnImportLeavesOutTheCaptionLineAndSaysWhatItImportedAndRefused) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  // The wizard's choices go to a registry of this test alone.
+  platform::Registry::setRootDirectories(folder.filePath(QStringLiteral("hkcu")), folder.filePath(QStringLiteral("hklm")));
+  const auto restore = qScopeGuard([] { platform::Registry::setRootDirectories({}, {}); });
+  const QString file = folder.filePath(QStringLiteral("orders.csv"));
+  {
+    QFile csv(file);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(QStringLiteral("Name;IBAN;Betrag\n"
+                             "Anna Schmidt;DE02120300000000202051;12\n"
+                             "Bernd Wagner;DE02500105170137075030;zwölf\n"
+                             "Carla Weiß;DE02500105170137075030;7\n")
+                  .toUtf8());
+  }
+  show();
+  ScopedModalRunner runner([&](QDialog& dialog) {
+    auto* form = dynamic_cast<TVantoDataSetImportForm*>(&dialog);
+    if (!form) {
+      ADD_FAILURE() << "unexpected dialog " << dialog.metaObject()->className();
+      return int(QDialog::Rejected);
+    }
+    form->findChild<TVantoPathEdit*>(QStringLiteral("edt_filepath"))->SetPath(file);
+    // No line ignored: the captions come from the first line.
+    EXPECT_EQ(form->ColumnBoxes[0]->itemText(1), QStringLiteral("Name"));
+    form->ColumnBoxes[0]->setCurrentIndex(1);
+    form->ColumnBoxes[5]->setCurrentIndex(2);
+    form->ColumnBoxes[7]->setCurrentIndex(3);
+    form->btn_okClick();
+    return form->result();
+  });
+  prompter.expect(QStringLiteral("2 transactions imported, 1 rows refused:"), PromptButton::Ok);
+  action(QStringLiteral("ImportSepaTransactions"))->trigger();
+  ASSERT_EQ(prompter.pending(), 0);
+  const platform::Prompt& summary = prompter.asked().back();
+  EXPECT_TRUE((summary.instruction + summary.content).contains(QStringLiteral("Row 3: \"zwölf\" is not an amount.")))
+      << (summary.instruction + summary.content).toStdString();
+  EXPECT_EQ(count(QStringLiteral("traKind = 2")), 2);
+  EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'NAME'")), 0) << "the caption line is no order";
+  EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'CARLA WEISS' AND traAmount = 7")), 1);
+  EXPECT_EQ(shownRows().size(), 2) << shownRows().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(WorkspaceTest, AnExportActionRunsTheExportFlow) {

@@ -155,6 +155,8 @@ TEST_F(SettingsTest, WithoutTheFileTheRegistryIsReadAndTheNextSaveWritesTheFile)
 }
 
 TEST_F(SettingsTest, ABareFileNameLiesInTheApplicationDataFolderMadeByTheFirstSave) {
+  // Made by a save of another test of this process, where one ran before.
+  QDir(TPath::GetAppDataPath()).removeRecursively();
   auto options = registryOptions();
   options->SetFileName(QStringLiteral("Zahlora.config"));
   EXPECT_EQ(options->FileName(), TPath::GetAppDataPath() + QStringLiteral("Zahlora.config"));

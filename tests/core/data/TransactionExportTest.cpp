@@ -73,6 +73,7 @@ class ExportTest : public ordertest::TransactionTest {
     settings.DtaZVOptions()->SetIncrementalID(102);
     settings.ZipFile()->SetEnabled(false);
     settings.ZipFile()->SetPassword(QString());
+    settings.ZipFile()->SetMethod(TZipOptions::esPKStandard);
     TransactionTest::SetUp();
     clock.clock().set(QDateTime(kToday, QTime(10, 30)));
     platform::PrintService::setPdfOutput(path(u"cover.pdf"_s));
@@ -86,7 +87,11 @@ class ExportTest : public ordertest::TransactionTest {
     platform::PrintService::setPdfOutput(QString());
     platform::PrintService::selectPrinter(QString());
     TransactionTest::TearDown();
+    // The settings of these tests (zip password and method, DTAZV number)
+    // are not left for the tests after them.
+    const QString settingsFile = GetGlobalOptions().FileName();
     FreeGlobalOptions();
+    QFile::remove(settingsFile);
   }
 
   int domesticSender() {

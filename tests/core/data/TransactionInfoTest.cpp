@@ -96,7 +96,11 @@ TEST_F(TransactionTest, BicComesFromTheBankDirectoryUnlessTheOrderIsDomestic) {
     QString expected;
   } cases[] = {
       {"bank code known to the directory", traSepa, QStringLiteral("///22222222"), {}, QStringLiteral("TESTDEFF222")},
-      {"unknown bank code stays as entered", traEuStd, QStringLiteral("///99999999"), ibanOfKnownBank(),
+      {"unknown bank code: the BIC of the IBAN", traEuStd, QStringLiteral("///99999999"), ibanOfKnownBank(),
+       QStringLiteral("TESTDEFF222")},
+      {"unknown bank code, IBAN of an unknown bank: stays as entered", traSepa, QStringLiteral("///99999999"),
+       unknownBankIban, QStringLiteral("///99999999")},
+      {"unknown bank code, no IBAN: stays as entered", traSepa, QStringLiteral("///99999999"), {},
        QStringLiteral("///99999999")},
       {"empty BIC taken from the IBAN", traSepa, {}, ibanOfKnownBank(), QStringLiteral("TESTDEFF222")},
       {"empty BIC, IBAN of an unknown bank", traSepa, {}, unknownBankIban, {}},
@@ -114,6 +118,17 @@ TEST_F(TransactionTest, BicComesFromTheBankDirectoryUnlessTheOrderIsDomestic) {
   unknown.traKind = traSepa;
   unknown.SetBankNo(QStringLiteral("99999999"));
   EXPECT_TRUE(unknown.ValidateData().contains(kTextBicInvalid));
+  // With a valid IBAN the order is valid and saving stores the IBAN's BIC.
+  unknown.SetRecipientName1(QStringLiteral("Erika Mustermann"));
+  unknown.SetIBAN(ibanOfKnownBank());
+  unknown.traAmount = Currency::fromUnits(10);
+  unknown.SetAccountID(accountId);
+  EXPECT_EQ(unknown.ValidateData(), QString());
+  unknown.Save();
+  TTransactionData stored;
+  stored.Load(unknown.ID());
+  EXPECT_EQ(stored.traBIC, QStringLiteral("TESTDEFF222"));
+  EXPECT_FALSE(stored.traDirty);
 }
 
 TEST_F(TransactionTest, ExtendedTypesAndTheirTextKeys) {
@@ -236,11 +251,15 @@ TEST_F(TransactionTest, CleaningKeepsOnlyWhatTheFileFormatAllows) {
     const char* expected;
   } cases[] = {
       {traSepa, "Müller & Söhne", "MUELLER  SOEHNE"},
-      {traEuStd, "Straße 1/2, +é", "STRASSE 1/2, +"},
-      // Letters whose code only shares its low byte with A to Z stay out.
-      {traSepa, "Łukasz Œuvre", "UKASZ UVRE"},
+      {traEuStd, "Straße 1/2, +é", "STRASSE 1/2, +E"},
+      // Letters keep their base letter; other characters whose code only
+      // shares its low byte with A to Z stay out.
+      {traSepa, "Café Crème", "CAFE CREME"},
+      {traSepa, "Łukasz Œuvre Ørsted Þór", "LUKASZ OEUVRE ORSTED THOR"},
+      {traEuStd, "Société Française \u2641\u0441", "SOCIETE FRANCAISE "},
       {traDTA, "Müller & Söhne", "MÜLLER & SÖHNE"},
       {traDTA, "straße: 5 €", "STRAßE 5 "},
+      {traDTA, "Café Crème & Cie", "CAFE CREME & CIE"},
       {traUnknown, "Łukasz & co", "Łukasz & co"},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include "core/database/DatabaseTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/XdgFolders.h"
+#include "platform/tables/TableTestSupport.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -176,7 +177,10 @@ TEST(DatabaseConnectionTest, AnInnerRollbackIsNeverCommittedWithTheOuterTransact
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("nested.db"));
   TMDBUtils::CreateMDBFile(file, true, false, QString());
-  const QString connectionStrings[] = {jetConnectionString(file), QStringLiteral("Driver=SQLite3;Database=") + file};
+  // The SQLite ODBC driver as the tests' own ODBC configuration names it.
+  const QString connectionStrings[] = {
+      jetConnectionString(file),
+      QStringLiteral("Driver=%1;Database=").arg(QLatin1String(tablestest::OdbcTestConfiguration::kDriver)) + file};
   for (const QString& connectionString : connectionStrings) {
     TVantoConnection connection(connectionString);
     connection.Open();
@@ -306,6 +310,9 @@ TEST(DatabaseFileTest, FormatConnectionString) {
 }
 
 TEST(DatabaseConnectionTest, OdbcFailuresAreErrorsWithoutThePassword) {
+  // Loads the driver manager: the tests' own configuration is in place
+  // before (TableTestSupport.h).
+  ASSERT_TRUE(tablestest::kOdbcTestConfigurationInPlace);
   TVantoConnection connection(QStringLiteral("Provider=MSDASQL;DSN=nowhere-zahlora;UID=me;PWD=topsecret"));
   try {
     connection.Open();

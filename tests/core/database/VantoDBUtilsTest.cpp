@@ -4,10 +4,15 @@
 #include "support/ChildProcess.h"
 #include "support/FileSizeLimit.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,6 +99,31 @@ TEST(VantoDBUtilsTest, HidePasswordsInConnectionStrings) {
   for (const Case& c : cases) EXPECT_EQ(HidePasswords(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+// Points ODBCINI and ODBCSYSINI at a test's files while it lives, and back
+// to what they were: other tests of the process use their own configuration.
+class OdbcIniScope {
+ public:
+  OdbcIniScope(const QString& userFile, const QString& systemFolder) {
+    for (const auto& [name, value] : {std::pair{"ODBCINI", userFile}, std::pair{"ODBCSYSINI", systemFolder}}) {
+      before_.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+      qputenv(name, QFile::encodeName(value));
+    }
+  }
+  ~OdbcIniScope() {
+    for (const auto& [name, value] : before_) {
+      if (value)
+        qputenv(name, *value);
+      else
+        qunsetenv(name);
+    }
+  }
+  OdbcIniScope(const OdbcIniScope&) = delete;
+  OdbcIniScope& operator=(const OdbcIniScope&) = delete;
+
+ private:
+  QList<std::pair<const char*, std::optional<QByteArray>>> before_;
+};
+
 TEST(VantoDBUtilsTest, GetDriverNameForDSNReadsUserThenSystemOdbcIni) {
   QTemporaryDir dir;
   const QString user = dir.filePath(QStringLiteral("user.ini"));
@@ -105,8 +135,7 @@ TEST(VantoDBUtilsTest, GetDriverNameForDSNReadsUserThenSystemOdbcIni) {
   ASSERT_TRUE(s.open(QIODevice::WriteOnly));
   s.write("; system sources\n[Stock]\nDescription = stock\nDRIVER = PostgreSQL Unicode\n");
   s.close();
-  qputenv("ODBCINI", user.toLocal8Bit());
-  qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+  const OdbcIniScope odbcIni(user, dir.path());
 
   EXPECT_EQ(TODBCUtils::GetDriverNameForDSN(QStringLiteral("SHOP")), QStringLiteral("MySQL ODBC 8.0 Unicode Driver"));
   EXPECT_EQ(TODBCUtils::GetDriverNameForDSN(QStringLiteral("books")), QStringLiteral("/usr/lib/libsqlite3odbc.so"));
@@ -116,8 +145,6 @@ TEST(VantoDBUtilsTest, GetDriverNameForDSNReadsUserThenSystemOdbcIni) {
   // A MySQL data source makes names back-quoted.
   TVantoConnection connection(QStringLiteral("Provider=MSDASQL.1;Data Source=shop"));
   EXPECT_EQ(TDbUtils::GetQuotedName(QStringLiteral("t"), &connection, true, true), QStringLiteral("`t`"));
-  qunsetenv("ODBCINI");
-  qunsetenv("ODBCSYSINI");
 }
 
 TEST(VantoDBUtilsTest, AConnectionReadsTheOdbcIniFilesOnce) {
@@ -129,8 +156,7 @@ TEST(VantoDBUtilsTest, AConnectionReadsTheOdbcIniFilesOnce) {
     f.write(text);
   };
   writeIni("[ODBC Data Sources]\nshop = MySQL ODBC 8.0 Unicode Driver\n");
-  qputenv("ODBCINI", ini.toLocal8Bit());
-  qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
+  const OdbcIniScope odbcIni(ini, dir.path());
   const QString conStr = QStringLiteral("Provider=MSDASQL.1;Data Source=shop");
   TVantoConnection before(conStr);
   writeIni("[ODBC Data Sources]\nshop = PostgreSQL Unicode\n");
@@ -140,8 +166,6 @@ TEST(VantoDBUtilsTest, AConnectionReadsTheOdbcIniFilesOnce) {
   EXPECT_EQ(TDbUtils::GetQuotedName(QStringLiteral("t"), &after, true, true), QStringLiteral("\"t\""));
   before.SetConnectionString(conStr);
   EXPECT_EQ(TDbUtils::GetQuotedName(QStringLiteral("t"), &before, true, true), QStringLiteral("\"t\""));
-  qunsetenv("ODBCINI");
-  qunsetenv("ODBCSYSINI");
 }
 
 TEST(VantoDBUtilsTest, ConnectionStringValuesHoldingASemicolonAreQuoted) {

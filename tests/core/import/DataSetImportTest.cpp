@@ -89,12 +89,19 @@ TEST_F(DataSetImportTest, IgnoredLinesChooseTheHeaderAndTheFirstRow) {
     int ignore;
     QStringList captions;
     QList<QStringList> rows;
+    QList<int> rowNumbers;
+    QList<bool> gaveCaptions;
   };
   const Case cases[] = {
-      // Without ignored lines the header line is imported too.
-      {0, {"Nicht importieren", "Name", "Betrag"}, {{"Name", "Betrag"}, {"Anna", "1"}, {"Bernd", "2"}}},
-      {1, {"Nicht importieren", "Name", "Betrag"}, {{"Anna", "1"}, {"Bernd", "2"}}},
-      {2, {"Nicht importieren", "Anna", "1"}, {{"Bernd", "2"}}},
+      // Without ignored lines the header line is handed out too, marked as
+      // the line of the captions: the user of the component decides.
+      {0,
+       {"Nicht importieren", "Name", "Betrag"},
+       {{"Name", "Betrag"}, {"Anna", "1"}, {"Bernd", "2"}},
+       {1, 2, 4},
+       {true, false, false}},
+      {1, {"Nicht importieren", "Name", "Betrag"}, {{"Anna", "1"}, {"Bernd", "2"}}, {2, 4}, {false, false}},
+      {2, {"Nicht importieren", "Anna", "1"}, {{"Bernd", "2"}}, {4}, {false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ignore);
@@ -109,10 +116,18 @@ TEST_F(DataSetImportTest, IgnoredLinesChooseTheHeaderAndTheFirstRow) {
     };
     auto import = component(2);
     import->SaveSettings = false;
+    QList<int> rowNumbers;
+    QList<bool> gaveCaptions;
+    import->OnNewRow = [&, &source = *import](int) {
+      rowNumbers << source.SourceRowNo();
+      gaveCaptions << source.RowGaveCaptions();
+    };
     const auto [result, rows] = run(*import);
     EXPECT_EQ(result, TImportResult::Done);
     EXPECT_EQ(captions, c.captions);
     EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(rowNumbers, c.rowNumbers);
+    EXPECT_EQ(gaveCaptions, c.gaveCaptions);
   }
 }
 

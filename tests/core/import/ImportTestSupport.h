@@ -113,6 +113,7 @@ class ImportTestOn : public Base {
     Base::SetUp();
     ASSERT_TRUE(dir.isValid());
     platform::Registry::setRootDirectories(dir.filePath(QStringLiteral("hkcu")), dir.filePath(QStringLiteral("hklm")));
+    localeBefore_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     controls::SetModalRunner([this](QDialog& dialog) {
       ++wizardRuns;
@@ -129,6 +130,7 @@ class ImportTestOn : public Base {
     SetProgressIndicatorFactory({});
     SetImportFileOpener({});
     platform::Registry::setRootDirectories({}, {});
+    QLocale::setDefault(localeBefore_);
     Base::TearDown();
   }
 
@@ -161,14 +163,11 @@ class ImportTestOn : public Base {
   platform::ScriptedPrompter prompter{[](const QString& m) { ADD_FAILURE() << m.toStdString(); }};
   WizardScript wizard;
   int wizardRuns = 0;
+
+ private:
+  QLocale localeBefore_;
 };
 
-class ImportTestBase : public ImportTestOn<::testing::Test> {
- protected:
-  void TearDown() override {
-    ImportTestOn::TearDown();
-    QLocale::setDefault(QLocale::c());
-  }
-};
+using ImportTestBase = ImportTestOn<::testing::Test>;
 
 }  // namespace importtest

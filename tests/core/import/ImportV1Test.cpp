@@ -253,6 +253,7 @@ TEST_F(ImportV1Test, OrdersKeepAmountDatesAndStateAndGoToTheirOwnAccount) {
 TEST_F(ImportV1Test, SettingsAreTakenOverAndSavedAlsoWithoutTheDatabase) {
   SetFirstVersionTableSourceFactory({});
   installFirstVersion({.dbPath = path(QStringLiteral("nowhere"))});
+  GetGlobalOptions().ZipFile()->SetMethod(TZipOptions::esAES128);
   EXPECT_FALSE(ImportFirstVersionData());
 
   const auto saved = savedSettings();
@@ -262,7 +263,7 @@ TEST_F(ImportV1Test, SettingsAreTakenOverAndSavedAlsoWithoutTheDatabase) {
   EXPECT_EQ(saved->DtaZVOptions()->NumberReports(), 2);
   EXPECT_TRUE(saved->ZipFile()->Enabled());
   EXPECT_EQ(saved->ZipFile()->Password(), QStringLiteral("geheim"));
-  EXPECT_EQ(saved->ZipFile()->Method(), TZipOptions::esPKStandard) << "the old encryption is not taken over";
+  EXPECT_EQ(saved->ZipFile()->Method(), TZipOptions::esAES128) << "the old encryption is not taken over";
   expectNothingStored();
 }
 

@@ -155,7 +155,14 @@ TEST_F(TransactionImportTest, TextsConvertInTheProgramsLocale) {
       choose(f, 8, 5);
     });
   };
-  ASSERT_EQ(importOrders(traEuStd), TImportResult::Done);
+  TTransactionData runner;
+  runner.SetAccountID(accountId);
+  ASSERT_EQ(runner.ImportDialog(traEuStd, QString(), false), TImportResult::Done);
+  // Amounts that are no amounts refuse their rows rather than store 0.
+  EXPECT_EQ(runner.LastImportSummary().Text(),
+            QStringLiteral("3 transactions imported, 2 rows refused:\r\n"
+                           "Row 3: \"12.50\" is not an amount.\r\n"
+                           "Row 6: \"1,23456\" is not an amount."));
   const int austria = TCountryData::GetCountryIdByCode(QStringLiteral("AT"));
   const int germany = TCountryData::GetCountryIdByCode(QStringLiteral("DE"));
   const struct {
@@ -166,10 +173,8 @@ TEST_F(TransactionImportTest, TextsConvertInTheProgramsLocale) {
     const char* currency;
   } expected[] = {
       {"A", 1250, QDate(2024, 9, 21), 1, "USD"},
-      {"B", 0, QDate(1975, 9, 21), austria, "EUR"},  // "12.50" is no number in German
       {"C", 123456, QDate(2024, 1, 5), 1, ""},
       {"D", -300, QDate(2010, 6, 15), germany, "USD"},  // no date: today
-      {"E", 0, QDate(1999, 12, 31), 1, ""},          // five decimals: no amount
   };
   TVantoDataSet dataSet(db);
   dataSet.SetSQLText(QStringLiteral("SELECT traID FROM Transactions ORDER BY traID"));
@@ -186,7 +191,52 @@ TEST_F(TransactionImportTest, TextsConvertInTheProgramsLocale) {
     EXPECT_EQ(order.traCurrency, QLatin1String(*e.currency ? e.currency : "EUR"));
     dataSet.Next();
   }
-  EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'B' AND traDirty = 1")), 1);
+  EXPECT_TRUE(dataSet.Eof());
+  EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'B' AND traCountryCode = %1").arg(austria)), 0);
+}
+
+TEST_F(TransactionImportTest, TheCaptionLineIsNoOrderAndRefusedRowsAreSummed) {
+  QString text = QStringLiteral("Name;IBAN;Betrag\n\nAnna;DE02120300000000202051;12,50\n");
+  for (int row = 1; row <= 7; ++row) text += QStringLiteral("Bad %1;DE02120300000000202051;%1 Euro\n").arg(row);
+  text += QStringLiteral("Carl;DE02120300000000202051;;\n");  // no amount: stored, and invalid
+  const QString withCaptions = writeText(QStringLiteral("captions.csv"), text);
+  const QString withoutCaptions = writeText(QStringLiteral("data.csv"), QStringLiteral("Dora;DE02120300000000202051;3\n"));
+  const struct {
+    QString file;
+    const char* summary;
+    QStringList names;
+  } cases[] = {
+      // No line ignored: the captions come from the first line with text,
+      // which is no order; rows count from the file's first line.
+      {withCaptions,
+       "2 transactions imported, 7 rows refused:\r\nRow 4: \"1 Euro\" is not an amount.\r\n"
+       "Row 5: \"2 Euro\" is not an amount.\r\nRow 6: \"3 Euro\" is not an amount.\r\n"
+       "Row 7: \"4 Euro\" is not an amount.\r\nRow 8: \"5 Euro\" is not an amount.\r\n... and 2 more.",
+       {QStringLiteral("ANNA"), QStringLiteral("CARL")}},
+      // A first line that is an order is imported, though it gave the captions.
+      {withoutCaptions, "1 transactions imported.", {QStringLiteral("DORA")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+    wizard = [&](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, c.file, [&](TVantoDataSetImportForm& f) {
+        choose(f, 0, 1);
+        choose(f, 5, 2);
+        choose(f, 7, 3);
+      });
+    };
+    TTransactionData runner;
+    runner.SetAccountID(accountId);
+    ASSERT_EQ(runner.ImportDialog(traSepa, QString(), false), TImportResult::Done);
+    EXPECT_EQ(runner.LastImportSummary().Text(), QString::fromUtf8(c.summary));
+    QStringList names;
+    TVantoDataSet dataSet(db);
+    dataSet.SetSQLText(QStringLiteral("SELECT traRecipientName1 FROM Transactions ORDER BY traID"));
+    dataSet.Open();
+    for (; !dataSet.Eof(); dataSet.Next()) names << dataSet.Fields(0).AsString();
+    EXPECT_EQ(names, c.names);
+  }
 }
 
 TEST_F(TransactionImportTest, AnImportedOrderEqualsTheSameOrderSaved) {

@@ -131,4 +131,26 @@ TEST_F(GoldenFilesTest, DtazvWithFourDecimalAmountsAndASecondCurrency) {
   compareWithGolden(u"DTAZV"_s, u"DTAZV"_s);
 }
 
+TEST_F(GoldenFilesTest, DtazvKeepsLettersWithDiacriticsAsTheirBaseLetters) {
+  TVantoDTAZV zv;
+  zv.setPath(folder());
+  zv.setFileName(u"DTAZV-LETTERS"_s);
+  zv.setAuftraggeberName(u"Müller & Söhne GmbH"_s);
+  zv.setAuftraggeberStrasse(u"Königsallee 12"_s);
+  zv.setAuftraggeberOrt(u"40212 Düsseldorf"_s);
+  zv.setAuftraggeberBLZ(30050110);
+  zv.setAuftraggeberKontoNr(1234567);
+  zv.setBundeslandschluessel(5);
+  zv.setFirmennummer(4711);
+  zv.setZahlungsArtSchluessel(13);
+  zv.setValidateData(false);
+  ASSERT_TRUE(zv.Start(7));
+  QStringList purpose{u"Facture n° 2024-Été, Œuvre complète"_s};
+  zv.Buchung(u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"Société Française & Cie, Åsa Ørsted"_s,
+             u"Łukasz Żółć"_s, u"Place de l'Église 3"_s, u"75004 Paris"_s, u"FR"_s, amount("1500.00"), purpose,
+             kToday.addDays(2), QString(), u"Åsa Ørsted"_s, u"EUR"_s);
+  ASSERT_TRUE(zv.Finish());
+  compareWithGolden(u"DTAZV-LETTERS"_s, u"DTAZV-LETTERS"_s);
+}
+
 }  // namespace

@@ -192,13 +192,16 @@ TEST_F(VantoDTATest, CleaningFollowsTheFileNameOfEachWriter) {
       {"PAY.TXT", u"Müller"_s, "M\x9ALLER"},
       {"DTAUS0.TXT", u"Ärger Öl Übel Fuß äöü"_s, "[RGER \\L ]BEL FU~ [\\]"},
       {"PAY.TXT", u"Ärger Öl Fuß"_s, "\x8ERGER \x99L FU\xE1"},
-      {"DTAUS0.TXT", u"a#b!c\u00E9d[e\\f]g~h{i"_s, "ABCDE\\F]G~HI"},
+      {"DTAUS0.TXT", u"a#b!c\u00E9d[e\\f]g~h{i"_s, "ABCEDE\\F]G~HI"},
       {"PAY.TXT", u"a\\b]c~d"_s, "ABCD"},  // the DIN 66003 codes are not allowed for other names
-      {"PAY.TXT", u"\u017D\u2122\u0161\u00E1"_s, "\x8E\x99\x9A\xE1"},
-      {"DTAUS0.TXT", u"\u017D\u2122\u0161\u00E1"_s, ""},
+      // Letters with diacritics other than the umlauts keep their base letter,
+      // also where their Windows-1252 byte is an umlaut's code page 437 code.
+      {"PAY.TXT", u"\u017D\u2122\u0161\u00E1"_s, "Z\x99SA"},
+      {"DTAUS0.TXT", u"\u017D\u2122\u0161\u00E1"_s, "ZSA"},
       {"dtaus0.txt", u"ü"_s, "\x9A"},  // the name test is case-sensitive
       {"DTAUS0.TXT", u"$%&*+,-./ 09AZ"_s, "$%&*+,-./ 09AZ"},
-      {"DTAUS0.TXT", u"Łódź ☺ \u00C9"_s, "D  "},
+      {"DTAUS0.TXT", u"Łódź ☺ \u00C9"_s, "LODZ  E"},
+      {"PAY.TXT", u"Société Française & Cie, Åsa Ørsted"_s, "SOCIETE FRANCAISE & CIE, ASA ORSTED"},
   };
   for (const Case& c : cases) {
     TVantoDTA writer;

@@ -63,7 +63,7 @@ TEST_F(VantoDTAZVTest, OnePaymentMakesQTAndZRecords) {
   EXPECT_EQ(field(t, 54, 67), "BNPAFRPPXXX   ");
   EXPECT_EQ(field(t, 68, 207), QByteArray(140, ' '));
   EXPECT_EQ(field(t, 208, 210), "FR ");
-  EXPECT_EQ(field(t, 211, 245), QByteArray("SOCIT GNRALE").leftJustified(35, ' '));
+  EXPECT_EQ(field(t, 211, 245), QByteArray("SOCIETE GENERALE").leftJustified(35, ' '));
   EXPECT_EQ(field(t, 246, 280), QByteArray("AERZTEKAMMER").leftJustified(35, ' '));
   EXPECT_EQ(field(t, 281, 315), QByteArray("1 RUE DE LA PAIX").leftJustified(35, ' '));
   EXPECT_EQ(field(t, 316, 350), QByteArray("75002 PARIS").leftJustified(35, ' '));
@@ -158,12 +158,14 @@ TEST_F(VantoDTAZVTest, Cleaning) {
   };
   const Case cases[] = {
       {u"Bäckerei Groß"_s, "BAECKEREI GROSS"},
-      {u"Café & Co."_s, "CAF  CO."},
+      {u"Café & Co."_s, "CAFE + CO."},
+      {u"Société Française & Cie, Åsa Ørsted"_s, "SOCIETE FRANCAISE + CIE, ASA ORSTED"},
+      {u"Łódź Œuvre Þór Đorđe"_s, "LODZ OEUVRE THOR DORDE"},
       {u"öl über ÄÖÜ"_s, "OEL UEBER AEOEUE"},
       {u"+,-./09az"_s, "+,-./09AZ"},
       {u"a#b!c*d_e(f)g:h;i"_s, "ABCDEFGHI"},
-      // whole code points are tested: † (U+2020) is no blank, Ł (U+0141) no A
-      {u"x\u2020y\u0141z"_s, "XYZ"},
+      // whole code points are tested: † (U+2020) is no blank, ☁ (U+2601) no A
+      {u"x\u2020y\u2601z"_s, "XYZ"},
       {u"\u0131stanbul"_s, "ISTANBUL"},  // the dotless i upper-cases to I
       {u"Tab\tNeu\r\n"_s, "TABNEU"},
       {QString(), ""},
@@ -173,7 +175,7 @@ TEST_F(VantoDTAZVTest, Cleaning) {
 
 TEST_F(VantoDTAZVTest, PurposeLinesAreTidiedInTheCallersList) {
   ASSERT_TRUE(zv.Start(1));
-  QStringList lines{QString(), u"a&b"_s, QString(), u"#"_s};
+  QStringList lines{QString(), u"a#b"_s, QString(), u"#"_s};
   zv.Buchung(u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"N"_s, QString(), QString(), u"Paris"_s, u"FR"_s,
              amount("1"), lines, kToday, QString(), QString(), QString());
   EXPECT_EQ(lines, (QStringList{u"AB"_s, QString()}));  // "#" is no empty line until it is cleaned

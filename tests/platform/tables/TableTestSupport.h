@@ -47,6 +47,7 @@ inline QStringList texts(const platform::TableRow& row, const QLocale& locale) {
 // missing folder and for the missing driver.
 class OdbcTestConfiguration {
  public:
+  static constexpr const char* kDriver = "ZahloraSQLite3";
   static constexpr const char* kScenarioDsn = "ZahloraImportTest";
   static constexpr const char* kMissingDatabaseDsn = "ZahloraMissingDatabase";
   static constexpr const char* kMissingDriverDsn = "ZahloraMissingDriver";
@@ -89,5 +90,10 @@ class OdbcTestConfiguration {
 
   QTemporaryDir folder_;
 };
+
+// In place before the first test runs: the driver manager keeps the
+// configuration it first read, and with the tests in any order any of them
+// may be the first to load it.
+inline const bool kOdbcTestConfigurationInPlace = (OdbcTestConfiguration::instance(), true);
 
 }  // namespace tablestest

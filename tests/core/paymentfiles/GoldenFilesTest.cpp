@@ -13,7 +13,7 @@ using paymentfiles_test::kToday;
 
 namespace {
 
-Currency amount(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
+Currency euros(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
 
 QString goldenPath(const QString& name) { return QStringLiteral(ZAHLORA_TEST_DATA_DIR "/golden/") + name; }
 
@@ -58,11 +58,11 @@ TEST_F(GoldenFilesTest, DtausCreditsWithUmlautsInDin66003) {
   dta.setAusfuehrungsdatum(QDate(2024, 3, 20));
   ASSERT_TRUE(dta.Start());
   QStringList one{u"Rechnung Nr. 4711 vom 01.03.2024 (Büro)"_s};  // one line of 39: cut into two
-  dta.Buchung(u"Jürgen Weiß"_s, 1234567890, 50010517, amount("1234.56"), one);
+  dta.Buchung(u"Jürgen Weiß"_s, 1234567890, 50010517, euros("1234.56"), one);
   QStringList two{u"Brötchen März"_s, u"Kunden-Nr. 12/ÄÖÜ"_s};
-  dta.Buchung(u"Bäckerei Groß"_s, 987654, 10020030, amount("99.995"), two);
+  dta.Buchung(u"Bäckerei Groß"_s, 987654, 10020030, euros("99.995"), two);
   QStringList four{u"Öko-Kiste KW 10"_s, u"Öko-Kiste KW 11"_s, u"Öko-Kiste KW 12"_s, u"Lieferung frei Haus"_s};
-  dta.Buchung(u"Öko-Laden Überlingen e.K."_s, 12345678, 60050101, amount("0.10"), four);
+  dta.Buchung(u"Öko-Laden Überlingen e.K."_s, 12345678, 60050101, euros("0.10"), four);
   ASSERT_TRUE(dta.Finish());
   compareWithGolden(u"DTAUS0.TXT"_s, u"DTAUS0.TXT"_s);
 }
@@ -73,10 +73,10 @@ TEST_F(GoldenFilesTest, DtausDebitsInCodePage437WithManyPurposeLines) {
   dta.setLastschriften(true);
   ASSERT_TRUE(dta.Start());
   QStringList twelve = numberedLines(12, u"Beitrag Übungsleiter"_s);
-  dta.Buchung(u"Sportverein Grün-Weiß"_s, 4455667788, 70020270, amount("45.00"), twelve);
+  dta.Buchung(u"Sportverein Grün-Weiß"_s, 4455667788, 70020270, euros("45.00"), twelve);
   QStringList fourteen = numberedLines(14, u"Monatsgebühr Straße"_s);
   dta.SetTextschluessel(u"04000"_s);
-  dta.Buchung(u"Hausverwaltung Kößler"_s, 99, 76050101, amount("1500.5"), fourteen);
+  dta.Buchung(u"Hausverwaltung Kößler"_s, 99, 76050101, euros("1500.5"), fourteen);
   ASSERT_TRUE(dta.Finish());
   compareWithGolden(u"LASTSCHR.TXT"_s, u"LASTSCHR.TXT"_s);
 }
@@ -92,9 +92,9 @@ TEST_F(GoldenFilesTest, DtausForTheCentralBankWithItsDiskNumber) {
   dta.setAusfuehrungsdatum(kToday);
   ASSERT_TRUE(dta.Start());
   QStringList lines{u"Überweisung an die Bundesbank"_s};
-  dta.Buchung(u"Empfänger Zentralbank"_s, 5000, 50000000, amount("250000.00"), lines);
+  dta.Buchung(u"Empfänger Zentralbank"_s, 5000, 50000000, euros("250000.00"), lines);
   QStringList one{u"Zinsen 1. Quartal 2024"_s};  // one line that fits: no extension
-  dta.Buchung(u"Landeszentralbank Köln"_s, 370050, 37000000, amount("1.01"), one);
+  dta.Buchung(u"Landeszentralbank Köln"_s, 370050, 37000000, euros("1.01"), one);
   ASSERT_TRUE(dta.Finish());
   compareWithGolden(u"ZENTRALB.TXT"_s, u"ZENTRALB.TXT"_s);
   EXPECT_EQ(platform::Registry::readString(platform::RegRoot::CurrentUser, key, u"Nummer"_s), u"42"_s);
@@ -117,15 +117,15 @@ TEST_F(GoldenFilesTest, DtazvWithFourDecimalAmountsAndASecondCurrency) {
 
   QStringList first{u"Rechnung 2024-017"_s, u"Kunde Nr. 88"_s};
   zv.Buchung(u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"Société Française"_s, QString(),
-             u"12 Rue de Rivoli"_s, u"75001 Paris"_s, u"FR"_s, amount("2.1350"), first, kToday.addDays(5), u"intern 1"_s,
+             u"12 Rue de Rivoli"_s, u"75001 Paris"_s, u"FR"_s, euros("2.1350"), first, kToday.addDays(5), u"intern 1"_s,
              u"Frau Dupont"_s, u"EUR"_s);
   QStringList second{u"Order 5561 / Lieferung Ärmelkanal-Tunnel, Rechnung vom 12.03.2024 zahlbar sofort"_s};
   zv.Buchung(u"NWBKGB2L"_s, u"GB29NWBK60161331926819"_s, u"Smith & Sons Ltd."_s, u"Accounts"_s, u"1 High Street"_s,
-             u"London EC1A 1BB"_s, u"GB"_s, amount("1234.5678"), second, kToday.addDays(3), QString(), QString(),
+             u"London EC1A 1BB"_s, u"GB"_s, euros("1234.5678"), second, kToday.addDays(3), QString(), QString(),
              u"usd"_s);
   QStringList third{u"Gutschrift"_s};
   zv.Buchung(u"BKAUATWW"_s, u"AT611904300234573201"_s, u"Österreichische Bäckerei"_s, QString(), QString(),
-             u"1010 Wien"_s, u"AT"_s, amount("0.9999"), third, QDate(), QString(), QString(), QString());
+             u"1010 Wien"_s, u"AT"_s, euros("0.9999"), third, QDate(), QString(), QString(), QString());
   ASSERT_TRUE(zv.Finish());
   EXPECT_TRUE(zv.MixedCurrencies());
   compareWithGolden(u"DTAZV"_s, u"DTAZV"_s);
@@ -147,7 +147,7 @@ TEST_F(GoldenFilesTest, DtazvKeepsLettersWithDiacriticsAsTheirBaseLetters) {
   ASSERT_TRUE(zv.Start(7));
   QStringList purpose{u"Facture n° 2024-Été, Œuvre complète"_s};
   zv.Buchung(u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"Société Française & Cie, Åsa Ørsted"_s,
-             u"Łukasz Żółć"_s, u"Place de l'Église 3"_s, u"75004 Paris"_s, u"FR"_s, amount("1500.00"), purpose,
+             u"Łukasz Żółć"_s, u"Place de l'Église 3"_s, u"75004 Paris"_s, u"FR"_s, euros("1500.00"), purpose,
              kToday.addDays(2), QString(), u"Åsa Ørsted"_s, u"EUR"_s);
   ASSERT_TRUE(zv.Finish());
   compareWithGolden(u"DTAZV-LETTERS"_s, u"DTAZV-LETTERS"_s);

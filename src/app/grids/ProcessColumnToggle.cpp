@@ -7,9 +7,9 @@
 #include <QTableView>
 
 TProcessColumnToggle::TProcessColumnToggle(QTableView* view, int column)
-    : QObject(view), view_(view), column_(column) {
+    : QObject(view), view_(view), viewport_(view->viewport()), column_(column) {
   view->installEventFilter(this);
-  view->viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
 }
 
 void TProcessColumnToggle::ToggleRow(int row) {
@@ -21,7 +21,7 @@ void TProcessColumnToggle::ToggleRow(int row) {
 }
 
 bool TProcessColumnToggle::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_->viewport()) return viewportMouseEvent(event);
+  if (watched == viewport_) return viewportMouseEvent(event);
   if (watched == view_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     // The view's own Space only ever adds the row; Ctrl+Space toggled already.

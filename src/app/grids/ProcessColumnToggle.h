@@ -8,6 +8,7 @@
 #include <QObject>
 
 class QTableView;
+class QWidget;
 
 class TProcessColumnToggle : public QObject {
   Q_OBJECT
@@ -25,6 +26,9 @@ class TProcessColumnToggle : public QObject {
   bool viewportMouseEvent(QEvent* event);
 
   QTableView* view_;
+  // Kept from the start: while the view is being destroyed, its children's
+  // last events still pass here and the view can no longer be asked.
+  QWidget* viewport_;
   int column_;
   // A press on a check box: the view sees neither it nor the moves and the
   // release that follow, so that it cannot start a selection of its own.

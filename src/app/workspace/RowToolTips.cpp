@@ -6,12 +6,12 @@
 #include <QToolTip>
 
 TRowToolTips::TRowToolTips(QListWidget* pList, std::function<QString(int pRow)> pTextOfRow)
-    : QObject(pList), list_(pList), textOfRow_(std::move(pTextOfRow)) {
-  pList->viewport()->installEventFilter(this);
+    : QObject(pList), list_(pList), viewport_(pList->viewport()), textOfRow_(std::move(pTextOfRow)) {
+  viewport_->installEventFilter(this);
 }
 
 bool TRowToolTips::eventFilter(QObject* pWatched, QEvent* pEvent) {
-  if (pWatched != list_->viewport() || pEvent->type() != QEvent::ToolTip) return false;
+  if (pWatched != viewport_ || pEvent->type() != QEvent::ToolTip) return false;
   const auto* help = static_cast<QHelpEvent*>(pEvent);
   QListWidgetItem* item = list_->itemAt(help->pos());
   const QString text = item ? textOfRow_(list_->row(item)) : QString();
@@ -19,7 +19,7 @@ bool TRowToolTips::eventFilter(QObject* pWatched, QEvent* pEvent) {
     QToolTip::hideText();
     pEvent->ignore();
   } else {
-    QToolTip::showText(help->globalPos(), text, list_->viewport(), list_->visualItemRect(item));
+    QToolTip::showText(help->globalPos(), text, viewport_, list_->visualItemRect(item));
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QListWidget;
+class QWidget;
 
 class TRowToolTips : public QObject {
   Q_OBJECT
@@ -21,5 +22,8 @@ class TRowToolTips : public QObject {
 
  private:
   QListWidget* list_;
+  // Kept from the start: while the list is being destroyed, its viewport's
+  // last events still pass here and the list can no longer be asked.
+  QWidget* viewport_;
   std::function<QString(int)> textOfRow_;
 };

@@ -21,6 +21,8 @@ TVantoValidationEdit::TVantoValidationEdit(QWidget* pParent)
   resize(sizeHint());
 }
 
+TVantoValidationEdit::~TVantoValidationEdit() { disconnect(edit_, nullptr, this, nullptr); }
+
 QSize TVantoValidationEdit::sizeHint() const { return {121, qMax(21, edit_->sizeHint().height())}; }
 
 void TVantoValidationEdit::SetImageList(TImageList* pValue) {

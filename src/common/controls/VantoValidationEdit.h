@@ -52,6 +52,9 @@ class TVantoValidationEdit : public QWidget {
   TStateEvent OnStateChange;
 
   explicit TVantoValidationEdit(QWidget* pParent = nullptr);
+  // The inner edit still loses its focus after this control is gone: it must
+  // not signal through it then.
+  ~TVantoValidationEdit() override;
 
   QSize sizeHint() const override;
 

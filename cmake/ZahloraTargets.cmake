@@ -44,6 +44,24 @@ endfunction()
 # compiled as the program ships: it runs briefly and compiles twice as fast.
 set(ZAHLORA_TEST_CODE_OPTIMIZATION $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
 
+# Under AddressSanitizer and UndefinedBehaviorSanitizer the program's code is
+# what is checked: the tests' own code is compiled without them (it is
+# still linked with their run-time, which watches every allocation), and
+# each test executable runs whole, in four shards, because a sanitized
+# process takes a second and a half to start: one process per test spent
+# most of the pass on starting.
+set(ZAHLORA_TEST_SHARDS 4)
+function(zahlora_sanitized_test_runs name)
+  target_compile_options(${name} PRIVATE -fno-sanitize=all)
+  math(EXPR last "${ZAHLORA_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}.shard${shard} COMMAND ${name})
+    set_tests_properties(${name}.shard${shard} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ZAHLORA_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}"
+        TIMEOUT 2400)
+  endforeach()
+endfunction()
+
 # A test executable per layer from every *.cpp below tests/<layer>, without
 # the folders named in EXCLUDE (which build executables of their own).
 function(zahlora_test_suite name)
@@ -70,7 +88,11 @@ function(zahlora_test_suite name)
       ZAHLORA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       ZAHLORA_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} zahlora_testsupport GTest::gmock)
-  gtest_discover_tests(${name}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ZAHLORA_SANITIZE)
+    zahlora_sanitized_test_runs(${name})
+  else()
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()

@@ -5,14 +5,14 @@
 namespace platform {
 namespace {
 const SystemClock kSystemClock;
-std::atomic<const Clock*> gInstalled{nullptr};
+std::atomic<const Clock*> gInstalledClock{nullptr};
 }  // namespace
 
 const Clock& Clock::current() {
-  const Clock* c = gInstalled.load(std::memory_order_acquire);
+  const Clock* c = gInstalledClock.load(std::memory_order_acquire);
   return c ? *c : kSystemClock;
 }
 
-void Clock::install(const Clock* clock) { gInstalled.store(clock, std::memory_order_release); }
+void Clock::install(const Clock* clock) { gInstalledClock.store(clock, std::memory_order_release); }
 
 }  // namespace platform

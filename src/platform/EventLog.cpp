@@ -6,7 +6,7 @@
 
 namespace platform {
 namespace {
-std::atomic<EventLog*> gInstalled{nullptr};
+std::atomic<EventLog*> gInstalledLog{nullptr};
 
 int syslogPriority(int eventType) {
   switch (eventType) {
@@ -42,11 +42,11 @@ bool EventLog::report(int eventType, int eventId, const QString& text) {
 
 EventLog& EventLog::current() {
   static SyslogEventLog syslogEventLog;
-  EventLog* log = gInstalled.load(std::memory_order_acquire);
+  EventLog* log = gInstalledLog.load(std::memory_order_acquire);
   return log ? *log : syslogEventLog;
 }
 
-EventLog* EventLog::install(EventLog* log) { return gInstalled.exchange(log, std::memory_order_acq_rel); }
+EventLog* EventLog::install(EventLog* log) { return gInstalledLog.exchange(log, std::memory_order_acq_rel); }
 
 bool SyslogEventLog::open(const QString& source) {
   ident_ = source.toUtf8();

@@ -15,7 +15,7 @@
 namespace platform {
 namespace {
 
-std::atomic<Prompter*> gInstalled{nullptr};
+std::atomic<Prompter*> gInstalledPrompter{nullptr};
 
 QString buttonName(PromptButton b) {
   switch (b) {
@@ -92,11 +92,11 @@ QString Prompt::describe() const {
 
 Prompter& Prompter::current() {
   static MessageBoxPrompter messageBoxPrompter;
-  Prompter* p = gInstalled.load(std::memory_order_acquire);
+  Prompter* p = gInstalledPrompter.load(std::memory_order_acquire);
   return p ? *p : messageBoxPrompter;
 }
 
-Prompter* Prompter::install(Prompter* prompter) { return gInstalled.exchange(prompter, std::memory_order_acq_rel); }
+Prompter* Prompter::install(Prompter* prompter) { return gInstalledPrompter.exchange(prompter, std::memory_order_acq_rel); }
 
 PromptReply MessageBoxPrompter::ask(const Prompt& prompt) {
   QMessageBox box(prompt.owner.data());

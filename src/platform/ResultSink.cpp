@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-std::atomic<ResultSink*> gInstalled{nullptr};
+std::atomic<ResultSink*> gInstalledSink{nullptr};
 
 QString withLineFeeds(const QString& text) {
   QString result = text;
@@ -22,11 +22,11 @@ QString withLineFeeds(const QString& text) {
 
 ResultSink& ResultSink::current() {
   static StandardResultSink standardSink;
-  ResultSink* sink = gInstalled.load(std::memory_order_acquire);
+  ResultSink* sink = gInstalledSink.load(std::memory_order_acquire);
   return sink ? *sink : standardSink;
 }
 
-ResultSink* ResultSink::install(ResultSink* sink) { return gInstalled.exchange(sink, std::memory_order_acq_rel); }
+ResultSink* ResultSink::install(ResultSink* sink) { return gInstalledSink.exchange(sink, std::memory_order_acq_rel); }
 
 QString resultLineText(const QString& text) { return withLineFeeds(text) + QLatin1Char('\n'); }
 

@@ -55,12 +55,12 @@ QString containsPattern(const QString& text) {
   return pattern;
 }
 
-class TWaitCursor {
+class THistoryWaitCursor {
  public:
-  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
+  THistoryWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~THistoryWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  THistoryWaitCursor(const THistoryWaitCursor&) = delete;
+  THistoryWaitCursor& operator=(const THistoryWaitCursor&) = delete;
 };
 
 // The button shows and fires the action.
@@ -335,7 +335,7 @@ void TTransactionHistoryForm::DeleteSelectedActionExecute() {
 }
 
 QString TTransactionHistoryForm::GetSelectionAsText() const {
-  TWaitCursor wait;
+  THistoryWaitCursor wait;
   const QString lineEnd = QStringLiteral("\r\n");
   QString text = QStringLiteral(
                      "| Datum    | Name                                | IBAN                               | BIC    "
@@ -374,7 +374,7 @@ void TTransactionHistoryForm::CopyListToClipActionExecute() {
 
 void TTransactionHistoryForm::PrintListActionExecute() {
   const QString text = GetSelectionAsText();
-  TWaitCursor wait;
+  THistoryWaitCursor wait;
   QStringList lines = text.split(QStringLiteral("\r\n"));
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   PrintStrings(lines, 30, true);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QColor kPaper(255, 236, 204);
+const QColor kSepaPaper(255, 236, 204);
 
 }  // namespace
 
@@ -69,7 +69,7 @@ void TSepaTransactionFrame::initControls() {
   FitMemoToLines(ui->PurposesMemo, 4);
   PaintBackground({ui->ShapeName, ui->ShapeIBAN, ui->ShapeBIC, ui->ShapeBetrag, ui->ShapeTermin, ui->ShapePurpose,
                    ui->ShapeAuftragg},
-                  kPaper);
+                  kSepaPaper);
   PaintBackground({ui->instructingParty, ui->InstructingIban, ui->dbl_hinst, ui->instructingBic}, Qt::white);
 }
 

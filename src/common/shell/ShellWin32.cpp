@@ -16,8 +16,8 @@
 namespace {
 
 const QString kVirtualPrefix = QStringLiteral("::");
-const QString kNetworkItem = QStringLiteral("::SF_NETWORK");
-const QString kDrivesItem = QStringLiteral("::SF_DRIVES");
+const QString kWin32NetworkItem = QStringLiteral("::SF_NETWORK");
+const QString kWin32DrivesItem = QStringLiteral("::SF_DRIVES");
 
 quint16 itemSizeAt(const QByteArray& list, qsizetype at) {
   if (at + 2 > list.size()) return 0;
@@ -195,11 +195,11 @@ PItemIdList PathToItemIdList(const PItemIdList& pFolder, const QString& pPath) {
   const QStringList folderNames = ItemIdListNames(folder);
   QStringList absolute;
   if (pPath.isEmpty()) {
-    absolute = {kDrivesItem};
+    absolute = {kWin32DrivesItem};
   } else if (isVirtualKindItem(pPath)) {
     absolute = {pPath};
   } else if (pPath.startsWith(QLatin1String("//"))) {
-    absolute = QStringList{kNetworkItem} + pPath.mid(2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    absolute = QStringList{kWin32NetworkItem} + pPath.mid(2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (absolute.size() < 2) {
       platform::SetLastError(platform::ERROR_BAD_NETPATH);
       return {};
@@ -208,7 +208,7 @@ PItemIdList PathToItemIdList(const PItemIdList& pFolder, const QString& pPath) {
     QString path = pPath;
     if (!path.startsWith(QLatin1Char('/'))) {
       // A name inside the folder.
-      if (folderNames.size() == 2 && folderNames.first() == kNetworkItem) {
+      if (folderNames.size() == 2 && folderNames.first() == kWin32NetworkItem) {
         absolute = folderNames + pPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         path.clear();
       } else {
@@ -243,26 +243,26 @@ QString GetPathFromItemIdList(const PItemIdList& pList) {
   const QStringList names = ItemIdListNames(pList);
   if (names.isEmpty()) return GetSpecialFolderPath(SF_DESKTOP);
   if (names.first() == QLatin1String("/")) return QLatin1Char('/') + names.mid(1).join(QLatin1Char('/'));
-  if (names.first() == kNetworkItem && names.size() >= 3) return QStringLiteral("//") + names.mid(1).join(QLatin1Char('/'));
+  if (names.first() == kWin32NetworkItem && names.size() >= 3) return QStringLiteral("//") + names.mid(1).join(QLatin1Char('/'));
   return {};
 }
 
 QString GetNetworkRemoteName(const PItemIdList& pFolder, const PItemIdList& pList) {
   const QStringList names = ItemIdListNames(ConcatItemIdLists(pFolder, pList));
-  if (names.size() == 2 && names.first() == kNetworkItem) return QStringLiteral("//") + names.at(1);
+  if (names.size() == 2 && names.first() == kWin32NetworkItem) return QStringLiteral("//") + names.at(1);
   return {};
 }
 
 bool IsNetworkItemIdList(const PItemIdList& pList) {
   const QStringList names = ItemIdListNames(pList);
-  return !names.isEmpty() && names.first() == kNetworkItem;
+  return !names.isEmpty() && names.first() == kWin32NetworkItem;
 }
 
 PItemIdList GetSpecialFolderIdList(TVantoShellFolder pKind) {
   switch (pKind) {
     case SF_DESKTOP: return ItemIdListFromNames({});
     case SF_FILESYSTEMFOLDER:
-    case SF_DRIVES: return ItemIdListFromNames({kDrivesItem});
+    case SF_DRIVES: return ItemIdListFromNames({kWin32DrivesItem});
     case SF_NETWORK:
     case SF_BITBUCKET:
     case SF_CONTROLS:

@@ -19,13 +19,13 @@
 
 namespace {
 
-struct UnitInitialization {
-  UnitInitialization() {
+struct FileAgeRegistration {
+  FileAgeRegistration() {
     TSettingsClasses::Register<TFileAges>();
     TSettingsClasses::Register<TDistributionList>();
   }
 };
-const UnitInitialization unitInitialization;
+const FileAgeRegistration fileAgeRegistration;
 
 // Nearest integer, a tie to the even neighbour.
 qint64 roundHalfEven(double Value) { return static_cast<qint64>(std::nearbyint(Value)); }

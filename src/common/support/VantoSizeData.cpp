@@ -46,13 +46,13 @@ qint64 zeroWhenAbsent(qint64 Value) { return Value == TSizeData::kAbsent ? 0 : V
                           .arg(source, QString::fromLatin1(Target->metaObject()->className())));
 }
 
-struct UnitInitialization {
-  UnitInitialization() {
+struct SizeDataRegistration {
+  SizeDataRegistration() {
     TSettingsClasses::Register<TColumnInfo>();
     TSettingsClasses::Register<TColumn>();
   }
 };
-const UnitInitialization unitInitialization;
+const SizeDataRegistration sizeDataRegistration;
 
 }  // namespace
 

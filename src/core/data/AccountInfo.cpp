@@ -25,7 +25,7 @@ bool isBlank(const QString& value) {
 
 QString trueFalse(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
-QString withoutBlanks(QString text) { return text.remove(QLatin1Char(' ')); }
+QString ibanWithoutBlanks(QString text) { return text.remove(QLatin1Char(' ')); }
 
 std::function<int()>& lastAccountSource() {
   static std::function<int()> source;
@@ -225,12 +225,12 @@ THBCIBanking::AccountPtr TAccountData::GetHBCIAccount() {
   if (account) {
     if (!account->IbanBicAvailable()) {
       account->SetBIC(GetBIC());
-      account->SetIBAN(withoutBlanks(GetIBAN()));
+      account->SetIBAN(ibanWithoutBlanks(GetIBAN()));
     }
   } else {
     account = GetHBCIBanking().CreateAccount(contact.Contact(), accountNo_, bankNo_, clientName1_);
     account->SetBIC(GetBIC());
-    account->SetIBAN(withoutBlanks(GetIBAN()));
+    account->SetIBAN(ibanWithoutBlanks(GetIBAN()));
     account->SetCurrency(currency_);
   }
   account_ = account;

@@ -39,7 +39,7 @@ const QString& fillCharacters() {
 
 bool isBlank(const QString& value) { return TString::TrimCharSet(value, fillCharacters(), true, true, false).isEmpty(); }
 
-QString withoutTrailingBlanks(const QString& line) {
+QString lineWithoutTrailingBlanks(const QString& line) {
   qsizetype end = line.size();
   while (end > 0 && line.at(end - 1) == QLatin1Char(' ')) --end;
   return line.left(end);
@@ -482,7 +482,7 @@ QString TTransactionData::GetFormatedPurposes(const QString& pSeperateBy, bool p
   QString result;
   for (const QString& line : lines) {
     if (line.trimmed().isEmpty()) continue;
-    const QString kept = withoutTrailingBlanks(line);
+    const QString kept = lineWithoutTrailingBlanks(line);
     result += (pFillMissingWithSpace ? padded(kept, width) : kept) + kLineBreak;
   }
   if (pSeperateBy != kLineBreak) result.replace(kLineBreak, pSeperateBy);
@@ -493,7 +493,7 @@ QString TTransactionData::GetPurposesFixed() const { return GetFormatedPurposes(
 
 QString TTransactionData::GetPurposeLine(int n) const {
   const int width = PurposeWidth();
-  return withoutTrailingBlanks(GetPurposesFixed().mid(qsizetype(width) * (qMax(n, 1) - 1), width));
+  return lineWithoutTrailingBlanks(GetPurposesFixed().mid(qsizetype(width) * (qMax(n, 1) - 1), width));
 }
 
 void TTransactionData::SetPurposeLine(int n, const QString& pText) {

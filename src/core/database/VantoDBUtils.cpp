@@ -27,7 +27,7 @@
 
 namespace {
 
-const QString kSQLiteDriver = QStringLiteral("QSQLITE");
+const QString kDbUtilsSQLiteDriver = QStringLiteral("QSQLITE");
 
 // ---------------------------------------------------------------- files
 
@@ -85,7 +85,7 @@ void copyFileAtomically(const QString& source, const QString& target, mode_t mod
     throw EDatabaseError(QStringLiteral("Could not set the permissions of '%1': %2").arg(target, osErrorText(errno)));
 }
 
-QString errorText(const QSqlError& error) {
+QString plainErrorText(const QSqlError& error) {
   const QString text = error.text().trimmed();
   return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
 }
@@ -103,10 +103,10 @@ class ScopedSQLite {
   explicit ScopedSQLite(const QString& file) {
     static std::atomic<int> counter{0};
     name_ = QStringLiteral("zahlora-file-%1").arg(++counter);
-    QSqlDatabase db = QSqlDatabase::addDatabase(kSQLiteDriver, name_);
+    QSqlDatabase db = QSqlDatabase::addDatabase(kDbUtilsSQLiteDriver, name_);
     db.setDatabaseName(file);
     try {
-      if (!db.open()) throw EDatabaseError(errorText(db.lastError()));
+      if (!db.open()) throw EDatabaseError(plainErrorText(db.lastError()));
       // A compaction copies the indexes, which need the collation.
       RegisterUnicodeNoCase(db);
     } catch (...) {
@@ -123,7 +123,7 @@ class ScopedSQLite {
 
   void exec(const QString& statement) {
     QSqlQuery query(database());
-    if (!query.exec(statement)) throw EDatabaseError(errorText(query.lastError()));
+    if (!query.exec(statement)) throw EDatabaseError(plainErrorText(query.lastError()));
   }
 
   // What SQLite finds wrong with the file (a quick check of its schema and
@@ -137,8 +137,8 @@ class ScopedSQLite {
     }
     const QSqlError error = query.lastError();
     if (error.type() != QSqlError::NoError) {
-      if (isDamage(error)) return errorText(error);
-      throw EDatabaseError(errorText(error));
+      if (isDamage(error)) return plainErrorText(error);
+      throw EDatabaseError(plainErrorText(error));
     }
     if (problems == QStringList{QStringLiteral("ok")}) return std::nullopt;
     if (problems.isEmpty()) return QStringLiteral("the check gave no answer");
@@ -334,7 +334,7 @@ QString TMDBUtils::CreateMDBFile(const QString& pFilePath, bool pLatestVersion, 
   }
   try {
     DebugLog(QStringLiteral("CreateMDBFile (Create DbEngine)"));
-    if (!QSqlDatabase::isDriverAvailable(kSQLiteDriver))
+    if (!QSqlDatabase::isDriverAvailable(kDbUtilsSQLiteDriver))
       throw EDatabaseError(QStringLiteral("The SQLite driver of Qt (QSQLITE) is not installed."));
     DebugLog(QStringLiteral("CreateMDBFile (Create File)"));
     createPrivateFile(pFilePath);

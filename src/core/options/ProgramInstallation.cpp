@@ -23,7 +23,7 @@ static void initProgramIconResource() { Q_INIT_RESOURCE(VantoForms); }
 
 namespace {
 
-const QString kProgramName = QStringLiteral("Zahlora");
+const QString kInstallationProgramName = QStringLiteral("Zahlora");
 const QString kCompanyFolder = QStringLiteral("Vanto Software");
 const QByteArray kInstalledMarker = "X-Zahlora-Installed=true";
 
@@ -169,8 +169,8 @@ void TProgramInstallation::Uninstall(const TUninstallTargets& Targets) {
   step("crash log", [] { TEurekaUtils::DeleteLogFile(); });
   if (!Targets.DatabaseFile.isEmpty()) {
     step("database", [&] { deleteDatabase(Targets.DatabaseFile); });
-    step("program folder", [] { deleteFolderWhole(TPath::GetAppDataPath(kProgramName, false)); });
-    step("all-users folder", [] { deleteFolderWhole(TPath::GetAppDataPath(kProgramName, true)); });
+    step("program folder", [] { deleteFolderWhole(TPath::GetAppDataPath(kInstallationProgramName, false)); });
+    step("all-users folder", [] { deleteFolderWhole(TPath::GetAppDataPath(kInstallationProgramName, true)); });
   }
   step("report template", [&] {
     if (Targets.UserTemplate.isEmpty()) return;

@@ -13,25 +13,25 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kMsgStartFirst = u"Es muss zunächst die Methode Start() aufgerufen werden."_s;
+const QString kDtazvMsgStartFirst = u"Es muss zunächst die Methode Start() aufgerufen werden."_s;
 const QString kMsgCurrencyCode = u"Der Währungscode muss aus genau drei Zeichen bestehen, z.B. USD."_s;
 const QString kMsgFederalState = u"Der Bundeslandschlüssel ist maximal zweistellig."_s;
 const QString kMsgCompanyNo = u"Die Firmennummer besteht aus maximal 8 Ziffern."_s;
 const QString kMsgName = u"Der Name muss angegeben werden."_s;
 const QString kMsgStreet = u"Die Straße darf höchstens 35 Zeichen beinhalten."_s;
 const QString kMsgCity = u"Der Ort muss angegeben werden und darf höchstens 35 Zeichen beinhalten."_s;
-const QString kMsgPurposes = u"Es sind nicht mehr als 4 Verwendungszwecke erlaubt."_s;
+const QString kDtazvMsgPurposes = u"Es sind nicht mehr als 4 Verwendungszwecke erlaubt."_s;
 const QString kMsgNote = u"Die interne Notiz darf höchstens 27 Zeichen beinhalten."_s;
 const QString kMsgContact = u"Der Ansprechpartner darf höchstens 35 Zeichen beinhalten."_s;
 const QString kMsgIBAN = u"Es muss eine korrekte IBAN angegeben werden. Die IBAN darf höchstens 34 Zeichen beinhalten."_s;
 const QString kMsgBIC = u"Die BIC muss aus 8 oder 11 Ziffern bestehen."_s;
-const QString kMsgTooManyLines = u"Es können höchstens %1 Verwendungszwecke in die Datei geschrieben werden."_s;
+const QString kDtazvMsgTooManyLines = u"Es können höchstens %1 Verwendungszwecke in die Datei geschrieben werden."_s;
 const QString kMsgPaymentType =
     u"Der Zahlungsartschlüssel %1 kann nicht in die Datei geschrieben werden: er ist höchstens zweistellig."_s;
 const QString kMsgSumFull =
     u"Die Datei kann keine weiteren Zahlungen aufnehmen, weil ihre Betragssumme sonst ihr Feld überschreitet."_s;
 
-constexpr int kMaxExecutionDaysAhead = 15;
+constexpr int kDtazvMaxExecutionDaysAhead = 15;
 constexpr std::int64_t kAmountLimitCents = 10000000000000000;  // 1e14 units: 14 digits
 constexpr std::int64_t kMaxAmountSum = 999999999999999;        // 15 digits
 constexpr int kStreetWidth = 35;
@@ -56,7 +56,7 @@ bool isUpperAscii(QStringView s) {
 TVantoDTAZV::TVantoDTAZV(QObject* AOwner) : TVantoBaseDTA(AOwner) {
   setFileName(u"DTAZV"_s);
   CreationDate_ = platform::Clock::current().today();
-  EarliestExecutionDate_ = CreationDate_.addDays(kMaxExecutionDaysAhead);
+  EarliestExecutionDate_ = CreationDate_.addDays(kDtazvMaxExecutionDaysAhead);
 }
 
 void TVantoDTAZV::setWaehrungscode(const QString& v) {
@@ -101,7 +101,7 @@ bool TVantoDTAZV::Start(int LfdNummer) {
   // A reused writer describes each file on its own.
   FirstCurrency_.clear();
   MixedCurrencies_ = false;
-  EarliestExecutionDate_ = CreationDate_.addDays(kMaxExecutionDaysAhead);
+  EarliestExecutionDate_ = CreationDate_.addDays(kDtazvMaxExecutionDaysAhead);
   try {
     WriteQRecord(LfdNummer);
   } catch (...) {
@@ -116,7 +116,7 @@ void TVantoDTAZV::Buchung(const QString& BIC, const QString& IBAN, const QString
                           Currency Betrag, QStringList& Vwz, const QDate& Datum, const QString& NotizIntern,
                           const QString& Ansprechpartner, const QString& Waehrung) {
   if (State() == TDTAState::Idle) {
-    ShowError(kMsgStartFirst);
+    ShowError(kDtazvMsgStartFirst);
     return;
   }
   ValidateBIC(BIC);
@@ -162,7 +162,7 @@ void TVantoDTAZV::Buchung(const QString& BIC, const QString& IBAN, const QString
   }
   SplitSingleLongLine(Vwz, kLineWidth);
   ValidateVwz(Vwz);
-  if (Vwz.size() > kMaxPurposeLines) RefuseUnwritable(kMsgTooManyLines.arg(kMaxPurposeLines));
+  if (Vwz.size() > kMaxPurposeLines) RefuseUnwritable(kDtazvMsgTooManyLines.arg(kMaxPurposeLines));
 
   const QDate date = CorrectedExecutionDate(Datum, false, Today());
 
@@ -259,7 +259,7 @@ bool TVantoDTAZV::ValidateOrt(const QString& aOrt) {
 
 bool TVantoDTAZV::ValidateVwz(const QStringList& lines) {
   if (!ValidateData() || lines.size() <= kMaxPurposeLines) return true;
-  ShowError(kMsgPurposes);
+  ShowError(kDtazvMsgPurposes);
   return false;
 }
 

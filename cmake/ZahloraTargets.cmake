@@ -20,6 +20,16 @@ function(zahlora_rerun_moc_on_new_files target sources)
   endif()
 endfunction()
 
+# Sources are compiled eight to a unit: most of a file's compile time goes to
+# the Qt and standard headers and templates every file includes. A name in a
+# file's unnamed namespace therefore needs to be unique in its target. GCC
+# takes the files after the first in a unit for headers and warns of classes
+# based on unnamed-namespace types, which are right in a source file.
+function(zahlora_compile_in_units target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 function(zahlora_layer name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -37,6 +47,7 @@ function(zahlora_layer name)
   zahlora_rerun_moc_on_new_files(${name} "${sources}")
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(${name} PRIVATE ${ZAHLORA_WARNINGS})
+  zahlora_compile_in_units(${name})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
@@ -77,13 +88,7 @@ function(zahlora_test_suite name)
   zahlora_rerun_moc_on_new_files(${name} "${sources}")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_compile_options(${name} PRIVATE ${ZAHLORA_WARNINGS} ${ZAHLORA_TEST_CODE_OPTIMIZATION})
-  # Test files are compiled eight to a unit: most of their compile time goes
-  # to the same Qt and test framework headers and templates. Helpers in a test
-  # file's unnamed namespace therefore need names no other test file uses.
-  # GCC takes the files after the first in a unit for headers and warns of
-  # their fixtures in unnamed namespaces, which are right in a source file.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  zahlora_compile_in_units(${name})
   target_compile_definitions(${name} PRIVATE
       ZAHLORA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       ZAHLORA_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")

@@ -87,7 +87,7 @@ void writeSepaPaymentBatch(QXmlStreamWriter& xml, const QString& paymentInfoId, 
   xml.writeEndElement();
 }
 
-QString base36(quint64 number) { return QString::number(number, 36).toUpper(); }
+QString sepaBase36(quint64 number) { return QString::number(number, 36).toUpper(); }
 
 }  // namespace
 
@@ -113,11 +113,11 @@ QString newSepaMessageId(const QDateTime& now) {
   // 17 + 1 + at most 5 (a process ID below 36^5) + 1 + at most 4 characters.
   const quint32 number = ++running % (36u * 36u * 36u * 36u);
   return QStringLiteral("%1-%2-%3")
-      .arg(now.toString(QStringLiteral("yyyyMMddHHmmsszzz")), base36(quint64(::getpid()) % 60466176u), base36(number));
+      .arg(now.toString(QStringLiteral("yyyyMMddHHmmsszzz")), sepaBase36(quint64(::getpid()) % 60466176u), sepaBase36(number));
 }
 
 QString sepaPaymentInfoId(const QString& messageId, std::size_t number) {
-  return messageId + QLatin1Char('-') + base36(number);
+  return messageId + QLatin1Char('-') + sepaBase36(number);
 }
 
 QString formatSepaAmount(qint64 tenThousandths) {

@@ -478,7 +478,7 @@ IndependentSepaReading readSepaIndependently(const QByteArray& bytes) {
   return reading;
 }
 
-QString centsText(qint64 cents) {
+QString sepaCentsText(qint64 cents) {
   return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
@@ -537,7 +537,7 @@ void checkPaymentsAgainstAnIndependentReading(int payments) {
       const SepaCreditTransfer& order = *expected[t];
       const qint64 cents = order.amount / 100;
       batchSum += cents;
-      EXPECT_EQ(read.amount, centsText(cents));
+      EXPECT_EQ(read.amount, sepaCentsText(cents));
       EXPECT_EQ(read.currency, QStringLiteral("EUR"));
       EXPECT_EQ(read.hasAgent, !order.creditor.bic.isEmpty());
       EXPECT_EQ(read.bic, order.creditor.bic);
@@ -552,14 +552,14 @@ void checkPaymentsAgainstAnIndependentReading(int payments) {
       EXPECT_LE(read.purpose.size(), 140);
     }
     EXPECT_EQ(batch.count, QString::number(expected.size()));
-    EXPECT_EQ(batch.controlSum, centsText(batchSum));
+    EXPECT_EQ(batch.controlSum, sepaCentsText(batchSum));
     total += batchSum;
     count += expected.size();
   }
   EXPECT_EQ(ids.size(), qsizetype(reading.batches.size())) << "every block has its own ID";
   EXPECT_EQ(count, std::size_t(payments));
   EXPECT_EQ(reading.count, QString::number(payments));
-  EXPECT_EQ(reading.controlSum, centsText(total));
+  EXPECT_EQ(reading.controlSum, sepaCentsText(total));
 }
 
 }  // namespace

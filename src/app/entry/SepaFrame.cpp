@@ -3,9 +3,11 @@
 #include "ui_SepaFrame.h"
 
 #include "app/DataMod.h"
+#include "common/support/VantoEurekaLog.h"
 #include "core/data/AccountInfo.h"
 #include "core/data/TransactionInfo.h"
 #include "core/iban/IbanBicLib.h"
+#include "core/paymentfiles/SepaText.h"
 #include "platform/ProgramInfo.h"
 
 namespace {
@@ -56,6 +58,11 @@ void TSepaTransactionFrame::initControls() {
   HookValidation(ui->edt_empIBAN, &TBaseValidationFrame::doIBANValidate);
   HookValidation(ui->edt_empBIC, &TBaseValidationFrame::doBICValidate);
   ui->edt_betrag->OnValidate = [this](QObject* pSender, int& pState) { edt_betragValidate(pSender, pState); };
+  ui->lab_purposeTooLong->setText(kTextPurposeTooLongSepa);
+  QPalette warning = ui->lab_purposeTooLong->palette();
+  warning.setColor(QPalette::WindowText, Qt::red);
+  ui->lab_purposeTooLong->setPalette(warning);
+  connect(ui->PurposesMemo, &QPlainTextEdit::textChanged, this, guarded([this] { PurposesMemoValidate(); }));
   for (TVantoValidationEdit* edit : {ui->edt_empIBAN, ui->edt_empBIC, ui->edt_betrag})
     if (DataMod) edit->SetImageList(DataMod->ValidationImages());
 
@@ -77,6 +84,10 @@ void TSepaTransactionFrame::edt_betragValidate(QObject* Sender, int& State) {
   Apply(Sender, CheckAmount(ui->edt_betrag->Text(), true), State);
 }
 
+void TSepaTransactionFrame::PurposesMemoValidate() {
+  ui->lab_purposeTooLong->setVisible(SepaPurpose(ui->PurposesMemo->Lines()).size() > kSepaPurposeLength);
+}
+
 void TSepaTransactionFrame::Load(TTransactionData* pTransactionData) {
   TBaseTransactionFrame::Load(pTransactionData);
   if (!Transaction()) return;
@@ -87,6 +98,7 @@ void TSepaTransactionFrame::Load(TTransactionData* pTransactionData) {
   ui->edt_empBIC->SetText(order.GetBIC());
   ui->edt_betrag->SetText(order.traAmount.toAmountText(QLocale()));
   ui->PurposesMemo->SetText(order.GetFormatedPurposes(QStringLiteral("\r\n"), false));
+  PurposesMemoValidate();
   if (order.traTransactionDate.isValid()) ui->dtp_termin->setDate(order.traTransactionDate.date());
   ui->chk_vorlage->setChecked(order.traTemplate);
 

@@ -26,6 +26,9 @@ class TSepaTransactionFrame : public TBaseTransactionFrame {
   void ShowFrame() override;
 
   void edt_betragValidate(QObject* Sender, int& State);
+  // Shows the purpose's problem while the user types: once spelled out and
+  // joined, it must fit the SEPA file's 140 characters.
+  void PurposesMemoValidate();
 
  private:
   std::unique_ptr<Ui::TSepaTransactionFrame> ui;

@@ -181,9 +181,11 @@ bool THBCIBanking::SendSepaFile(const ContactPtr& contact, const AccountPtr& acc
   sepa->AttachSegment(created);
   SetOrderingAccount(account, created);
   const SegmentPtr segment = sepa->OrderSegment();
-  segment->SetElement(QStringLiteral("SEPADescriptor1"), 1, QStringLiteral("sepade.pain.001.001.02.xsd"));
+  // The descriptor and the control sum's path follow the file: an older one is sent as it was written.
+  const platform::banking::SepaFormat& format = sepa->Format();
+  segment->SetElement(QStringLiteral("SEPADescriptor1"), 1, format.descriptor);
   segment->SetElement(QStringLiteral("Summenfeld1"), QStringLiteral("Wert1"),
-                      sepa->XPathValue(QStringLiteral("/pain.001.001.02/GrpHdr/CtrlSum")).replace(QLatin1Char('.'), QLatin1Char(',')));
+                      sepa->XPathValue(format.ControlSumPath()).replace(QLatin1Char('.'), QLatin1Char(',')));
   segment->SetElement(QStringLiteral("Summenfeld1"), QStringLiteral("Waehrung1"), account->Currency());
   if (DebugMode) saveDebugFile(QStringLiteral("HKCCMsegment.txt"), segment->ToText());
   int resultCode = 0;

@@ -16,7 +16,7 @@
 #include "core/data/AccountInfo.h"
 #include "core/data/CountryInfo.h"
 #include "core/options/GOptions.h"
-#include "core/paymentfiles/BaseLetters.h"
+#include "core/paymentfiles/SepaText.h"
 #include "core/paymentfiles/Utils.h"
 #include "core/paymentfiles/VantoDTA.h"
 #include "core/paymentfiles/VantoDTAZV.h"
@@ -47,7 +47,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kCrLf = u"\r\n"_s;
-constexpr int kSepaRemittanceLength = 140;
 
 QString alreadyExistsMessage(const QString& fileName) {
   return u"A file with the name \"%1\" already exists"_s.arg(fileName);
@@ -232,75 +231,11 @@ void printCoverSheets(const std::vector<Writer*>& writers, int numberReports, QS
   }
 }
 
-// ---------------------------------------------------------------- SEPA text
-
-// The character set of SEPA files: letters A to Z in both cases, digits and
-// / - ? : ( ) . , ' + and the blank.
-bool isSepaCharacter(char32_t c) {
-  static const QString punctuation = u" /-?:().,'+"_s;
-  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') ||
-         (c < 0x80 && punctuation.contains(QChar(char16_t(c))));
-}
-
-const char* spelledOut(char32_t c) {
-  switch (c) {
-    case U'ä': return "ae";
-    case U'Ä': return "Ae";
-    case U'ö': return "oe";
-    case U'Ö': return "Oe";
-    case U'ü': return "ue";
-    case U'Ü': return "Ue";
-    case U'ß': return "ss";
-    case U'ẞ': return "SS";
-    case U'&': return "+";
-    default: return nullptr;
-  }
-}
-
-// Text in the SEPA character set: umlauts and ß spelled out, accents
-// dropped from their letters, "&" as "+", line breaks and other control
-// characters as blanks, anything else as ".".
-QString sepaText(const QString& text) {
-  QString result;
-  result.reserve(text.size());
-  for (const char32_t c : WithBaseLetters(text).toUcs4()) {
-    if (isSepaCharacter(c)) {
-      result += QChar(char16_t(c));
-    } else if (const char* spelled = spelledOut(c)) {
-      result += QLatin1String(spelled);
-    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xA0) {
-      result += u' ';
-    } else {
-      const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
-      QString base;
-      for (const char32_t d : decomposed.toUcs4())
-        if (isSepaCharacter(d)) base += QChar(char16_t(d));
-      result += base.isEmpty() ? u"."_s : base;
-    }
-  }
-  return result;
-}
-
 QString withoutTrailingBlanks(QString text) {
   qsizetype end = text.size();
   while (end > 0 && text[end - 1] == u' ') --end;
   text.truncate(end);
   return text;
-}
-
-// The remittance text of an order: its purpose lines as 35-character blocks,
-// in the SEPA character set. Where spelled-out umlauts make the blocks longer
-// than the 140 characters a payment may carry, the lines are joined by one
-// blank instead.
-QString sepaRemittance(const TTransactionData& order) {
-  const QString fixed = sepaText(order.GetPurposesFixed());
-  if (fixed.size() <= kSepaRemittanceLength) return fixed;
-  QStringList lines;
-  for (int n = 1; n <= 4; ++n) {
-    const QString line = sepaText(order.GetPurposeLine(n)).trimmed();
-    if (!line.isEmpty()) lines << line;
-  }
-  return withoutTrailingBlanks(lines.join(u' ').left(kSepaRemittanceLength));
 }
 
 // An amount as the locale writes money: "1.234,56 €" for German users.
@@ -588,7 +523,7 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   const std::shared_ptr<banking::BACSegment> segment = GetHBCIBanking().GetBanking().CreateSegment(u"HKCCM"_s, 1);
   message->AttachSegment(segment);
   banking::SepaAccount debtor = banking::SepaAccount::From(*account.GetHBCIAccount());
-  debtor.holderName = sepaText(debtor.holderName);
+  debtor.holderName = SepaText(debtor.holderName).trimmed();
   message->SetDebtorAccount(debtor);
 
   QStringList written;
@@ -601,10 +536,11 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
         if (leftOut.Admit(order)) {
           const std::int64_t cents = order.traAmount.cents(CentRounding::HalfAwayFromZero);
           banking::SepaCreditTransfer transfer;
-          transfer.creditor = {sepaText(order.traRecipientName1), order.traIBAN, order.GetBIC()};
+          transfer.creditor = {SepaText(order.traRecipientName1).trimmed(), order.traIBAN, order.GetBIC()};
           transfer.amount = Currency::fromCents(cents).raw();
           transfer.currency = order.traCurrency;
-          if (order.HasPurposes()) transfer.remittanceText = sepaRemittance(order);
+          transfer.remittanceText = order.GetSepaPurpose();
+          transfer.executionDate = order.traTransactionDate.date();
           message->AddCreditTransfer(transfer);
           sumCents += cents;
           written << QString::number(order.ID());

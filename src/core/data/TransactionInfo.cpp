@@ -9,6 +9,7 @@
 #include "core/database/DbUtils.h"
 #include "core/iban/IbanBicLib.h"
 #include "core/paymentfiles/BaseLetters.h"
+#include "core/paymentfiles/SepaText.h"
 #include "core/paymentfiles/Utils.h"
 #include "platform/Clock.h"
 
@@ -503,6 +504,10 @@ void TTransactionData::SetPurposeLine(int n, const QString& pText) {
   SetPurposes(fixed.left(before) + padded(pText, width) + fixed.mid(before + width));
 }
 
+QString TTransactionData::GetSepaPurpose() const {
+  return SepaPurpose(GetFormatedPurposes(kLineBreak, false).split(kLineBreak, Qt::SkipEmptyParts));
+}
+
 bool TTransactionData::HasPurposes() const { return !isBlank(traPurpose1 + traPurpose2 + traPurpose3 + traPurpose4); }
 
 // ---------------------------------------------------------------- validation and cleaning
@@ -521,6 +526,7 @@ QString TTransactionData::ValidateData() {
       problems << kTextBicRequired;
     else if (!IsBICValid(bic))
       problems << kTextBicInvalid;
+    if (traKind == traSepa && GetSepaPurpose().size() > kSepaPurposeLength) problems << kTextPurposeTooLongSepa;
   } else {
     const QString accountNo = GetAccountNo();
     if (isBlank(accountNo))

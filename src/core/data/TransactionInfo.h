@@ -58,6 +58,9 @@ inline const QString kTextBankNoInvalid = QStringLiteral("The Bank number must b
 inline const QString kTextAmountMinimum = QStringLiteral("Please enter a amount with a minimum of 1");
 inline const QString kTextAmountRangeLarge = QStringLiteral("Please enter a amount between 1 and 999999999.99");
 inline const QString kTextAmountRangeEuStd = QStringLiteral("Please enter a amount between 1 and 50000");
+inline const QString kTextPurposeTooLongSepa =
+    QStringLiteral("The reason for payment may not be longer than 140 characters (umlauts written out, one blank between "
+                   "the lines)");
 
 class TTransactionData : public TBaseData {
  public:
@@ -139,6 +142,9 @@ class TTransactionData : public TBaseData {
   QString GetPurposeLine(int n) const;
   void SetPurposeLine(int n, const QString& pText);
   bool HasPurposes() const;
+  // The purpose a SEPA file carries: the lines in the SEPA character set,
+  // joined by one blank; never cut (ValidateData refuses one that is too long).
+  QString GetSepaPurpose() const;
 
   // ---- validation and cleaning
   // The problems of the order, one per line; "" when it may be exported.

@@ -16,7 +16,6 @@ namespace platform::banking {
 
 namespace {
 
-const QString kMessageElement = QStringLiteral("pain.001.001.02");
 const QString kSegmentMessageElement = QStringLiteral("SEPApainMessage1");
 
 // Collects the writer's many small pieces into large writes of the file.
@@ -60,11 +59,13 @@ class SepaMessage final : public BACSepaMessage {
     }
     const QByteArray bytes = file.readAll();
     SepaXmlElement document = parseSepaXml(bytes);
-    if (document.name != QLatin1String("Document") || !document.child(kMessageElement)) {
-      throw EBankingError(
-          QStringLiteral("Die Datei \"%1\" enthält keine SEPA-Überweisungen (pain.001.001.02).").arg(fileName));
+    const SepaFormat* format = formatOf(document);
+    if (!format) {
+      throw EBankingError(QStringLiteral("Die Datei \"%1\" enthält keine SEPA-Überweisungen (pain.001.001.09 oder "
+                                         "pain.001.001.02).")
+                              .arg(fileName));
     }
-    loaded_ = Loaded{bytes, std::move(document)};
+    loaded_ = Loaded{bytes, std::move(document), format};
     writeIntoSegment();
   }
 
@@ -84,11 +85,17 @@ class SepaMessage final : public BACSepaMessage {
   }
 
  public:
+  const SepaFormat& Format() const override { return loaded_ ? *loaded_->format : SepaFormat::Pain00100109(); }
+
   SepaAccount DebtorAccount() const override {
     if (!loaded_) return debtor_;
-    const SepaXmlElement& message = *loaded_->document.child(kMessageElement);
-    return {message.valueAt({"PmtInf", "Dbtr", "Nm"}), message.valueAt({"PmtInf", "DbtrAcct", "Id", "IBAN"}),
-            message.valueAt({"PmtInf", "DbtrAgt", "FinInstnId", "BIC"})};
+    const SepaXmlElement* payments = loadedMessage().child(QStringLiteral("PmtInf"));
+    if (!payments) return {};
+    const SepaXmlElement* institution = payments->child(QStringLiteral("DbtrAgt"));
+    institution = institution ? institution->child(QStringLiteral("FinInstnId")) : nullptr;
+    const SepaXmlElement* bic = institution ? institution->child(loaded_->format->bicElement) : nullptr;
+    return {payments->valueAt({"Dbtr", "Nm"}), payments->valueAt({"DbtrAcct", "Id", "IBAN"}),
+            bic ? bic->stringValue() : QString()};
   }
 
   using BACSepaMessage::SetDebtorAccount;
@@ -117,8 +124,11 @@ class SepaMessage final : public BACSepaMessage {
 
   int CreditTransferCount() const override {
     if (!loaded_) return int(transfers_.size());
-    const SepaXmlElement* payments = loaded_->document.child(kMessageElement)->child(QStringLiteral("PmtInf"));
-    return payments ? int(payments->childrenNamed(QStringLiteral("CdtTrfTxInf")).size()) : 0;
+    std::size_t count = 0;
+    for (const SepaXmlElement* payments : loadedMessage().childrenNamed(QStringLiteral("PmtInf"))) {
+      count += payments->childrenNamed(QStringLiteral("CdtTrfTxInf")).size();
+    }
+    return int(count);
   }
 
   QString XPathValue(const QString& path) const override {
@@ -127,15 +137,32 @@ class SepaMessage final : public BACSepaMessage {
   }
 
   QString VerificationText() const override {
-    if (loaded_) return verificationText(loaded_->document);
-    return verifySepaMessage(header_, debtor_, transfers_).join(QStringLiteral("\r\n"));
+    const QStringList lines = loaded_ ? verifySepaMessage(loadedMessage(), *loaded_->format)
+                                      : verifySepaMessage(header_, debtor_, transfers_);
+    return lines.join(QStringLiteral("\r\n"));
   }
 
  private:
   struct Loaded {
     QByteArray bytes;
     SepaXmlElement document;
+    const SepaFormat* format;
   };
+
+  // The format of a Document element, by its message element and namespace;
+  // nullptr when it is neither.
+  static const SepaFormat* formatOf(const SepaXmlElement& document) {
+    if (document.name != QLatin1String("Document")) return nullptr;
+    for (const SepaFormat* format : {&SepaFormat::Pain00100109(), &SepaFormat::SepadePain00100102()}) {
+      // The older files were also read without their namespace.
+      const bool namespaceFits = document.namespaceUri == format->namespaceUri ||
+                                 (document.namespaceUri.isEmpty() && *format == SepaFormat::SepadePain00100102());
+      if (namespaceFits && document.child(format->messageElement)) return format;
+    }
+    return nullptr;
+  }
+
+  const SepaXmlElement& loadedMessage() const { return *loaded_->document.child(loaded_->format->messageElement); }
 
   // Writes the message into the file as it is made, so that a large one is
   // never held whole in memory; 0 or the error code.
@@ -158,10 +185,6 @@ class SepaMessage final : public BACSepaMessage {
     segmentOutdated_ = false;
   }
 
-  static QString verificationText(const SepaXmlElement& document) {
-    return verifySepaMessage(*document.child(kMessageElement)).join(QStringLiteral("\r\n"));
-  }
-
   void refuseChangeOfLoadedMessage() const {
     if (loaded_) throw EBankingError(QStringLiteral("Eine geladene SEPA-Nachricht kann nicht geändert werden."));
   }
@@ -175,6 +198,20 @@ class SepaMessage final : public BACSepaMessage {
 };
 
 }  // namespace
+
+const SepaFormat& SepaFormat::Pain00100109() {
+  static const SepaFormat format{QStringLiteral("urn:iso:std:iso:20022:tech:xsd:pain.001.001.09"),
+                                 QStringLiteral("CstmrCdtTrfInitn"),
+                                 QStringLiteral("urn:iso:std:iso:20022:tech:xsd:pain.001.001.09"),
+                                 QStringLiteral("BICFI")};
+  return format;
+}
+
+const SepaFormat& SepaFormat::SepadePain00100102() {
+  static const SepaFormat format{QStringLiteral("urn:sepade:xsd:pain.001.001.02"), QStringLiteral("pain.001.001.02"),
+                                 QStringLiteral("sepade.pain.001.001.02.xsd"), QStringLiteral("BIC")};
+  return format;
+}
 
 SepaAccount SepaAccount::From(const BACAccount& account) {
   return {account.HolderName(), account.IBAN(), account.BIC()};

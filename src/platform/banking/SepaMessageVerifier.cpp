@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <optional>
 #include <utility>
 
 namespace platform::banking {
@@ -22,12 +23,58 @@ QString charactersOutsideSepaSet(const QString& text) {
   return offending;
 }
 
-// Collects the lines of one part of the message (the debtor or a payment).
+// A decimal value trims XML white space (blank, tab, CR, LF) and nothing else.
+QString withoutSepaXmlWhiteSpace(const QString& text) {
+  const auto isXmlSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && isXmlSpace(text[begin])) ++begin;
+  while (end > begin && isXmlSpace(text[end - 1])) --end;
+  return text.mid(begin, end - begin);
+}
+
+// A decimal number as written in the message: sign, whole digits without
+// leading zeros, fraction digits without trailing zeros.
+struct SepaDecimal {
+  bool negative = false;
+  QString whole;
+  QString fraction;
+
+  // The value in cents; nothing when it has more than two decimals or is too large to add up.
+  std::optional<qint64> cents() const {
+    if (fraction.size() > 2 || whole.size() > 15) return std::nullopt;
+    const qint64 value = whole.toLongLong() * 100 + QString(fraction).leftJustified(2, u'0').toLongLong();
+    return negative ? -value : value;
+  }
+};
+
+std::optional<SepaDecimal> parseSepaDecimal(const QString& text) {
+  static const QRegularExpression decimal(QStringLiteral("\\A([+-]?)0*([0-9]*)(?:\\.([0-9]*))?\\z"));
+  static const QRegularExpression someDigit(QStringLiteral("[0-9]"));
+  const QRegularExpressionMatch m = decimal.match(text);
+  if (!m.hasMatch() || !text.contains(someDigit)) return std::nullopt;
+  SepaDecimal value;
+  value.negative = m.captured(1) == QLatin1String("-");
+  value.whole = m.captured(2);
+  value.fraction = m.captured(3);
+  while (value.fraction.endsWith(QLatin1Char('0'))) value.fraction.chop(1);
+  return value;
+}
+
+QString formatSepaCents(qint64 cents) { return formatSepaAmount(cents * 100); }
+
+// Collects the lines of one part of the message (the header, a payment block,
+// the debtor or a payment).
 class RuleChecker {
  public:
   RuleChecker(QStringList& lines, QString subject) : lines_(lines), subject_(std::move(subject)) {}
 
-  void fail(const QString& problem) { lines_ << subject_ + QStringLiteral(": ") + problem; }
+  void fail(const QString& problem) {
+    const QString line = subject_ + QStringLiteral(": ") + problem;
+    if (!onlyOnce_ || !lines_.contains(line)) lines_ << line;
+  }
+  // Leaves out lines already given: the debtor is the same in every payment block.
+  void setOnlyOnce() { onlyOnce_ = true; }
 
   // Required text of 1 to maxLength characters in the SEPA character set.
   void text(const QString& label, const QString& value, int maxLength, bool required = true) {
@@ -44,8 +91,41 @@ class RuleChecker {
     }
   }
 
+  // An element the schema requires: present, and a leaf with text.
+  void required(const SepaXmlElement* parent, const QString& path) {
+    const SepaXmlElement* at = parent;
+    for (const QString& step : path.split(QLatin1Char('/'))) at = at ? at->child(step) : nullptr;
+    if (!at || (at->children.empty() && withoutSepaXmlWhiteSpace(at->text).isEmpty())) {
+      fail(QStringLiteral("Das Pflichtelement %1 fehlt.").arg(path));
+    }
+  }
+
+  // The stated number of payments (NbOfTxs) against those contained.
+  void count(const SepaXmlElement* stated, std::size_t contained) {
+    if (!stated || stated->stringValue().isEmpty()) return;  // missing: a line of its own
+    if (stated->stringValue() != QString::number(contained)) {
+      fail(QStringLiteral("Die Anzahl der Überweisungen (NbOfTxs) ist \"%1\", enthalten sind %2.")
+               .arg(stated->stringValue())
+               .arg(contained));
+    }
+  }
+
+  // The stated control sum (CtrlSum) against the sum of the amounts; nothing
+  // to compare when an amount is no amount (it has a line of its own).
+  void controlSum(const SepaXmlElement* stated, const std::optional<qint64>& sumCents) {
+    if (!stated || !sumCents) return;
+    const QString value = withoutSepaXmlWhiteSpace(stated->stringValue());
+    if (value.isEmpty()) return;
+    const std::optional<SepaDecimal> decimal = parseSepaDecimal(value);
+    const std::optional<qint64> cents = decimal ? decimal->cents() : std::nullopt;
+    if (cents != sumCents) {
+      fail(QStringLiteral("Die Kontrollsumme (CtrlSum) \"%1\" ist nicht die Summe der Beträge %2.")
+               .arg(value, formatSepaCents(*sumCents)));
+    }
+  }
+
   void iban(const QString& value) {
-    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z]{2}[0-9]{2}[a-zA-Z0-9]{1,30}$"));
+    static const QRegularExpression pattern(QStringLiteral("\\A[a-zA-Z]{2}[0-9]{2}[a-zA-Z0-9]{1,30}\\z"));
     if (value.isEmpty()) {
       fail(QStringLiteral("Die IBAN fehlt."));
     } else if (!pattern.match(value).hasMatch()) {
@@ -56,7 +136,7 @@ class RuleChecker {
   }
 
   void bic(const QString& value) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Z]{6}[A-Z2-9][A-NP-Z0-9]([A-Z0-9]{3})?$"));
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Z]{6}[A-Z2-9][A-NP-Z0-9]([A-Z0-9]{3})?\\z"));
     if (value.isEmpty()) {
       fail(QStringLiteral("Die BIC fehlt."));
     } else if (!pattern.match(value).hasMatch()) {
@@ -64,10 +144,11 @@ class RuleChecker {
     }
   }
 
-  void amount(const SepaXmlElement* instructed) {
+  // The amount in cents when it is one the message may carry.
+  std::optional<qint64> amount(const SepaXmlElement* instructed) {
     if (!instructed) {
       fail(QStringLiteral("Der Betrag fehlt."));
-      return;
+      return std::nullopt;
     }
     const QString currency = instructed->attributes.value(QStringLiteral("Ccy"));
     if (currency.isEmpty()) {
@@ -75,40 +156,53 @@ class RuleChecker {
     } else if (currency != QLatin1String("EUR")) {
       fail(QStringLiteral("Die Währung %1 ist nicht erlaubt, nur EUR.").arg(currency));
     }
-    const QString value = instructed->stringValue().trimmed();
-    static const QRegularExpression number(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
-    static const QRegularExpression decimal(QStringLiteral("^([+-]?)0*([0-9]*)(?:\\.([0-9]*))?$"));
-    const QRegularExpressionMatch m = decimal.match(value);
-    if (!number.match(value).hasMatch() || !m.hasMatch()) {
+    const QString value = withoutSepaXmlWhiteSpace(instructed->stringValue());
+    const std::optional<SepaDecimal> decimal = parseSepaDecimal(value);
+    if (!decimal) {
       fail(QStringLiteral("Der Betrag \"%1\" ist keine Zahl.").arg(value));
-      return;
+      return std::nullopt;
     }
-    const bool negative = m.captured(1) == QLatin1String("-");
-    const QString whole = m.captured(2);
-    QString fraction = m.captured(3);
-    while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
-    if (fraction.size() > 2) fail(QStringLiteral("Der Betrag %1 hat mehr als zwei Nachkommastellen.").arg(value));
-    const bool zero = whole.isEmpty() && fraction.isEmpty();
-    const bool belowOneCent = negative || zero || (whole.isEmpty() && fraction.leftJustified(2, QLatin1Char('0')) < QLatin1String("01"));
-    const bool aboveMaximum = !negative && (whole.size() > 9 || (whole == QLatin1String("999999999") && fraction > QLatin1String("99")));
+    const bool moreDecimals = decimal->fraction.size() > 2;
+    if (moreDecimals) fail(QStringLiteral("Der Betrag %1 hat mehr als zwei Nachkommastellen.").arg(value));
+    const bool zero = decimal->whole.isEmpty() && decimal->fraction.isEmpty();
+    const bool belowOneCent = decimal->negative || zero ||
+                              (decimal->whole.isEmpty() && decimal->fraction.leftJustified(2, QLatin1Char('0')) < QLatin1String("01"));
+    const bool aboveMaximum = !decimal->negative && (decimal->whole.size() > 9 || (decimal->whole == QLatin1String("999999999") &&
+                                                                                   decimal->fraction > QLatin1String("99")));
     if (belowOneCent || aboveMaximum) {
       fail(QStringLiteral("Der Betrag %1 liegt nicht zwischen 0,01 und 999.999.999,99 EUR.").arg(value));
     }
+    if (moreDecimals || belowOneCent || aboveMaximum) return std::nullopt;
+    return decimal->cents();
   }
 
  private:
   QStringList& lines_;
   QString subject_;
+  bool onlyOnce_ = false;
 };
 
-void verifyTransfer(QStringList& lines, int number, const SepaXmlElement& transfer) {
+// Adds a payment's cents to a sum; the sum is lost with a payment that is no amount.
+void addToSepaSum(std::optional<qint64>& sum, const std::optional<qint64>& cents) {
+  if (sum && cents && !__builtin_add_overflow(*sum, *cents, &*sum)) return;
+  sum.reset();
+}
+
+const QString kMessageSubject = QStringLiteral("Nachricht");
+const QString kNoTransfer = QStringLiteral("Es ist keine Überweisung enthalten.");
+
+std::optional<qint64> verifyTransfer(QStringList& lines, int number, const SepaXmlElement& transfer,
+                                     const SepaFormat& format) {
   const QString name = transfer.valueAt({"Cdtr", "Nm"});
   RuleChecker check(lines, name.isEmpty() ? QStringLiteral("Überweisung %1").arg(number)
                                           : QStringLiteral("Überweisung %1 an \"%2\"").arg(number).arg(name));
   check.text(QStringLiteral("Die Referenz (EndToEndId)"), transfer.valueAt({"PmtId", "EndToEndId"}), 35);
   const SepaXmlElement* amount = transfer.child(QStringLiteral("Amt"));
-  check.amount(amount ? amount->child(QStringLiteral("InstdAmt")) : nullptr);
-  check.bic(transfer.valueAt({"CdtrAgt", "FinInstnId", "BIC"}));
+  const std::optional<qint64> cents = check.amount(amount ? amount->child(QStringLiteral("InstdAmt")) : nullptr);
+  const SepaXmlElement* agent = transfer.child(QStringLiteral("CdtrAgt"));
+  const SepaXmlElement* institution = agent ? agent->child(QStringLiteral("FinInstnId")) : nullptr;
+  const SepaXmlElement* bic = institution ? institution->child(format.bicElement) : nullptr;
+  check.bic(bic ? bic->stringValue() : QString());
   check.text(QStringLiteral("Der Name des Empfängers"), name, 70);
   check.iban(transfer.valueAt({"CdtrAcct", "Id", "IBAN"}));
   if (const SepaXmlElement* remittance = transfer.child(QStringLiteral("RmtInf"))) {
@@ -118,19 +212,21 @@ void verifyTransfer(QStringList& lines, int number, const SepaXmlElement& transf
       check.text(QStringLiteral("Der Verwendungszweck"), remittance->valueAt({"Ustrd"}), 140);
     }
   }
+  return cents;
 }
 
-const QString kMessageSubject = QStringLiteral("Nachricht");
-const QString kNoTransfer = QStringLiteral("Es ist keine Überweisung enthalten.");
-
-void verifyHeaderAndDebtor(QStringList& lines, const SepaXmlElement& message) {
-  RuleChecker header(lines, kMessageSubject);
-  header.text(QStringLiteral("Die Nachrichtenkennung (MsgId)"), message.valueAt({"GrpHdr", "MsgId"}), 35);
-
+// `batch` is a payment block (PmtInf); its agent may be given as not provided.
+void verifyDebtor(QStringList& lines, const SepaXmlElement& batch, const SepaFormat& format) {
   RuleChecker debtor(lines, QStringLiteral("Auftraggeber"));
-  debtor.text(QStringLiteral("Der Name des Auftraggebers"), message.valueAt({"PmtInf", "Dbtr", "Nm"}), 70);
-  debtor.iban(message.valueAt({"PmtInf", "DbtrAcct", "Id", "IBAN"}));
-  debtor.bic(message.valueAt({"PmtInf", "DbtrAgt", "FinInstnId", "BIC"}));
+  debtor.setOnlyOnce();
+  debtor.text(QStringLiteral("Der Name des Auftraggebers"), batch.valueAt({"Dbtr", "Nm"}), 70);
+  debtor.iban(batch.valueAt({"DbtrAcct", "Id", "IBAN"}));
+  const SepaXmlElement* agent = batch.child(QStringLiteral("DbtrAgt"));
+  const SepaXmlElement* institution = agent ? agent->child(QStringLiteral("FinInstnId")) : nullptr;
+  const SepaXmlElement* bic = institution ? institution->child(format.bicElement) : nullptr;
+  const bool notProvided = !bic && format == SepaFormat::Pain00100109() && institution &&
+                           institution->valueAt({"Othr", "Id"}) == QLatin1String("NOTPROVIDED");
+  if (!notProvided) debtor.bic(bic ? bic->stringValue() : QString());
 }
 
 // The elements as a reader of the written message would see them: XML reads
@@ -149,16 +245,20 @@ SepaXmlElement leaf(const char* name, const QString& text) {
   return e;
 }
 
+SepaXmlElement agentElement(const char* name, const QString& bic) {
+  return element(name, {element("FinInstnId", {bic.isEmpty() ? element("Othr", {leaf("Id", QStringLiteral("NOTPROVIDED"))})
+                                                             : leaf("BICFI", bic)})});
+}
+
 // The CdtTrfTxInf element the writer makes of a transfer.
 SepaXmlElement transferElement(const SepaCreditTransfer& transfer) {
   SepaXmlElement amount = leaf("InstdAmt", formatSepaAmount(transfer.amount));
   amount.attributes.insert(QStringLiteral("Ccy"), transfer.currency);
-  SepaXmlElement result = element(
-      "CdtTrfTxInf", {element("PmtId", {leaf("EndToEndId", QStringLiteral("NOTPROVIDED"))}),
-                      element("Amt", {std::move(amount)}),
-                      element("CdtrAgt", {element("FinInstnId", {leaf("BIC", transfer.creditor.bic)})}),
-                      element("Cdtr", {leaf("Nm", transfer.creditor.holderName)}),
-                      element("CdtrAcct", {element("Id", {leaf("IBAN", transfer.creditor.iban)})})});
+  SepaXmlElement result = element("CdtTrfTxInf", {element("PmtId", {leaf("EndToEndId", QStringLiteral("NOTPROVIDED"))}),
+                                                  element("Amt", {std::move(amount)})});
+  if (!transfer.creditor.bic.isEmpty()) result.children.push_back(agentElement("CdtrAgt", transfer.creditor.bic));
+  result.children.push_back(element("Cdtr", {leaf("Nm", transfer.creditor.holderName)}));
+  result.children.push_back(element("CdtrAcct", {element("Id", {leaf("IBAN", transfer.creditor.iban)})}));
   if (!transfer.remittanceText.trimmed().isEmpty()) {
     result.children.push_back(element("RmtInf", {leaf("Ustrd", transfer.remittanceText)}));
   }
@@ -186,31 +286,65 @@ bool sepaIbanCheckDigitsValid(const QString& iban) {
   return remainder == 1;
 }
 
-QStringList verifySepaMessage(const SepaXmlElement& message) {
-  QStringList lines;
-  verifyHeaderAndDebtor(lines, message);
-  const SepaXmlElement* payments = message.child(QStringLiteral("PmtInf"));
-  const auto transfers = payments ? payments->childrenNamed(QStringLiteral("CdtTrfTxInf"))
-                                  : std::vector<const SepaXmlElement*>{};
-  if (transfers.empty()) RuleChecker(lines, kMessageSubject).fail(kNoTransfer);
+QStringList verifySepaMessage(const SepaXmlElement& message, const SepaFormat& format) {
+  const std::vector<const SepaXmlElement*> batches = message.childrenNamed(QStringLiteral("PmtInf"));
+  // The payments' lines come after those of the header, whose sums need them first.
+  QStringList batchLines;
+  std::size_t count = 0;
+  std::optional<qint64> sum = 0;
   int number = 0;
-  for (const SepaXmlElement* transfer : transfers) verifyTransfer(lines, ++number, *transfer);
-  return lines;
+  for (std::size_t n = 0; n < batches.size(); ++n) {
+    const SepaXmlElement& batch = *batches[n];
+    RuleChecker block(batchLines, QStringLiteral("Zahlungsblock %1").arg(n + 1));
+    for (const char* path : {"PmtMtd", "PmtTpInf", "ReqdExctnDt", "ChrgBr"}) block.required(&batch, QString::fromLatin1(path));
+    verifyDebtor(batchLines, batch, format);
+    const std::vector<const SepaXmlElement*> transfers = batch.childrenNamed(QStringLiteral("CdtTrfTxInf"));
+    std::optional<qint64> batchSum = 0;
+    // The block's own lines go before its payments'.
+    QStringList transferLines;
+    for (const SepaXmlElement* transfer : transfers) {
+      addToSepaSum(batchSum, verifyTransfer(transferLines, ++number, *transfer, format));
+    }
+    block.count(batch.child(QStringLiteral("NbOfTxs")), transfers.size());
+    block.controlSum(batch.child(QStringLiteral("CtrlSum")), batchSum);
+    batchLines << transferLines;
+    count += transfers.size();
+    addToSepaSum(sum, batchSum);
+  }
+
+  QStringList lines;
+  RuleChecker header(lines, kMessageSubject);
+  const SepaXmlElement* group = message.child(QStringLiteral("GrpHdr"));
+  if (!group) {
+    header.fail(QStringLiteral("Das Pflichtelement GrpHdr fehlt."));
+  } else {
+    header.text(QStringLiteral("Die Nachrichtenkennung (MsgId)"), group->valueAt({"MsgId"}), 35);
+    for (const char* path : {"CreDtTm", "NbOfTxs", "CtrlSum", "InitgPty"}) header.required(group, QString::fromLatin1(path));
+    header.count(group->child(QStringLiteral("NbOfTxs")), count);
+    header.controlSum(group->child(QStringLiteral("CtrlSum")), sum);
+  }
+  if (count == 0) header.fail(kNoTransfer);
+  return lines + batchLines;
 }
 
 QStringList verifySepaMessage(const SepaMessageHeader& header, const SepaAccount& debtor,
                               const std::vector<SepaCreditTransfer>& transfers) {
-  SepaXmlElement message = element("pain.001.001.02");
-  message.children.push_back(element("GrpHdr", {leaf("MsgId", header.messageId)}));
-  message.children.push_back(element(
-      "PmtInf", {element("Dbtr", {leaf("Nm", debtor.holderName)}),
-                 element("DbtrAcct", {element("Id", {leaf("IBAN", debtor.iban)})}),
-                 element("DbtrAgt", {element("FinInstnId", {leaf("BIC", debtor.bic)})})}));
+  const SepaFormat& format = SepaFormat::Pain00100109();
   QStringList lines;
-  verifyHeaderAndDebtor(lines, message);
+  RuleChecker(lines, kMessageSubject).text(QStringLiteral("Die Nachrichtenkennung (MsgId)"), header.messageId, 35);
   if (transfers.empty()) RuleChecker(lines, kMessageSubject).fail(kNoTransfer);
+  verifyDebtor(lines,
+               element("PmtInf", {element("Dbtr", {leaf("Nm", debtor.holderName)}),
+                                  element("DbtrAcct", {element("Id", {leaf("IBAN", debtor.iban)})}),
+                                  agentElement("DbtrAgt", debtor.bic)}),
+               format);
+  // Numbered as the written message holds them: block after block.
   int number = 0;
-  for (const SepaCreditTransfer& transfer : transfers) verifyTransfer(lines, ++number, transferElement(transfer));
+  for (const SepaPaymentBatch& batch : sepaPaymentBatches(header.executionDate, transfers)) {
+    for (const std::size_t index : batch.transfers) {
+      verifyTransfer(lines, ++number, transferElement(transfers[index]), format);
+    }
+  }
   return lines;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Checks a pain.001.001.02 message against the rules a bank applies: the
-// schema's required fields, lengths, patterns, currency and amount range, and
+// Checks a SEPA credit-transfer message against the rules a bank applies: the
+// elements the schema requires, counts and control sums of the message and of
+// each payment block, lengths, patterns, currency and amount range, and
 // beyond the schema the IBAN check digits and the SEPA character set
 // (A-Z, a-z, 0-9, blank and / - ? : ( ) . , ' +).
 
@@ -11,9 +12,10 @@
 
 namespace platform::banking {
 
-// One German line per broken rule, each naming the payment it concerns;
-// empty when the message is valid. `message` is the pain.001.001.02 element.
-QStringList verifySepaMessage(const SepaXmlElement& message);
+// One German line per broken rule, each naming the part it concerns; empty
+// when the message is valid. `message` is the element below Document
+// (CstmrCdtTrfInitn, or pain.001.001.02 of the older format).
+QStringList verifySepaMessage(const SepaXmlElement& message, const SepaFormat& format);
 // The same lines for the message these parts make, without writing it: a
 // large message is checked one payment after the other.
 QStringList verifySepaMessage(const SepaMessageHeader& header, const SepaAccount& debtor,

@@ -4,15 +4,16 @@
 #include <QXmlStreamWriter>
 
 #include <atomic>
+#include <map>
 #include <unistd.h>
 
 namespace platform::banking {
 
 namespace {
 
-const QString kNamespace = QStringLiteral("urn:sepade:xsd:pain.001.001.02");
+const QString kSepaNotProvided = QStringLiteral("NOTPROVIDED");
 
-void writeAccount(QXmlStreamWriter& xml, const QString& element, const QString& iban) {
+void writeSepaAccount(QXmlStreamWriter& xml, const QString& element, const QString& iban) {
   xml.writeStartElement(element);
   xml.writeStartElement(QStringLiteral("Id"));
   xml.writeTextElement(QStringLiteral("IBAN"), iban);
@@ -20,24 +21,31 @@ void writeAccount(QXmlStreamWriter& xml, const QString& element, const QString& 
   xml.writeEndElement();
 }
 
-void writeAgent(QXmlStreamWriter& xml, const QString& element, const QString& bic) {
+// The agent by its BIC, or as not provided where there is none.
+void writeSepaAgent(QXmlStreamWriter& xml, const QString& element, const QString& bic) {
   xml.writeStartElement(element);
   xml.writeStartElement(QStringLiteral("FinInstnId"));
-  xml.writeTextElement(QStringLiteral("BIC"), bic);
+  if (bic.isEmpty()) {
+    xml.writeStartElement(QStringLiteral("Othr"));
+    xml.writeTextElement(QStringLiteral("Id"), kSepaNotProvided);
+    xml.writeEndElement();
+  } else {
+    xml.writeTextElement(QStringLiteral("BICFI"), bic);
+  }
   xml.writeEndElement();
   xml.writeEndElement();
 }
 
-void writeParty(QXmlStreamWriter& xml, const QString& element, const QString& name) {
+void writeSepaParty(QXmlStreamWriter& xml, const QString& element, const QString& name) {
   xml.writeStartElement(element);
   xml.writeTextElement(QStringLiteral("Nm"), name);
   xml.writeEndElement();
 }
 
-void writeTransfer(QXmlStreamWriter& xml, const SepaCreditTransfer& transfer) {
+void writeSepaTransfer(QXmlStreamWriter& xml, const SepaCreditTransfer& transfer) {
   xml.writeStartElement(QStringLiteral("CdtTrfTxInf"));
   xml.writeStartElement(QStringLiteral("PmtId"));
-  xml.writeTextElement(QStringLiteral("EndToEndId"), QStringLiteral("NOTPROVIDED"));
+  xml.writeTextElement(QStringLiteral("EndToEndId"), kSepaNotProvided);
   xml.writeEndElement();
   xml.writeStartElement(QStringLiteral("Amt"));
   xml.writeStartElement(QStringLiteral("InstdAmt"));
@@ -45,9 +53,9 @@ void writeTransfer(QXmlStreamWriter& xml, const SepaCreditTransfer& transfer) {
   xml.writeCharacters(formatSepaAmount(transfer.amount));
   xml.writeEndElement();
   xml.writeEndElement();
-  writeAgent(xml, QStringLiteral("CdtrAgt"), transfer.creditor.bic);
-  writeParty(xml, QStringLiteral("Cdtr"), transfer.creditor.holderName);
-  writeAccount(xml, QStringLiteral("CdtrAcct"), transfer.creditor.iban);
+  if (!transfer.creditor.bic.isEmpty()) writeSepaAgent(xml, QStringLiteral("CdtrAgt"), transfer.creditor.bic);
+  writeSepaParty(xml, QStringLiteral("Cdtr"), transfer.creditor.holderName);
+  writeSepaAccount(xml, QStringLiteral("CdtrAcct"), transfer.creditor.iban);
   if (!transfer.remittanceText.trimmed().isEmpty()) {
     xml.writeStartElement(QStringLiteral("RmtInf"));
     xml.writeTextElement(QStringLiteral("Ustrd"), transfer.remittanceText);
@@ -56,16 +64,60 @@ void writeTransfer(QXmlStreamWriter& xml, const SepaCreditTransfer& transfer) {
   xml.writeEndElement();
 }
 
+void writeSepaPaymentBatch(QXmlStreamWriter& xml, const QString& paymentInfoId, const SepaPaymentBatch& batch,
+                           const SepaAccount& debtor, const std::vector<SepaCreditTransfer>& transfers) {
+  xml.writeStartElement(QStringLiteral("PmtInf"));
+  xml.writeTextElement(QStringLiteral("PmtInfId"), paymentInfoId);
+  xml.writeTextElement(QStringLiteral("PmtMtd"), QStringLiteral("TRF"));
+  xml.writeTextElement(QStringLiteral("NbOfTxs"), QString::number(batch.transfers.size()));
+  xml.writeTextElement(QStringLiteral("CtrlSum"), formatSepaAmount(batch.controlSum));
+  xml.writeStartElement(QStringLiteral("PmtTpInf"));
+  xml.writeStartElement(QStringLiteral("SvcLvl"));
+  xml.writeTextElement(QStringLiteral("Cd"), QStringLiteral("SEPA"));
+  xml.writeEndElement();
+  xml.writeEndElement();
+  xml.writeStartElement(QStringLiteral("ReqdExctnDt"));
+  xml.writeTextElement(QStringLiteral("Dt"), batch.executionDate.toString(Qt::ISODate));
+  xml.writeEndElement();
+  writeSepaParty(xml, QStringLiteral("Dbtr"), debtor.holderName);
+  writeSepaAccount(xml, QStringLiteral("DbtrAcct"), debtor.iban);
+  writeSepaAgent(xml, QStringLiteral("DbtrAgt"), debtor.bic);
+  xml.writeTextElement(QStringLiteral("ChrgBr"), QStringLiteral("SLEV"));
+  for (const std::size_t index : batch.transfers) writeSepaTransfer(xml, transfers[index]);
+  xml.writeEndElement();
+}
+
+QString sepaBase36(quint64 number) { return QString::number(number, 36).toUpper(); }
+
 }  // namespace
+
+std::vector<SepaPaymentBatch> sepaPaymentBatches(const QDate& earliest,
+                                                 const std::vector<SepaCreditTransfer>& transfers) {
+  std::map<qint64, SepaPaymentBatch> byDay;
+  for (std::size_t index = 0; index < transfers.size(); ++index) {
+    const QDate wanted = transfers[index].executionDate;
+    const QDate day = wanted.isValid() && wanted > earliest ? wanted : earliest;
+    SepaPaymentBatch& batch = byDay[day.toJulianDay()];
+    batch.executionDate = day;
+    batch.transfers.push_back(index);
+    batch.controlSum += transfers[index].amount;
+  }
+  std::vector<SepaPaymentBatch> batches;
+  batches.reserve(byDay.size());
+  for (auto& [day, batch] : byDay) batches.push_back(std::move(batch));
+  return batches;
+}
 
 QString newSepaMessageId(const QDateTime& now) {
   static std::atomic<quint32> running{0};
-  const quint32 number = ++running % 1000000000u;
-  // 17 + 1 + at most 7 + 1 + at most 9 characters: within the 35 allowed.
+  // 17 + 1 + at most 5 (a process ID below 36^5) + 1 + at most 4 characters.
+  const quint32 number = ++running % (36u * 36u * 36u * 36u);
   return QStringLiteral("%1-%2-%3")
-      .arg(now.toString(QStringLiteral("yyyyMMddHHmmsszzz")))
-      .arg(qint64(::getpid()) % 10000000)
-      .arg(number);
+      .arg(now.toString(QStringLiteral("yyyyMMddHHmmsszzz")), sepaBase36(quint64(::getpid()) % 60466176u), sepaBase36(number));
+}
+
+QString sepaPaymentInfoId(const QString& messageId, std::size_t number) {
+  return messageId + QLatin1Char('-') + sepaBase36(number);
 }
 
 QString formatSepaAmount(qint64 tenThousandths) {
@@ -87,45 +139,35 @@ QByteArray writeSepaMessage(const SepaMessageHeader& header, const SepaAccount& 
 
 bool writeSepaMessage(QIODevice& device, const SepaMessageHeader& header, const SepaAccount& debtor,
                       const std::vector<SepaCreditTransfer>& transfers) {
+  const SepaFormat& format = SepaFormat::Pain00100109();
+  const std::vector<SepaPaymentBatch> batches = sepaPaymentBatches(header.executionDate, transfers);
   qint64 controlSum = 0;
-  for (const SepaCreditTransfer& transfer : transfers) controlSum += transfer.amount;
+  for (const SepaPaymentBatch& batch : batches) controlSum += batch.controlSum;
 
   QXmlStreamWriter xml(&device);
   xml.setAutoFormatting(true);
   xml.setAutoFormattingIndent(2);
   xml.writeStartDocument();
-  xml.writeDefaultNamespace(kNamespace);
+  xml.writeDefaultNamespace(format.namespaceUri);
   xml.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("xsi"));
-  xml.writeStartElement(kNamespace, QStringLiteral("Document"));
+  xml.writeStartElement(format.namespaceUri, QStringLiteral("Document"));
   xml.writeAttribute(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("schemaLocation"),
-                     kNamespace + QStringLiteral(" sepade.pain.001.001.02.xsd"));
-  xml.writeStartElement(QStringLiteral("pain.001.001.02"));
+                     format.namespaceUri + QStringLiteral(" pain.001.001.09.xsd"));
+  xml.writeStartElement(format.messageElement);
 
   xml.writeStartElement(QStringLiteral("GrpHdr"));
   xml.writeTextElement(QStringLiteral("MsgId"), header.messageId);
   xml.writeTextElement(QStringLiteral("CreDtTm"), header.createdAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
   xml.writeTextElement(QStringLiteral("NbOfTxs"), QString::number(transfers.size()));
   xml.writeTextElement(QStringLiteral("CtrlSum"), formatSepaAmount(controlSum));
-  xml.writeTextElement(QStringLiteral("Grpg"), QStringLiteral("GRPD"));
-  writeParty(xml, QStringLiteral("InitgPty"), debtor.holderName);
+  writeSepaParty(xml, QStringLiteral("InitgPty"), debtor.holderName);
   xml.writeEndElement();
 
-  xml.writeStartElement(QStringLiteral("PmtInf"));
-  xml.writeTextElement(QStringLiteral("PmtMtd"), QStringLiteral("TRF"));
-  xml.writeStartElement(QStringLiteral("PmtTpInf"));
-  xml.writeStartElement(QStringLiteral("SvcLvl"));
-  xml.writeTextElement(QStringLiteral("Cd"), QStringLiteral("SEPA"));
-  xml.writeEndElement();
-  xml.writeEndElement();
-  xml.writeTextElement(QStringLiteral("ReqdExctnDt"), header.executionDate.toString(Qt::ISODate));
-  writeParty(xml, QStringLiteral("Dbtr"), debtor.holderName);
-  writeAccount(xml, QStringLiteral("DbtrAcct"), debtor.iban);
-  writeAgent(xml, QStringLiteral("DbtrAgt"), debtor.bic);
-  xml.writeTextElement(QStringLiteral("ChrgBr"), QStringLiteral("SLEV"));
-  for (const SepaCreditTransfer& transfer : transfers) writeTransfer(xml, transfer);
-  xml.writeEndElement();
+  for (std::size_t n = 0; n < batches.size(); ++n) {
+    writeSepaPaymentBatch(xml, sepaPaymentInfoId(header.messageId, n + 1), batches[n], debtor, transfers);
+  }
 
-  xml.writeEndElement();  // pain.001.001.02
+  xml.writeEndElement();  // CstmrCdtTrfInitn
   xml.writeEndElement();  // Document
   xml.writeEndDocument();
   return !xml.hasError();

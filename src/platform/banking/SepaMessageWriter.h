@@ -1,8 +1,10 @@
 #pragma once
-// Writes a pain.001.001.02 credit-transfer message: group header with the
-// control sum, one payment block (execution date, the debtor's name, IBAN and
-// BIC, charges shared), one transaction per credit transfer with the end-to-end
-// reference NOTPROVIDED and unstructured remittance text only where there is text.
+// Writes a pain.001.001.09 credit-transfer message: group header with the
+// count and control sum of all payments, one payment block per execution
+// date (its own count and control sum, the debtor's name, IBAN and BIC or
+// NOTPROVIDED, charges shared), one transaction per credit transfer with the
+// end-to-end reference NOTPROVIDED, the creditor's agent only where there is
+// a BIC, and unstructured remittance text only where there is text.
 
 #include "platform/banking/BACSepaMessage.h"
 
@@ -11,6 +13,7 @@
 #include <QDateTime>
 #include <QIODevice>
 
+#include <cstddef>
 #include <vector>
 
 namespace platform::banking {
@@ -18,12 +21,26 @@ namespace platform::banking {
 struct SepaMessageHeader {
   QString messageId;
   QDateTime createdAt;
-  QDate executionDate;
+  QDate executionDate;  // the earliest a payment may have: the creation day
 };
 
+// The transfers the bank is to execute on one day.
+struct SepaPaymentBatch {
+  QDate executionDate;
+  std::vector<std::size_t> transfers;  // indexes, in the order the transfers were added
+  qint64 controlSum = 0;               // ten-thousandths
+};
+
+// The payment blocks of a message in the order of their dates; a transfer
+// without a date or with one before `earliest` goes into the block of `earliest`.
+std::vector<SepaPaymentBatch> sepaPaymentBatches(const QDate& earliest, const std::vector<SepaCreditTransfer>& transfers);
+
 // A message ID no other message of this or another process shares: the
-// clock's time to the millisecond, the process ID and a running number.
+// clock's time to the millisecond, the process ID and a running number; at
+// most 28 characters, so that a payment block's ID can add its number.
 QString newSepaMessageId(const QDateTime& now);
+// The ID of the message's payment block `number` (from 1).
+QString sepaPaymentInfoId(const QString& messageId, std::size_t number);
 
 // The exact decimal text of an amount in ten-thousandths: at least two
 // decimals, more only where they are not zero ("12.50", "12.345", "-0.01").

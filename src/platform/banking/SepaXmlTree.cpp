@@ -48,6 +48,7 @@ SepaXmlElement parseSepaXml(const QByteArray& bytes) {
       case QXmlStreamReader::StartElement: {
         SepaXmlElement element;
         element.name = reader.name().toString();
+        element.namespaceUri = reader.namespaceUri().toString();
         for (const QXmlStreamAttribute& attribute : reader.attributes()) {
           element.attributes.insert(attribute.name().toString(), attribute.value().toString());
         }

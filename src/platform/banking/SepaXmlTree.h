@@ -1,6 +1,7 @@
 #pragma once
 // A SEPA message read into a tree of elements by local name: namespace
-// prefixes and URIs play no part, so paths name elements as the schema does.
+// prefixes play no part, so paths name elements as the schema does; each
+// element keeps its namespace URI for telling the formats apart.
 
 #include <QByteArray>
 #include <QHash>
@@ -13,6 +14,7 @@ namespace platform::banking {
 
 struct SepaXmlElement {
   QString name;                     // local name
+  QString namespaceUri;
   QHash<QString, QString> attributes;  // by local name
   QString text;                     // the element's own text nodes, joined
   std::vector<SepaXmlElement> children;
@@ -31,7 +33,7 @@ struct SepaXmlElement {
 SepaXmlElement parseSepaXml(const QByteArray& bytes);
 
 // The value of a plain child path evaluated from the Document element:
-// "/pain.001.001.02/GrpHdr/CtrlSum" (the leading "/" may be left out, a prefix
+// "/CstmrCdtTrfInitn/GrpHdr/CtrlSum" (the leading "/" may be left out, a prefix
 // on a step is ignored). Nothing found gives "". Anything beyond names and "/"
 // (predicates, "//", "@", axes, functions) raises EBankingError.
 QString evaluateSepaPath(const SepaXmlElement& document, const QString& path);

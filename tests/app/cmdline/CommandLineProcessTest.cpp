@@ -32,7 +32,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kSchema = u"" ZAHLORA_SHARED_DIR "/reference/sepa/sepade.pain.001.001.02.xsd"_s;
+const QString kSchema = u"" ZAHLORA_SHARED_DIR "/reference/sepa/pain.001.001.09.xsd"_s;
 
 QString text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
 

@@ -357,6 +357,37 @@ TEST_F(EntryFrameTest, LeavingTheMemoWrapsLongLinesAndLeavesAnUnchangedTextAlone
   EXPECT_EQ(WrapPurposeLines("", 27), "");
 }
 
+TEST_F(EntryFrameTest, SepaPurposeThatNoLongerFitsOnceJoinedSaysSoWhileTyping) {
+  show<TSepaTransactionFrame>();
+  auto* warning = get<QLabel>("lab_purposeTooLong");
+  auto* memo = get<TZahloraSynMemo>("PurposesMemo");
+  EXPECT_TRUE(warning->isHidden());
+  // 35 + 35 + 35 + 32 characters and three blanks between the lines: 140.
+  type("PurposesMemo", QString(35, u'A') + u'\n' + QString(35, u'B') + u'\n' + QString(35, u'C') + u'\n' +
+                           QString(32, u'D'));
+  EXPECT_TRUE(warning->isHidden());
+  typeText(memo, QStringLiteral("E"));
+  EXPECT_FALSE(warning->isHidden());
+  EXPECT_EQ(warning->text(), kTextPurposeTooLongSepa);
+  frame->Save();
+  EXPECT_TRUE(order.ValidateData().contains(kTextPurposeTooLongSepa)) << "the order is invalid until it fits";
+  pressKey(memo, Qt::Key_Backspace);
+  EXPECT_TRUE(warning->isHidden());
+  frame->Save();
+  EXPECT_FALSE(order.ValidateData().contains(kTextPurposeTooLongSepa));
+
+  // A stored purpose that only grows past the limit once its umlauts are spelled out.
+  TTransactionData stored;
+  stored.traKind = traSepa;
+  stored.SetFormatedPurposes(QStringList(4, QStringLiteral("Ärger über Öl, Übel und Maß: März")).join(u"\r\n"),
+                             QStringLiteral("\r\n"));
+  frame->Load(&stored);
+  EXPECT_FALSE(warning->isHidden());
+  stored.SetFormatedPurposes(QStringLiteral("Rechnung"), QStringLiteral("\r\n"));
+  frame->Load(&stored);
+  EXPECT_TRUE(warning->isHidden());
+}
+
 // ---- orders in and out
 
 TEST_F(EntryFrameTest, LoadThenSaveChangesNoFieldAndMarksNothing) {

@@ -58,8 +58,8 @@ QString fixedVolumeLabel(const QString&) { return u"ZAHL0042"_s; }
 // A SEPA message's ID ends in the writing process's ID and a running
 // number; only its time stamp is the same in every run.
 QByteArray withoutProcessPartOfMessageId(QByteArray xml) {
-  static const QRegularExpression messageId(u"<MsgId>(\\d{17})-\\d+-\\d+</MsgId>"_s);
-  return QString::fromUtf8(xml).replace(messageId, u"<MsgId>\\1-PID-N</MsgId>"_s).toUtf8();
+  static const QRegularExpression messageId(u"<(MsgId|PmtInfId)>(\\d{17})-[0-9A-Z]+-[0-9A-Z]+(-[0-9A-Z]+)?</"_s);
+  return QString::fromUtf8(xml).replace(messageId, u"<\\1>\\2-PID-N\\3</"_s).toUtf8();
 }
 
 // The sender holds one account fit for every kind of file; the program's
@@ -260,7 +260,7 @@ TEST_F(WorkspaceEndToEndTest, OrdersTypedIntoTheFramesAreExportedToTheirFilesAnd
     if (e.file.endsWith(u".xml"_s)) {
       QProcess lint;
       lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s,
-                                QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/sepade.pain.001.001.02.xsd"),
+                                QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/pain.001.001.09.xsd"),
                                 exportFolder + u'/' + e.file});
       ASSERT_TRUE(lint.waitForFinished(30000));
       EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData();

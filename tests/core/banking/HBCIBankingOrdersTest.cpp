@@ -54,7 +54,7 @@ QByteArray sepaFile(bool withControlSum = true) {
   auto message = platform::banking::CreateBACSepaMessage();
   message->SetDebtorAccount({QStringLiteral("Müller GmbH"), QStringLiteral("DE89370400440532013000"), QStringLiteral("COBADEFFXXX")});
   message->AddCreditTransfer({{QStringLiteral("Meier"), QStringLiteral("DE02120300000000202051"), QStringLiteral("BYLADEM1001")},
-                              12345600, QStringLiteral("EUR"), QStringLiteral("Rechnung 1")});
+                              12345600, QStringLiteral("EUR"), QStringLiteral("Rechnung 1"), {}});
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("sepa.xml"));
   message->Save(path);
@@ -305,7 +305,8 @@ TEST_F(HBCIBankingOrders, TheSepaOrderCarriesDescriptorControlSumAndCurrency) {
     EXPECT_TRUE(banking->SendSepaFile(contact, accountOf(contact), path, message, kPin));
     ASSERT_EQ(bank->received.size(), 1);
     const BACSegment& sent = bank->received.first();
-    EXPECT_EQ(sent.GetElement(QStringLiteral("SEPADescriptor1"), 1), QStringLiteral("sepade.pain.001.001.02.xsd"));
+    EXPECT_EQ(sent.GetElement(QStringLiteral("SEPADescriptor1"), 1),
+              QStringLiteral("urn:iso:std:iso:20022:tech:xsd:pain.001.001.09"));
     EXPECT_EQ(sent.GetElement(QStringLiteral("Summenfeld1"), QStringLiteral("Wert1")),
               withControlSum ? QStringLiteral("1234,56") : QString());
     EXPECT_EQ(sent.GetElement(QStringLiteral("Summenfeld1"), QStringLiteral("Waehrung1")), QStringLiteral("EUR"));
@@ -313,6 +314,18 @@ TEST_F(HBCIBankingOrders, TheSepaOrderCarriesDescriptorControlSumAndCurrency) {
               QStringLiteral("DE89370400440532013000"));
     EXPECT_EQ(sent.GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readAll(path));
   }
+}
+
+TEST_F(HBCIBankingOrders, AnOlderSepaFileIsSentUnderItsOwnDescriptorWithItsControlSum) {
+  const auto contact = contactWith({parameter("HICCMS", 1)});
+  const QString older = QStringLiteral(ZAHLORA_TEST_DATA_DIR "/banking/Sepa-sepade-pain.001.001.02.xml");
+  QString message;
+  EXPECT_TRUE(banking->SendSepaFile(contact, accountOf(contact), older, message, kPin));
+  ASSERT_EQ(bank->received.size(), 1);
+  const BACSegment& sent = bank->received.first();
+  EXPECT_EQ(sent.GetElement(QStringLiteral("SEPADescriptor1"), 1), QStringLiteral("sepade.pain.001.001.02.xsd"));
+  EXPECT_EQ(sent.GetElement(QStringLiteral("Summenfeld1"), QStringLiteral("Wert1")), QStringLiteral("99,99"));
+  EXPECT_EQ(sent.GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readAll(older));
 }
 
 TEST_F(HBCIBankingOrders, TheBanksReturnValuesGiveOneCodeAndOneText) {

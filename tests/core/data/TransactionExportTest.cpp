@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -172,8 +173,9 @@ class ExportTest : public ordertest::TransactionTest {
   }
 
   int addSepa(int account, const QString& name, const QString& iban, const QString& bic, Currency value,
-              const QString& purpose) {
+              const QString& purpose, const QDate& date = QDate()) {
     TTransactionData order;
+    if (date.isValid()) order.traTransactionDate = QDateTime(date, QTime());
     order.traKind = traSepa;
     order.SetAccountID(account);
     order.SetRecipientName1(name);
@@ -362,28 +364,65 @@ TEST_F(ExportTest, SepaFileHoldsTheValidOrdersOnlyAndPassesTheSchema) {
   const QString xml = QString::fromUtf8(readBytes(file));
   EXPECT_TRUE(xml.contains(u"<CtrlSum>101.02</CtrlSum>"_s)) << "cents rounded half away from zero";
   EXPECT_TRUE(xml.contains(u"<Nm>Joerg Groesser + Co</Nm>"_s));
-  EXPECT_TRUE(xml.contains(u"<Ustrd>Rechnung 17 fuer Maerz"_s));
+  EXPECT_TRUE(xml.contains(u"<Ustrd>Rechnung 17 fuer Maerz</Ustrd>"_s)) << "no padding blanks";
   EXPECT_TRUE(xml.contains(u"<Nm>Mueller + Soehne GmbH</Nm>"_s));
   QProcess lint;
   lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s,
-                            QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/sepade.pain.001.001.02.xsd"), file});
+                            QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/pain.001.001.09.xsd"), file});
   ASSERT_TRUE(lint.waitForFinished(30000));
   EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData();
 }
 
-TEST_F(ExportTest, SepaPurposeThatGrowsBySpelledOutUmlautsStillFitsItsField) {
+TEST_F(ExportTest, SepaPurposeLinesAreJoinedByOneBlankAndOneTooLongOnceSpelledOutIsRefusedNotCut) {
   const int account = sepaSender();
-  const QString line = u"Ärger über Öl, Übel und Maß: März!"_s;  // 34 characters, 40 spelled out
-  QStringList ids{QString::number(
-      addSepa(account, u"Empfänger"_s, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("1"), QStringList(4, line).join(u"\r\n"_s)))};
+  // 34 characters, 40 spelled out: four of them are 163 characters.
+  const QString line = u"Ärger über Öl, Übel und Maß: März!"_s;
+  const int tooLong = addSepa(account, u"Empfänger"_s, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("1"),
+                              QStringList(4, line).join(u"\r\n"_s));
+  // Four lines of 35 characters are 143 with the blanks between them.
+  const int full = addSepa(account, u"Voll"_s, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("1"),
+                           QStringList(4, QString(35, u'x')).join(u"\r\n"_s));
+  const int fits = addSepa(account, u"Passt"_s, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("2"),
+                           u"  Rechnung für März   \r\n\r\nKunde Müller, Öse 3   "_s);
+  QStringList ids{QString::number(tooLong), QString::number(full), QString::number(fits)};
+  QString message;
+  const QString file = out + u"/Sepa.xml"_s;
+  ASSERT_TRUE(contextOf(account)->WriteSepaFile(file, ids, message, 0)) << message.toStdString();
+  EXPECT_EQ(ids, QStringList{QString::number(fits)});
+  for (const int refused : {tooLong, full}) {
+    EXPECT_TRUE(message.contains(u"(ID %1): %2"_s.arg(refused).arg(kTextPurposeTooLongSepa))) << message.toStdString();
+  }
+  const QString xml = QString::fromUtf8(readBytes(file));
+  EXPECT_TRUE(xml.contains(u"<Ustrd>Rechnung fuer Maerz Kunde Mueller, Oese 3</Ustrd>"_s)) << xml.toStdString();
+
+  TTransactionData order;
+  order.Load(tooLong);
+  EXPECT_TRUE(order.ValidateData().contains(kTextPurposeTooLongSepa));
+  EXPECT_EQ(order.GetSepaPurpose().size(), 4 * 40 + 3) << "never cut";
+}
+
+TEST_F(ExportTest, SepaFileHasOnePaymentBlockPerProcessingDateAndAPastDateIsToday) {
+  const int account = sepaSender();
+  QStringList ids;
+  const std::pair<QDate, const char*> orders[] = {
+      {kToday.addDays(4), "10.00"}, {kToday.addDays(-3), "1.00"}, {kToday, "2.00"}, {QDate(), "4.00"},
+      {kToday.addDays(4), "20.00"},
+  };
+  for (const auto& [date, value] : orders) {
+    ids << QString::number(addSepa(account, u"Empfänger"_s, ibanOfKnownBank(), u"TESTDEFF222"_s, amount(value),
+                                   u"Rechnung"_s, date));
+  }
   QString message;
   const QString file = out + u"/Sepa.xml"_s;
   ASSERT_TRUE(contextOf(account)->WriteSepaFile(file, ids, message, 0)) << message.toStdString();
   const QString xml = QString::fromUtf8(readBytes(file));
-  const qsizetype from = xml.indexOf(u"<Ustrd>"_s) + 7;
-  const QString text = xml.mid(from, xml.indexOf(u"</Ustrd>"_s) - from);
-  EXPECT_LE(text.size(), 140);
-  EXPECT_TRUE(text.startsWith(u"Aerger ueber Oel, Uebel und Mass: Maerz. Aerger"_s)) << text.toStdString();
+  const QRegularExpression block(u"<PmtInf>.*?<NbOfTxs>(\\d+)</NbOfTxs>\\s*<CtrlSum>([0-9.]+)</CtrlSum>.*?"
+                                 u"<ReqdExctnDt>\\s*<Dt>([0-9-]+)</Dt>"_s,
+                                 QRegularExpression::DotMatchesEverythingOption);
+  QStringList blocks;
+  for (const QRegularExpressionMatch& m : block.globalMatch(xml)) blocks << m.captured(3) + u' ' + m.captured(1) + u' ' + m.captured(2);
+  EXPECT_EQ(blocks, (QStringList{u"2024-03-15 3 7.00"_s, u"2024-03-19 2 30.00"_s}));
+  EXPECT_TRUE(xml.contains(u"<NbOfTxs>5</NbOfTxs>\n      <CtrlSum>37.00</CtrlSum>"_s)) << xml.toStdString();
 }
 
 TEST_F(ExportTest, SepaFileThatFailsVerificationIsNotWritten) {

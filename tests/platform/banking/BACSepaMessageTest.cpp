@@ -2,25 +2,34 @@
 #include "platform/banking/BACSepaMessage.h"
 #include "platform/banking/BankingError.h"
 #include "platform/banking/ContactStore.h"
+#include "platform/banking/SepaXmlTree.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <functional>
+#include <vector>
 
 using namespace platform;
 using namespace platform::banking;
 
 namespace {
 
-const QString kSchema = QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/sepade.pain.001.001.02.xsd");
-const QString kCtrlSum = QStringLiteral("/pain.001.001.02/GrpHdr/CtrlSum");
+const QString kSchema = QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/pain.001.001.09.xsd");
+const QString kCtrlSum = QStringLiteral("/CstmrCdtTrfInitn/GrpHdr/CtrlSum");
+const QString kOlderCtrlSum = QStringLiteral("/pain.001.001.02/GrpHdr/CtrlSum");
+const QString kOlderExample = QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/example.sepade.pain.001.001.02.xml");
 
 const SepaAccount kDebtor{QStringLiteral("Mueller und Soehne GmbH"), QStringLiteral("DE89370400440532013000"),
                           QStringLiteral("COBADEFFXXX")};
@@ -29,7 +38,8 @@ SepaCreditTransfer transfer(qint64 amount, const QString& text = QStringLiteral(
   return {{QStringLiteral("Max Mustermann"), QStringLiteral("DE02700202700010108669"), QStringLiteral("BYLADEMM")},
           amount,
           QStringLiteral("EUR"),
-          text};
+          text,
+          {}};
 }
 
 using testsupport::readFileBytes;
@@ -68,7 +78,7 @@ TEST(BACSepaMessage, OneAndAThousandPaymentsAreSchemaValidAndReadBackWithCountAn
     const qint64 cents = qint64(payments) * (payments + 1) / 2 * 100 + qint64(payments) * 11;
     EXPECT_EQ(loaded->XPathValue(kCtrlSum),
               QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0')));
-    EXPECT_EQ(loaded->XPathValue(QStringLiteral("/pain.001.001.02/GrpHdr/NbOfTxs")), QString::number(payments));
+    EXPECT_EQ(loaded->XPathValue(QStringLiteral("/CstmrCdtTrfInitn/GrpHdr/NbOfTxs")), QString::number(payments));
     EXPECT_EQ(readFileBytes(path).count("<Ustrd>"), (payments + 1) / 2);
     EXPECT_EQ(loaded->VerificationText(), QString());
   }
@@ -82,19 +92,27 @@ TEST(BACSepaMessage, HeaderAndPaymentBlockComeFromTheClockAndTheOrderingAccount)
   auto second = CreateBACSepaMessage();
 
   const auto value = [&](const char* path) { return message->XPathValue(QString::fromLatin1(path)); };
-  EXPECT_TRUE(value("/pain.001.001.02/GrpHdr/MsgId").startsWith(QLatin1String("20240315093005250-")));
-  EXPECT_LE(value("/pain.001.001.02/GrpHdr/MsgId").size(), 35);
-  EXPECT_NE(value("/pain.001.001.02/GrpHdr/MsgId"), second->XPathValue(QStringLiteral("/pain.001.001.02/GrpHdr/MsgId")));
-  EXPECT_EQ(value("/pain.001.001.02/GrpHdr/CreDtTm"), QStringLiteral("2024-03-15T09:30:05"));
-  EXPECT_EQ(value("/pain.001.001.02/GrpHdr/CtrlSum"), QStringLiteral("123.4567"));
-  EXPECT_EQ(value("/pain.001.001.02/GrpHdr/InitgPty/Nm"), kDebtor.holderName);
-  EXPECT_EQ(value("/pain.001.001.02/PmtInf/ReqdExctnDt"), QStringLiteral("2024-03-15"));
-  EXPECT_EQ(value("/pain.001.001.02/PmtInf/Dbtr/Nm"), kDebtor.holderName);
-  EXPECT_EQ(value("/pain.001.001.02/PmtInf/DbtrAcct/Id/IBAN"), kDebtor.iban);
-  EXPECT_EQ(value("/pain.001.001.02/PmtInf/DbtrAgt/FinInstnId/BIC"), kDebtor.bic);
-  EXPECT_EQ(value("/pain.001.001.02/PmtInf/CdtTrfTxInf/PmtId/EndToEndId"), QStringLiteral("NOTPROVIDED"));
-  EXPECT_EQ(value("/pain.001.001.02/PmtInf/CdtTrfTxInf/Amt/InstdAmt"), QStringLiteral("123.4567"));
-  EXPECT_EQ(value("pain.001.001.02/PmtInf/CdtTrfTxInf/RmtInf"), QString());  // no text, no RmtInf
+  EXPECT_TRUE(value("/CstmrCdtTrfInitn/GrpHdr/MsgId").startsWith(QLatin1String("20240315093005250-")));
+  EXPECT_LE(value("/CstmrCdtTrfInitn/GrpHdr/MsgId").size(), 35);
+  EXPECT_NE(value("/CstmrCdtTrfInitn/GrpHdr/MsgId"), second->XPathValue(QStringLiteral("/CstmrCdtTrfInitn/GrpHdr/MsgId")));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/GrpHdr/CreDtTm"), QStringLiteral("2024-03-15T09:30:05"));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/GrpHdr/CtrlSum"), QStringLiteral("123.4567"));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/GrpHdr/NbOfTxs"), QStringLiteral("1"));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/GrpHdr/InitgPty/Nm"), kDebtor.holderName);
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/PmtInfId"), value("/CstmrCdtTrfInitn/GrpHdr/MsgId") + QStringLiteral("-1"));
+  EXPECT_LE(value("/CstmrCdtTrfInitn/PmtInf/PmtInfId").size(), 35);
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/PmtMtd"), QStringLiteral("TRF"));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/NbOfTxs"), QStringLiteral("1"));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/CtrlSum"), QStringLiteral("123.4567"));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/PmtTpInf/SvcLvl/Cd"), QStringLiteral("SEPA"));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/ChrgBr"), QStringLiteral("SLEV"));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/ReqdExctnDt/Dt"), QStringLiteral("2024-03-15"));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/Dbtr/Nm"), kDebtor.holderName);
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/DbtrAcct/Id/IBAN"), kDebtor.iban);
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/DbtrAgt/FinInstnId/BICFI"), kDebtor.bic);
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/PmtId/EndToEndId"), QStringLiteral("NOTPROVIDED"));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/Amt/InstdAmt"), QStringLiteral("123.4567"));
+  EXPECT_EQ(value("CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/RmtInf"), QString());  // no text, no RmtInf
   EXPECT_EQ(message->DebtorAccount().iban, kDebtor.iban);
   EXPECT_EQ(message->CreditTransferCount(), 1);
 }
@@ -109,7 +127,7 @@ TEST(BACSepaMessage, AmountsAreExactDecimalsAndTheControlSumAlwaysPresent) {
     message->AddCreditTransfer(transfer(amount));
   }
   EXPECT_EQ(message->XPathValue(kCtrlSum), QStringLiteral("1000000000.30"));
-  EXPECT_EQ(message->XPathValue(QStringLiteral("/pain.001.001.02/PmtInf/CdtTrfTxInf/Amt/InstdAmt")),
+  EXPECT_EQ(message->XPathValue(QStringLiteral("/CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/Amt/InstdAmt")),
             QStringLiteral("0.10"));
 }
 
@@ -118,7 +136,29 @@ TEST(BACSepaMessage, VerificationGivesOneGermanLinePerBrokenRuleNamingThePayment
     const char* name;
     std::function<void(SepaCreditTransfer&)> breakIt;
     QString expected;
+    // A written message damaged afterwards; its lines are those of the loaded file.
+    std::function<void(QByteArray&)> damage = {};
   };
+  // Takes out the first element of that name, with all it holds.
+  const auto without = [](const char* name) {
+    return [name](QByteArray& bytes) {
+      const qsizetype from = bytes.indexOf(QByteArray("<") + name + ">");
+      const QByteArray end = QByteArray("</") + name + ">";
+      const qsizetype to = bytes.indexOf(end, from);
+      ASSERT_TRUE(from >= 0 && to > from) << name;
+      bytes.remove(from, to + end.size() - from);
+    };
+  };
+  // Replaces the n-th (from 0) occurrence of a text.
+  const auto replacing = [](QByteArray what, QByteArray by, int n = 0) {
+    return [what, by, n](QByteArray& bytes) {
+      qsizetype at = -1;
+      for (int i = 0; i <= n; ++i) at = bytes.indexOf(what, at + 1);
+      ASSERT_GE(at, 0) << what.constData();
+      bytes.replace(at, what.size(), by);
+    };
+  };
+  const auto noDamage = [](SepaCreditTransfer&) {};
   const QString longName = QString(71, QLatin1Char('N'));
   const Case cases[] = {
       {"valid", [](SepaCreditTransfer&) {}, ""},
@@ -148,16 +188,53 @@ TEST(BACSepaMessage, VerificationGivesOneGermanLinePerBrokenRuleNamingThePayment
        "SEPA-Zeichensatzes: üß"},
       {"IBAN of wrong form", [](SepaCreditTransfer& t) { t.creditor.iban = QStringLiteral("DE 02 7002"); },
        "Überweisung 1 an \"Max Mustermann\": Die IBAN \"DE 02 7002\" hat nicht die Form einer IBAN."},
+      {"no CreDtTm", noDamage, "Nachricht: Das Pflichtelement CreDtTm fehlt.", without("CreDtTm")},
+      {"no NbOfTxs in the group", noDamage, "Nachricht: Das Pflichtelement NbOfTxs fehlt.", without("NbOfTxs")},
+      {"no InitgPty", noDamage, "Nachricht: Das Pflichtelement InitgPty fehlt.", without("InitgPty")},
+      {"no PmtMtd", noDamage, "Zahlungsblock 1: Das Pflichtelement PmtMtd fehlt.", without("PmtMtd")},
+      {"no PmtTpInf", noDamage, "Zahlungsblock 1: Das Pflichtelement PmtTpInf fehlt.", without("PmtTpInf")},
+      {"no ReqdExctnDt", noDamage, "Zahlungsblock 1: Das Pflichtelement ReqdExctnDt fehlt.", without("ReqdExctnDt")},
+      {"no ChrgBr", noDamage, "Zahlungsblock 1: Das Pflichtelement ChrgBr fehlt.", without("ChrgBr")},
+      {"group CtrlSum not the sum", noDamage,
+       "Nachricht: Die Kontrollsumme (CtrlSum) \"100.01\" ist nicht die Summe der Beträge 100.00.",
+       replacing("<CtrlSum>100.00</CtrlSum>", "<CtrlSum>100.01</CtrlSum>")},
+      {"group NbOfTxs not the count", noDamage,
+       "Nachricht: Die Anzahl der Überweisungen (NbOfTxs) ist \"3\", enthalten sind 2.",
+       replacing("<NbOfTxs>2</NbOfTxs>", "<NbOfTxs>3</NbOfTxs>")},
+      {"block CtrlSum not the sum", noDamage,
+       "Zahlungsblock 1: Die Kontrollsumme (CtrlSum) \"50.00\" ist nicht die Summe der Beträge 100.00.",
+       replacing("<CtrlSum>100.00</CtrlSum>", "<CtrlSum>50.00</CtrlSum>", 1)},
+      {"block NbOfTxs not the count", noDamage,
+       "Zahlungsblock 1: Die Anzahl der Überweisungen (NbOfTxs) ist \"1\", enthalten sind 2.",
+       replacing("<NbOfTxs>2</NbOfTxs>", "<NbOfTxs>1</NbOfTxs>", 1)},
+      {"BIC followed by a line feed", noDamage,
+       "Überweisung 2 an \"Max Mustermann\": Die BIC \"BYLADEMM\n\" hat nicht die Form einer BIC.",
+       replacing("<BICFI>BYLADEMM</BICFI>", "<BICFI>BYLADEMM\n</BICFI>", 1)},
+      {"amount with a no-break space", noDamage,
+       "Überweisung 2 an \"Max Mustermann\": Der Betrag \"50.00\u00a0\" ist keine Zahl.",
+       replacing(">50.00</InstdAmt>", ">50.00\u00a0</InstdAmt>", 1)},
+      {"amount in XML white space", noDamage, "", replacing(">50.00</InstdAmt>", ">\r\n\t 50.00 </InstdAmt>", 1)},
   };
   QTemporaryDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto message = CreateBACSepaMessage();
     message->SetDebtorAccount(kDebtor);
-    message->AddCreditTransfer(transfer(5000));  // a valid first payment
-    SepaCreditTransfer broken = transfer(5000);
+    message->AddCreditTransfer(transfer(500000));  // a valid first payment
+    SepaCreditTransfer broken = transfer(500000);
     c.breakIt(broken);
     message->AddCreditTransfer(broken);
+    if (c.damage) {
+      const QString path = dir.filePath(QStringLiteral("damaged.xml"));
+      message->Save(path);
+      QByteArray bytes = readFileBytes(path);
+      c.damage(bytes);
+      writeMessageFile(path, bytes);
+      auto loaded = CreateBACSepaMessage();
+      loaded->Load(path);
+      EXPECT_EQ(loaded->VerificationText(), c.expected);
+      continue;
+    }
     EXPECT_EQ(message->VerificationText(),
               QString(c.expected).replace(QStringLiteral("Überweisung 1"), QStringLiteral("Überweisung 2")));
     // A message is checked without being written; written and read back it gets the same lines.
@@ -174,9 +251,9 @@ TEST(BACSepaMessage, VerificationGivesOneGermanLinePerBrokenRuleNamingThePayment
 
   auto noDebtor = CreateBACSepaMessage();
   noDebtor->AddCreditTransfer(transfer(5000));
+  // A sender without a BIC is written as not provided.
   EXPECT_EQ(noDebtor->VerificationText(),
-            QStringLiteral("Auftraggeber: Der Name des Auftraggebers fehlt.\r\n"
-                           "Auftraggeber: Die IBAN fehlt.\r\nAuftraggeber: Die BIC fehlt."));
+            QStringLiteral("Auftraggeber: Der Name des Auftraggebers fehlt.\r\nAuftraggeber: Die IBAN fehlt."));
 }
 
 TEST(BACSepaMessage, ALoadedMessageKeepsItsBytesAndCannotBeChanged) {
@@ -185,7 +262,7 @@ TEST(BACSepaMessage, ALoadedMessageKeepsItsBytesAndCannotBeChanged) {
   auto message = CreateBACSepaMessage();
   message->Load(source);
   EXPECT_EQ(message->CreditTransferCount(), 1);
-  EXPECT_EQ(message->XPathValue(kCtrlSum), QStringLiteral("123.45"));
+  EXPECT_EQ(message->XPathValue(kOlderCtrlSum), QStringLiteral("123.45"));
   EXPECT_EQ(message->DebtorAccount().bic, QStringLiteral("COBADEFFXXX"));
   EXPECT_EQ(message->VerificationText(), QString());
 
@@ -203,6 +280,8 @@ TEST(BACSepaMessage, LoadingSomethingElseRaisesAndKeepsTheMessage) {
   const std::pair<const char*, QByteArray> files[] = {
       {"truncated.xml", "<Document><pain.001.001.02><GrpHdr>"},
       {"other.xml", "<Document><pain.001.001.03/></Document>"},
+      {"pain.001.001.03.xml",
+       "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\"><CstmrCdtTrfInitn/></Document>"},
       {"empty.xml", ""},
   };
   for (const auto& [name, bytes] : files) {
@@ -298,14 +377,14 @@ TEST(BACSepaMessage, TheAttachedOrderSegmentCarriesTheMessageAsItStandsAndTheSen
   EXPECT_EQ(segment->GetElementBytes(QStringLiteral("SEPApainMessage1"), 1), readFileBytes(saved));
 
   // What the export and the sending write on the segment given back.
-  segment->SetElement(QStringLiteral("SEPADescriptor1"), 1, QStringLiteral("sepade.pain.001.001.02.xsd"));
+  segment->SetElement(QStringLiteral("SEPADescriptor1"), 1, message->Format().descriptor);
   segment->SetElement(QStringLiteral("Summenfeld1"), QStringLiteral("Wert1"),
                       message->XPathValue(kCtrlSum).replace(QLatin1Char('.'), QLatin1Char(',')));
   segment->SetElement(QStringLiteral("Summenfeld1"), QStringLiteral("Waehrung1"), QStringLiteral("EUR"));
   EXPECT_EQ(message->OrderSegment()->GetElement(QStringLiteral("Summenfeld1"), QStringLiteral("Wert1")),
             QStringLiteral("123,45"));
   EXPECT_EQ(message->OrderSegment()->GetElement(QStringLiteral("SEPADescriptor1"), 1),
-            QStringLiteral("sepade.pain.001.001.02.xsd"));
+            QStringLiteral("urn:iso:std:iso:20022:tech:xsd:pain.001.001.09"));
 
   // A message loaded after attaching puts the file's bytes in; one attached later gets them too.
   const QString source = QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/example.sepade.pain.001.001.02.xml");
@@ -327,10 +406,254 @@ TEST(BACSepaMessage, AnAccountOfTheContactStoreServesAsDebtorAndCreditor) {
 
   auto message = CreateBACSepaMessage();
   message->SetDebtorAccount(*account);
-  message->AddCreditTransfer({SepaAccount::From(*account), 100, QStringLiteral("EUR"), {}});
-  EXPECT_EQ(message->XPathValue(QStringLiteral("/pain.001.001.02/PmtInf/Dbtr/Nm")), kDebtor.holderName);
-  EXPECT_EQ(message->XPathValue(QStringLiteral("/pain.001.001.02/PmtInf/DbtrAcct/Id/IBAN")), kDebtor.iban);
-  EXPECT_EQ(message->XPathValue(QStringLiteral("/pain.001.001.02/PmtInf/CdtTrfTxInf/CdtrAgt/FinInstnId/BIC")),
+  message->AddCreditTransfer({SepaAccount::From(*account), 100, QStringLiteral("EUR"), {}, {}});
+  EXPECT_EQ(message->XPathValue(QStringLiteral("/CstmrCdtTrfInitn/PmtInf/Dbtr/Nm")), kDebtor.holderName);
+  EXPECT_EQ(message->XPathValue(QStringLiteral("/CstmrCdtTrfInitn/PmtInf/DbtrAcct/Id/IBAN")), kDebtor.iban);
+  EXPECT_EQ(message->XPathValue(QStringLiteral("/CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/CdtrAgt/FinInstnId/BICFI")),
             kDebtor.bic);
   EXPECT_EQ(message->VerificationText(), QString());
+}
+
+namespace {
+
+// The message as a bank's reader sees it, read without the program's own loader.
+struct IndependentSepaTransfer {
+  QString amount, currency, bic, name, iban, purpose;
+  bool hasAgent = false;
+};
+struct IndependentSepaBatch {
+  QString id, count, controlSum, date, debtorBic, debtorOther;
+  std::vector<IndependentSepaTransfer> transfers;
+};
+struct IndependentSepaReading {
+  QString namespaceUri, count, controlSum;
+  std::vector<IndependentSepaBatch> batches;
+  QString error;
+};
+
+IndependentSepaReading readSepaIndependently(const QByteArray& bytes) {
+  IndependentSepaReading reading;
+  QXmlStreamReader xml(bytes);
+  QStringList path;
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement) {
+      path << xml.name().toString();
+      const QString at = path.join(u'/');
+      if (path.size() == 1) reading.namespaceUri = xml.namespaceUri().toString();
+      if (at == u"Document/CstmrCdtTrfInitn/PmtInf") reading.batches.emplace_back();
+      if (at == u"Document/CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf") reading.batches.back().transfers.emplace_back();
+      if (at == u"Document/CstmrCdtTrfInitn/PmtInf/CdtTrfTxInf/CdtrAgt") reading.batches.back().transfers.back().hasAgent = true;
+      if (xml.name() == u"InstdAmt") {
+        reading.batches.back().transfers.back().currency = xml.attributes().value(QStringLiteral("Ccy")).toString();
+      }
+    } else if (token == QXmlStreamReader::EndElement) {
+      path.removeLast();
+    } else if (token == QXmlStreamReader::Characters && !xml.isWhitespace()) {
+      const QString at = path.join(u'/');
+      const QString text = xml.text().toString();
+      const QString group = QStringLiteral("Document/CstmrCdtTrfInitn/GrpHdr/");
+      const QString batch = QStringLiteral("Document/CstmrCdtTrfInitn/PmtInf/");
+      const QString payment = batch + QStringLiteral("CdtTrfTxInf/");
+      if (at == group + QStringLiteral("NbOfTxs")) reading.count = text;
+      if (at == group + QStringLiteral("CtrlSum")) reading.controlSum = text;
+      if (!at.startsWith(batch)) continue;
+      IndependentSepaBatch& b = reading.batches.back();
+      if (at == batch + QStringLiteral("PmtInfId")) b.id = text;
+      if (at == batch + QStringLiteral("NbOfTxs")) b.count = text;
+      if (at == batch + QStringLiteral("CtrlSum")) b.controlSum = text;
+      if (at == batch + QStringLiteral("ReqdExctnDt/Dt")) b.date = text;
+      if (at == batch + QStringLiteral("DbtrAgt/FinInstnId/BICFI")) b.debtorBic = text;
+      if (at == batch + QStringLiteral("DbtrAgt/FinInstnId/Othr/Id")) b.debtorOther = text;
+      if (!at.startsWith(payment)) continue;
+      IndependentSepaTransfer& t = b.transfers.back();
+      if (at == payment + QStringLiteral("Amt/InstdAmt")) t.amount += text;
+      if (at == payment + QStringLiteral("CdtrAgt/FinInstnId/BICFI")) t.bic += text;
+      if (at == payment + QStringLiteral("Cdtr/Nm")) t.name += text;
+      if (at == payment + QStringLiteral("CdtrAcct/Id/IBAN")) t.iban += text;
+      if (at == payment + QStringLiteral("RmtInf/Ustrd")) t.purpose += text;
+    }
+  }
+  if (xml.hasError()) reading.error = xml.errorString();
+  return reading;
+}
+
+QString sepaCentsText(qint64 cents) {
+  return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+bool inSepaCharacterSet(const QString& text) {
+  static const QRegularExpression set(QStringLiteral("\\A[A-Za-z0-9/?:().,'+ -]*\\z"));
+  return set.match(text).hasMatch();
+}
+
+// Writes `payments` orders on three execution days (one of them past, so
+// today), every seventh without a BIC, validates the file with xmllint and
+// reads it back independently.
+void checkPaymentsAgainstAnIndependentReading(int payments) {
+  const QDate today(2024, 3, 15);
+  ScopedFixedClock clock(QDateTime(today, QTime(9, 30)));
+  const QDate days[] = {today.addDays(-2), today.addDays(7), today.addDays(1)};
+  auto message = CreateBACSepaMessage();
+  message->SetDebtorAccount(kDebtor);
+  std::vector<SepaCreditTransfer> orders;
+  for (int i = 1; i <= payments; ++i) {
+    SepaCreditTransfer order = transfer(qint64(i) * 10000 + 1100 + (i % 100) * 100,
+                                        i % 2 ? QStringLiteral("Rechnung %1 vom 01.03.2024, Kunde 4711/%1").arg(i) : QString());
+    order.creditor.holderName = QStringLiteral("Empfaenger Nr. %1").arg(i);
+    if (i % 7 == 0) order.creditor.bic.clear();
+    order.executionDate = days[i % 3];
+    orders.push_back(order);
+    message->AddCreditTransfer(order);
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+  message->Save(path);
+  ASSERT_EQ(schemaErrors(path), QString());
+
+  const IndependentSepaReading reading = readSepaIndependently(readFileBytes(path));
+  ASSERT_EQ(reading.error, QString());
+  EXPECT_EQ(reading.namespaceUri, QStringLiteral("urn:iso:std:iso:20022:tech:xsd:pain.001.001.09"));
+  // The blocks come in the order of their days; in each the orders keep their order.
+  std::map<QDate, std::vector<const SepaCreditTransfer*>> byDay;
+  for (const SepaCreditTransfer& order : orders) byDay[std::max(order.executionDate, today)].push_back(&order);
+  ASSERT_EQ(reading.batches.size(), byDay.size());
+  auto day = byDay.begin();
+  qint64 total = 0;
+  std::size_t count = 0;
+  QSet<QString> ids;
+  for (std::size_t b = 0; b < reading.batches.size(); ++b) {
+    SCOPED_TRACE(b);
+    const IndependentSepaBatch& batch = reading.batches[b];
+    EXPECT_EQ(batch.date, day->first.toString(Qt::ISODate));
+    EXPECT_EQ(batch.debtorBic, kDebtor.bic);
+    EXPECT_TRUE(batch.debtorOther.isEmpty());
+    ids.insert(batch.id);
+    const std::vector<const SepaCreditTransfer*>& expected = (day++)->second;
+    ASSERT_EQ(batch.transfers.size(), expected.size());
+    qint64 batchSum = 0;
+    for (std::size_t t = 0; t < expected.size(); ++t) {
+      const IndependentSepaTransfer& read = batch.transfers[t];
+      const SepaCreditTransfer& order = *expected[t];
+      const qint64 cents = order.amount / 100;
+      batchSum += cents;
+      EXPECT_EQ(read.amount, sepaCentsText(cents));
+      EXPECT_EQ(read.currency, QStringLiteral("EUR"));
+      EXPECT_EQ(read.hasAgent, !order.creditor.bic.isEmpty());
+      EXPECT_EQ(read.bic, order.creditor.bic);
+      EXPECT_EQ(read.name, order.creditor.holderName);
+      EXPECT_EQ(read.iban, order.creditor.iban);
+      EXPECT_EQ(read.purpose, order.remittanceText);
+      for (const QString& text : {read.name, read.purpose}) {
+        EXPECT_TRUE(inSepaCharacterSet(text)) << text.toStdString();
+        EXPECT_FALSE(text.endsWith(u' ')) << text.toStdString();
+      }
+      EXPECT_LE(read.name.size(), 70);
+      EXPECT_LE(read.purpose.size(), 140);
+    }
+    EXPECT_EQ(batch.count, QString::number(expected.size()));
+    EXPECT_EQ(batch.controlSum, sepaCentsText(batchSum));
+    total += batchSum;
+    count += expected.size();
+  }
+  EXPECT_EQ(ids.size(), qsizetype(reading.batches.size())) << "every block has its own ID";
+  EXPECT_EQ(count, std::size_t(payments));
+  EXPECT_EQ(reading.count, QString::number(payments));
+  EXPECT_EQ(reading.controlSum, sepaCentsText(total));
+}
+
+}  // namespace
+
+TEST(BACSepaMessage, OneAndAThousandPaymentsOnSeveralDaysAgreeWithAnIndependentReading) {
+  for (const int payments : {1, 1000}) {
+    SCOPED_TRACE(payments);
+    checkPaymentsAgainstAnIndependentReading(payments);
+  }
+}
+
+// About 60 MB; run with --gtest_also_run_disabled_tests.
+TEST(BACSepaMessage, DISABLED_AHundredThousandPaymentsAgreeWithAnIndependentReading) {
+  checkPaymentsAgainstAnIndependentReading(100000);
+}
+
+TEST(BACSepaMessage, EachExecutionDayHasItsOwnPaymentBlockAndAPastDayIsToday) {
+  const QDate today(2024, 3, 15);
+  ScopedFixedClock clock(QDateTime(today, QTime(9, 30)));
+  auto message = CreateBACSepaMessage();
+  message->SetDebtorAccount(kDebtor);
+  const std::pair<QDate, qint64> orders[] = {
+      {today.addDays(3), 100000}, {QDate(), 20000}, {today.addDays(-30), 3000}, {today, 400}, {today.addDays(3), 100},
+  };
+  for (const auto& [day, amount] : orders) {
+    SepaCreditTransfer order = transfer(amount);
+    order.executionDate = day;
+    message->AddCreditTransfer(order);
+  }
+  EXPECT_EQ(message->VerificationText(), QString());
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+  message->Save(path);
+  EXPECT_EQ(schemaErrors(path), QString());
+
+  auto loaded = CreateBACSepaMessage();
+  loaded->Load(path);
+  const SepaXmlElement document = parseSepaXml(readFileBytes(path));
+  const auto batches = document.child(QStringLiteral("CstmrCdtTrfInitn"))->childrenNamed(QStringLiteral("PmtInf"));
+  ASSERT_EQ(batches.size(), 2u);
+  EXPECT_EQ(batches[0]->valueAt({"ReqdExctnDt", "Dt"}), QStringLiteral("2024-03-15"));
+  EXPECT_EQ(batches[0]->valueAt({"NbOfTxs"}), QStringLiteral("3"));
+  EXPECT_EQ(batches[0]->valueAt({"CtrlSum"}), QStringLiteral("2.34"));
+  EXPECT_EQ(batches[1]->valueAt({"ReqdExctnDt", "Dt"}), QStringLiteral("2024-03-18"));
+  EXPECT_EQ(batches[1]->valueAt({"NbOfTxs"}), QStringLiteral("2"));
+  EXPECT_EQ(batches[1]->valueAt({"CtrlSum"}), QStringLiteral("10.01"));
+  EXPECT_NE(batches[0]->valueAt({"PmtInfId"}), batches[1]->valueAt({"PmtInfId"}));
+  EXPECT_EQ(loaded->XPathValue(QStringLiteral("/CstmrCdtTrfInitn/GrpHdr/NbOfTxs")), QStringLiteral("5"));
+  EXPECT_EQ(loaded->XPathValue(kCtrlSum), QStringLiteral("12.35"));
+  EXPECT_EQ(loaded->CreditTransferCount(), 5);
+}
+
+TEST(BACSepaMessage, ASenderWithoutBicIsNotProvidedAndAPaymentWithoutBicHasNoAgent) {
+  auto message = CreateBACSepaMessage();
+  message->SetDebtorAccount({kDebtor.holderName, kDebtor.iban, QString()});
+  SepaCreditTransfer noBic = transfer(100);
+  noBic.creditor.bic.clear();
+  message->AddCreditTransfer(noBic);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+  message->Save(path);
+  EXPECT_EQ(schemaErrors(path), QString());
+  const auto value = [&](const char* at) { return message->XPathValue(QString::fromLatin1(at)); };
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/DbtrAgt/FinInstnId/Othr/Id"), QStringLiteral("NOTPROVIDED"));
+  EXPECT_EQ(value("/CstmrCdtTrfInitn/PmtInf/DbtrAgt/FinInstnId/BICFI"), QString());
+  EXPECT_FALSE(readFileBytes(path).contains("<CdtrAgt>"));
+  // The sender's missing BIC is no fault; the payment's still is, read back or not.
+  const QString expected = QStringLiteral("Überweisung 1 an \"Max Mustermann\": Die BIC fehlt.");
+  EXPECT_EQ(message->VerificationText(), expected);
+  auto loaded = CreateBACSepaMessage();
+  loaded->Load(path);
+  EXPECT_EQ(loaded->VerificationText(), expected);
+  EXPECT_EQ(loaded->DebtorAccount().bic, QString());
+}
+
+TEST(BACSepaMessage, AFileOfTheOlderFormatStillLoadsWithItsControlSum) {
+  const QString older = QStringLiteral(ZAHLORA_TEST_DATA_DIR "/banking/Sepa-sepade-pain.001.001.02.xml");
+  auto message = CreateBACSepaMessage();
+  EXPECT_EQ(message->Format().descriptor, QStringLiteral("urn:iso:std:iso:20022:tech:xsd:pain.001.001.09"));
+  message->Load(older);
+  EXPECT_EQ(message->Format().descriptor, QStringLiteral("sepade.pain.001.001.02.xsd"));
+  EXPECT_EQ(message->Format().ControlSumPath(), kOlderCtrlSum);
+  EXPECT_EQ(message->XPathValue(message->Format().ControlSumPath()), QStringLiteral("99.99"));
+  EXPECT_EQ(message->CreditTransferCount(), 1);
+  EXPECT_EQ(message->DebtorAccount().bic, QStringLiteral("TESTDEFF222"));
+  EXPECT_EQ(message->VerificationText(), QString());
+
+  // The same file without its control sum is refused by the verifier.
+  QByteArray bytes = readFileBytes(older);
+  bytes.replace("<CtrlSum>99.99</CtrlSum>", "<CtrlSum>99.98</CtrlSum>");
+  QTemporaryDir dir;
+  const QString edited = dir.filePath(QStringLiteral("edited.xml"));
+  writeMessageFile(edited, bytes);
+  message->Load(edited);
+  EXPECT_EQ(message->VerificationText(),
+            QStringLiteral("Nachricht: Die Kontrollsumme (CtrlSum) \"99.98\" ist nicht die Summe der Beträge 99.99."));
 }

@@ -19,6 +19,7 @@
 #include "platform/CLibraryLocale.h"
 #include "platform/Headless.h"
 #include "platform/ProgramInfo.h"
+#include "platform/SecretText.h"
 #include "platform/ShownArguments.h"
 #include "platform/banking/PinPrompter.h"
 
@@ -79,6 +80,9 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
     FinalizeADSISearch();
     return 0;
   }
+  // The process holds PINs: no core file and no other process of the user
+  // may read its memory, except where the user debugs the program.
+  if (!DebugMode) platform::ForbidProcessDumps();
   if (ProcessAdminFlagParameter(CommandLineArguments())) {
     FinalizeADSISearch();
     return 1;

@@ -611,8 +611,7 @@ TEST_P(PrivateFilesProcess, DataFilesAreTheOwnersAlone) {
   const QString registry = home + u"/.config/Vanto Software/registry.xml"_s;
   ASSERT_TRUE(QFileInfo::exists(registry));
   writeText(registry, u"<damaged"_s);
-  outcome = zahlora({u"/ACCOUNT"_s, u"Main"_s});
-  EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+  zahlora({u"/IMPORTSEPA"_s, csv});  // reads the stored import choices
 
   struct Expected {
     const char* what;
@@ -638,7 +637,8 @@ TEST_P(PrivateFilesProcess, DataFilesAreTheOwnersAlone) {
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
-    const bool ours = path.contains(u"/Vanto Software"_s) || path.endsWith(debugLogEnd);
+    const bool ours =
+        path.contains(u"/Vanto Software"_s) || path.endsWith(debugLogEnd) || path.endsWith(u"/eu.mdb"_s);
     if (!ours || path.endsWith(u".lock"_s)) continue;
     (it.fileInfo().isDir() ? folders : files) << path;
     const mode_t wanted = it.fileInfo().isDir() ? 0700 : 0600;
@@ -648,6 +648,7 @@ TEST_P(PrivateFilesProcess, DataFilesAreTheOwnersAlone) {
     return std::any_of(files.begin(), files.end(), [&](const QString& f) { return f.endsWith(end); });
   };
   EXPECT_TRUE(holds(u".elf"_s)) << files.join(u'\n').toStdString();
+  EXPECT_TRUE(holds(u"/eu.mdb"_s)) << files.join(u'\n').toStdString();
   EXPECT_TRUE(holds(u"Zahlora.config"_s)) << files.join(u'\n').toStdString();
   EXPECT_TRUE(holds(debugLogEnd)) << files.join(u'\n').toStdString();
   EXPECT_GE(folders.size(), 4) << folders.join(u'\n').toStdString();

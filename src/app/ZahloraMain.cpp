@@ -18,6 +18,7 @@
 #include "core/options/GOptions.h"
 #include "platform/CLibraryLocale.h"
 #include "platform/Headless.h"
+#include "platform/MailHandOver.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SecretText.h"
 #include "platform/ShownArguments.h"
@@ -37,6 +38,7 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
     platform::ConcealSecretArguments(argv, arguments, PinArgumentIndexes(arguments));
   }
   platform::SetCLibraryLocale();
+  platform::XdgEmailHandOver::removeLeftOverCopies();
   platform::SetHeadless(headless);
   // Nobody could answer a box that nobody sees: questions go to standard
   // error and are declined.

@@ -170,6 +170,7 @@ TEST_F(CrashReportTest, AFocusedPasswordFieldIsShownAsStars) {
     field->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), field);
 
+    QFile::remove(TCrashReporter::instance().logFilePath());
     ScriptedPrompter prompter(failTest());
     prompter.expect(kProblem, PromptReply::custom(1));
     runSlotFromEventLoop([] { throwFromSlot(QStringLiteral("Abbruch")); });
@@ -177,7 +178,9 @@ TEST_F(CrashReportTest, AFocusedPasswordFieldIsShownAsStars) {
     const QRegularExpression line(QStringLiteral("\r\n  Control Text *: ") + QRegularExpression::escape(c.shown) +
                                   QStringLiteral("\r\n"));
     EXPECT_TRUE(report.contains(line)) << report.toStdString();
-    if (c.shown != secret) EXPECT_FALSE(report.contains(secret) || readLog().contains(secret));
+    if (c.shown != secret) {
+      EXPECT_FALSE(report.contains(secret) || readLog().contains(secret));
+    }
   }
 }
 

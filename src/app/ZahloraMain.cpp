@@ -3,6 +3,7 @@
 #include "app/DataMod.h"
 #include "app/StartupProbe.h"
 #include "app/cmdline/CommandLineMode.h"
+#include "app/cmdline/CommandLineParser.h"
 #include "app/mainwindow/Zahlora2MainForm.h"
 #include "common/forms/VantoAboutBox.h"
 #include "common/forms/VantoForm.h"
@@ -17,7 +18,10 @@
 #include "core/options/GOptions.h"
 #include "platform/CLibraryLocale.h"
 #include "platform/Headless.h"
+#include "platform/MailHandOver.h"
 #include "platform/ProgramInfo.h"
+#include "platform/SecretText.h"
+#include "platform/ShownArguments.h"
 #include "platform/banking/PinPrompter.h"
 
 #include <cstdio>
@@ -26,7 +30,15 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
   // Decided before the application object exists, which loads the platform.
   const bool headless = platform::SelectOffscreenPlatformWithoutDisplay();
   TCrashReportingApplication app(argc, argv);
+  // Read once; a PIN among them is then blanked in the process's argument
+  // memory, where other local users could read it.
+  {
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    SetCommandLineArguments(arguments);
+    platform::ConcealSecretArguments(argv, arguments, PinArgumentIndexes(arguments));
+  }
   platform::SetCLibraryLocale();
+  platform::XdgEmailHandOver::removeLeftOverCopies();
   platform::SetHeadless(headless);
   // Nobody could answer a box that nobody sees: questions go to standard
   // error and are declined.
@@ -70,6 +82,9 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
     FinalizeADSISearch();
     return 0;
   }
+  // The process holds PINs: no core file and no other process of the user
+  // may read its memory, except where the user debugs the program.
+  if (!DebugMode) platform::ForbidProcessDumps();
   if (ProcessAdminFlagParameter(CommandLineArguments())) {
     FinalizeADSISearch();
     return 1;

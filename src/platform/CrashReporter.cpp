@@ -3,7 +3,9 @@
 #include "platform/AltSignalStack.h"
 #include "platform/Clock.h"
 #include "platform/MailHandOver.h"
+#include "platform/PrivateFolder.h"
 #include "platform/ProgramInfo.h"
+#include "platform/ShownArguments.h"
 #include "platform/Prompter.h"
 #include "platform/XdgFolders.h"
 
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScreen>
@@ -81,6 +84,16 @@ QString userName() {
   return {};
 }
 
+// A password field (any echo mode but the normal one), or a field marked
+// secret itself or through a control around it.
+bool holdsSecret(const QWidget& focused) {
+  const QVariant echoMode = focused.property("echoMode");
+  if (echoMode.isValid() && echoMode.toInt() != QLineEdit::Normal) return true;
+  for (const QWidget* w = &focused; w; w = w->parentWidget())
+    if (w->property(kSecretFieldProperty).toBool()) return true;
+  return false;
+}
+
 struct ReportContext {
   const TEurekaExceptionRecord& record;
   QString id;
@@ -111,7 +124,7 @@ const std::vector<Section>& reportSections() {
         {soAppVersionNumber, mtLog_AppVersionNumber, [](const ReportContext&) { return programVersionInfo().fileVersion; }},
         {soAppParameters, mtLog_AppParameters,
          [](const ReportContext&) {
-           return QCoreApplication::instance() ? QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')) : QString();
+           return ShownArguments().join(QLatin1Char(' '));
          }},
         {soAppCompilationDate, mtLog_AppCompilationDate,
          [](const ReportContext&) { return dateTimeText(QFileInfo(runningExecutablePath()).lastModified()); }},
@@ -163,7 +176,8 @@ const std::vector<Section>& reportSections() {
          }},
         {soActCtlsControlText, mtLog_ActCtrlsControlText, [](const ReportContext&) {
            const QWidget* w = QApplication::focusWidget();
-           return w ? w->property("text").toString() : QString();
+           if (!w) return QString();
+           return holdsSecret(*w) ? QStringLiteral("***") : w->property("text").toString();
          }}}},
       {mtLog_CmpHeader,
        {{soCmpName, mtLog_CmpName, [](const ReportContext&) { return QSysInfo::machineHostName(); }},
@@ -607,7 +621,7 @@ QString TCrashReporter::buildReport(const TEurekaExceptionRecord& record) {
 
 void TCrashReporter::appendToLog(const QString& report, const TEurekaModuleOptions& options) {
   const QString path = logFilePath();
-  QDir().mkpath(QFileInfo(path).path());
+  makePrivateFolder(QFileInfo(path).path());
   QFile file(path);
   if (options.LogOptions.Contains(loDeleteLogAtVersionChange) && file.open(QIODevice::ReadOnly)) {
     const QString text = QString::fromUtf8(file.readAll());
@@ -618,10 +632,13 @@ void TCrashReporter::appendToLog(const QString& report, const TEurekaModuleOptio
     const QRegularExpressionMatch m = versionLine.match(text);
     if (m.hasMatch() && m.captured(1) != programVersionInfo().fileVersion) QFile::remove(path);
   }
-  if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write((report + kCrLf).toUtf8());
+  // Made for its owner only before anything is in it.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
   }
+  if (file.open(QIODevice::WriteOnly | QIODevice::Append)) file.write((report + kCrLf).toUtf8());
 }
 
 void TCrashReporter::showDialog(const TEurekaExceptionRecord& record, const QString& report) {

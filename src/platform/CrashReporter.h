@@ -186,6 +186,10 @@ struct TEurekaExceptionRecord {
 // the running QApplication.
 bool onUserInterfaceThread();
 
+// A field whose text a crash report never shows (as a password field): set
+// this dynamic property to true on it or on a control that contains it.
+inline constexpr char kSecretFieldProperty[] = "secretField";
+
 class TCrashReporter {
  public:
   using NotifyHook = std::function<void(TEurekaExceptionRecord&)>;

@@ -56,6 +56,15 @@ class XdgEmailHandOver final : public MailHandOver {
   static QStringList arguments(const MailMessage& message);
   // The MailResult for an exit code of xdg-email.
   static int resultForExitCode(int exitCode);
+  // The folder name of the private copies of attachments in the temporary
+  // folder begins with this.
+  static const char kCopyFolderPrefix[];
+  // A name of letters, digits and "._-" only: each other character of
+  // `fileName` becomes "_".
+  static QString plainFileName(const QString& fileName);
+  // Removes the copies' folders that a mail program may have left unread for
+  // a day; called at start-up.
+  static void removeLeftOverCopies();
 
  private:
   QString program_;

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -109,6 +110,11 @@ PromptReply MessageBoxPrompter::ask(const Prompt& prompt) {
   }
   if (!prompt.details.isEmpty()) box.setDetailedText(prompt.details);
   box.setIcon(messageBoxIcon(prompt.icon));
+  // The program's messages are plain text, also where they quote a file name
+  // or a server's reply: nothing in them is markup or a link.
+  box.setTextFormat(Qt::PlainText);
+  if (QLabel* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    informative->setTextFormat(Qt::PlainText);
 
   std::map<QAbstractButton*, PromptReply> replies;
   QList<PromptButton> buttons = prompt.buttons;

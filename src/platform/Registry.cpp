@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/EventLog.h"
 #include "platform/LockFile.h"
+#include "platform/PrivateFolder.h"
 #include "platform/ProgramInfo.h"
 #include "platform/WinError.h"
 #include "platform/XdgFolders.h"
@@ -435,7 +436,7 @@ class RootFile {
       folder = directory();
       file = path();
     }
-    if (const int code = makeFolder(folder); code != 0) return code;
+    if (const int code = isPrivate() ? makePrivateFolder(folder) : makeFolder(folder); code != 0) return code;
     const QString lockPath = file + QStringLiteral(".lock");
     QLockFile lockFile(lockPath);
     if (!acquireLock(lockFile, lockPath)) return lockFailure(lockFile, folder);
@@ -449,7 +450,7 @@ class RootFile {
     bool changed = false;
     const int rc = change(work, changed);
     if (rc != 0 || !changed) return rc;
-    if (const int code = writeFileAtomically(file, serialize(work)); code != 0) return code;
+    if (const int code = writeFileAtomically(file, serialize(work), writeOptions(file)); code != 0) return code;
     QMutexLocker lock(&mutex_);
     if (loadedPath_ == file) {
       cache_ = std::move(work);
@@ -493,10 +494,23 @@ class RootFile {
     return keepAside(file, bytes);
   }
 
+  // The user's file holds saved logins: it, its copies and the folders made
+  // for it are for the user only. A file an older version left readable to
+  // others is closed first (the write keeps the mode it finds).
+  bool isPrivate() const { return root_ == RegRoot::CurrentUser; }
+  AtomicFile::Options writeOptions(const QString& target) const {
+    AtomicFile::Options options;
+    if (isPrivate()) {
+      options.newFileMode = 0600;
+      ::chmod(QFile::encodeName(target).constData(), 0600);
+    }
+    return options;
+  }
+
   int keepAside(const QString& file, const QByteArray& bytes) {
     if (keptAside_ == stamp_) return 0;
     const QString copy = file + QStringLiteral(".corrupt");
-    const int code = writeFileAtomically(copy, bytes);
+    const int code = writeFileAtomically(copy, bytes, writeOptions(copy));
     if (code != 0) {
       reportToEventLog(QStringLiteral("The registry file %1 is damaged and could not be kept as %2: %3 Nothing is "
                                       "written to it until the copy succeeds.")

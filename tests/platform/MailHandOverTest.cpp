@@ -1,10 +1,17 @@
 #include "platform/MailHandOver.h"
 
 #include <QElapsedTimer>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::MailMessage;
@@ -60,11 +67,17 @@ TEST(MailHandOverTest, PassesRecipientsTextsAndAttachmentsInUnicode) {
 
   XdgEmailHandOver handOver(fake.program());
   EXPECT_EQ(handOver.send(message), platform::MAIL_SUCCESS);
-  EXPECT_EQ(fake.recordedArguments(),
-            (QStringList{u"--utf8"_s, u"--to"_s, u"a@example.org"_s, u"--to"_s, u"b@example.org"_s, u"--cc"_s,
-                         u"c@example.org"_s, u"--bcc"_s, u"d@example.org"_s, u"--subject"_s,
-                         u"Zahlungsdatei für März"_s, u"--body"_s, u"Grüße"_s, u"--attach"_s, attachment}));
+  QStringList recorded = fake.recordedArguments();
+  // The attachment goes as a copy under a plain name.
+  const QString copy = recorded.value(recorded.size() - 1);
+  EXPECT_EQ(QFileInfo(copy).fileName(), u"_berweisung__.txt"_s);
+  QDir(QFileInfo(copy).path()).removeRecursively();
+  recorded.removeLast();
+  EXPECT_EQ(recorded, (QStringList{u"--utf8"_s, u"--to"_s, u"a@example.org"_s, u"--to"_s, u"b@example.org"_s,
+                                   u"--cc"_s, u"c@example.org"_s, u"--bcc"_s, u"d@example.org"_s, u"--subject"_s,
+                                   u"Zahlungsdatei für März"_s, u"--body"_s, u"Grüße"_s, u"--attach"_s}));
 }
+
 
 TEST(MailHandOverTest, EmptyTextsAreLeftOutBecauseXdgEmailRefusesThem) {
   MailMessage message;
@@ -117,6 +130,99 @@ TEST(MailHandOverTest, InstalledHandOverReplacesXdgEmail) {
   }
   EXPECT_NE(&platform::MailHandOver::current(), &fake);
   EXPECT_EQ(fake.sent.size(), 1u);
+}
+
+// Sets TMPDIR for the lifetime of the object.
+class ScopedTemporaryFolder {
+ public:
+  explicit ScopedTemporaryFolder(const QString& path)
+      : previous_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR")) {
+    qputenv("TMPDIR", QFile::encodeName(path));
+  }
+  ~ScopedTemporaryFolder() {
+    if (had_)
+      qputenv("TMPDIR", previous_);
+    else
+      qunsetenv("TMPDIR");
+  }
+  ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
+  ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
+
+ private:
+  QByteArray previous_;
+  bool had_;
+};
+
+mode_t mailModeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// A folder named like an argument of the mail program ("a',attachment='/etc")
+// attaches nothing but the file: the mail program gets one copy of it under a
+// plain name in a private folder, and the copy stays until a later start.
+TEST(MailHandOverTest, TheMailProgramGetsAPrivateCopyUnderAPlainName) {
+  FakeXdgEmail fake;
+  const QString temporary = fake.filePath(u"tmp"_s);
+  ASSERT_TRUE(QDir().mkpath(temporary));
+  const ScopedTemporaryFolder useTemporary(temporary);
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* plainName;
+  } cases[] = {
+      {"a',attachment='/etc", "Zahlung.xml", "Zahlung.xml"},
+      {"x\",y", "DTAZV Datei (1).txt", "DTAZV_Datei__1_.txt"},
+      {"plain", "-n.zip", "-n.zip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const QString folder = fake.filePath(QString::fromUtf8(c.folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString attachment = folder + u'/' + QString::fromUtf8(c.name);
+    {
+      QFile file(attachment);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("<Document/>");
+    }
+    MailMessage message;
+    message.subject = u"Zahlung"_s;
+    message.attachments = {attachment};
+    XdgEmailHandOver handOver(fake.program());
+    ASSERT_EQ(handOver.send(message), platform::MAIL_SUCCESS);
+    const QStringList recorded = fake.recordedArguments();
+    ASSERT_EQ(recorded.count(u"--attach"_s), 1) << recorded.join(u'|').toStdString();
+    const QString copy = recorded.value(recorded.indexOf(u"--attach"_s) + 1);
+    EXPECT_TRUE(QRegularExpression(u"^[A-Za-z0-9._/-]+$"_s).match(copy).hasMatch()) << copy.toStdString();
+    EXPECT_EQ(QFileInfo(copy).fileName(), QString::fromUtf8(c.plainName));
+    EXPECT_TRUE(copy.startsWith(temporary + u"/zahlora-mail-"_s)) << copy.toStdString();
+    QFile copied(copy);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), QByteArray("<Document/>"));
+    EXPECT_EQ(mailModeOf(copy), 0600u);
+    EXPECT_EQ(mailModeOf(QFileInfo(copy).path()), 0700u);
+  }
+  // Not handed over: no copy is left.
+  const QStringList before = QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  ASSERT_EQ(before.size(), 3);
+  qputenv("FAKE_XDG_EMAIL_EXIT", "3");
+  MailMessage message;
+  message.attachments = {fake.filePath(u"plain/-n.zip"_s)};
+  EXPECT_EQ(XdgEmailHandOver(fake.program()).send(message), platform::MAIL_E_LOGIN_FAILURE);
+  message.attachments = {fake.filePath(u"plain/missing.zip"_s)};
+  EXPECT_EQ(XdgEmailHandOver(fake.program()).send(message), platform::MAIL_E_ATTACHMENT_NOT_FOUND);
+  EXPECT_EQ(QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), before);
+
+  // A later start removes the copies a day old, and nothing else.
+  const timespec twoDaysAgo[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 2 * 86400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(QDir(temporary).filePath(before[0])).constData(), twoDaysAgo, 0),
+            0);
+  ASSERT_TRUE(QDir().mkpath(temporary + u"/other"_s));
+  XdgEmailHandOver::removeLeftOverCopies();
+  QStringList after = before.mid(1);
+  after << u"other"_s;
+  after.sort();
+  EXPECT_EQ(QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), after);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -94,4 +95,24 @@ TEST(MessageBoxPrompter, ShowsTheTextsAndButtonsAndReturnsTheButtonPressed) {
     box->button(QMessageBox::Ok)->click();
   });
   EXPECT_EQ(MessageBoxPrompter().ask(notice).button, PromptButton::Ok);
+}
+
+// A text that looks like markup (a server's reply, a file name) is shown as
+// it is: no link, no formatting.
+TEST(MessageBoxPrompter, TextsAreNeverRichText) {
+  Prompt prompt;
+  prompt.instruction = QStringLiteral("<b>Update</b>");
+  prompt.content = QStringLiteral("<a href=\"https://example.invalid\">Download</a>");
+  QList<Qt::TextFormat> formats;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+      const QLabel* label = box->findChild<QLabel*>(QLatin1String(name));
+      formats << (label ? label->textFormat() : Qt::AutoText);
+    }
+    box->button(QMessageBox::Ok)->click();
+  });
+  MessageBoxPrompter().ask(prompt);
+  EXPECT_EQ(formats, (QList<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
 }

@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace testsupport {
 namespace {
@@ -25,15 +28,32 @@ QList<ReturnValue> returnValues(const QJsonValue& list) {
   return values;
 }
 
+// Tells the test on standard error that the dialog is about to begin, then
+// waits until the test closes the program's standard input.
+void holdUntilStandardInputEnds() {
+  static const char kHolding[] = "The scripted bank holds the dialog until its standard input ends.\n";
+  (void)!::write(STDERR_FILENO, kHolding, sizeof kHolding - 1);
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EINTR)) return;
+  }
+}
+
 // The scripted bank, refusing a dialog begun with another PIN and writing
 // down every order it receives.
 class ScriptedSessionFromFile final : public platform::banking::BankSession {
  public:
   ScriptedSessionFromFile(std::unique_ptr<platform::banking::BankSession> inner, QString pin, QString refusal,
-                          QString record)
-      : inner_(std::move(inner)), pin_(std::move(pin)), refusal_(std::move(refusal)), record_(std::move(record)) {}
+                          QString record, bool holdAtBegin)
+      : inner_(std::move(inner)),
+        pin_(std::move(pin)),
+        refusal_(std::move(refusal)),
+        record_(std::move(record)),
+        holdAtBegin_(holdAtBegin) {}
 
   QString Begin(int syncMode, const QString& customerId, int flags, const QString& pin) override {
+    if (holdAtBegin_) holdUntilStandardInputEnds();
     if (pin != pin_) return refusal_;
     return inner_->Begin(syncMode, customerId, flags, pin);
   }
@@ -53,6 +73,7 @@ class ScriptedSessionFromFile final : public platform::banking::BankSession {
   QString pin_;
   QString refusal_;
   QString record_;
+  bool holdAtBegin_;
 };
 
 class ScriptedBankFromFile final : public platform::banking::BankConnection {
@@ -61,6 +82,7 @@ class ScriptedBankFromFile final : public platform::banking::BankConnection {
   QString pin;
   QString refusal;
   QString record;
+  bool holdAtBegin = false;
 
   platform::banking::BankSynchronisation Synchronise(const platform::banking::BACContact& contact) override {
     return bank->Synchronise(contact);
@@ -70,7 +92,8 @@ class ScriptedBankFromFile final : public platform::banking::BankConnection {
   }
   std::unique_ptr<platform::banking::BankSession> OpenSession(
       const platform::banking::BACContact& contact) override {
-    return std::make_unique<ScriptedSessionFromFile>(bank->OpenSession(contact), pin, refusal, record);
+    return std::make_unique<ScriptedSessionFromFile>(bank->OpenSession(contact), pin, refusal, record,
+                                                     holdAtBegin);
   }
 };
 
@@ -90,6 +113,7 @@ std::shared_ptr<platform::banking::BankConnection> LoadScriptedBank(const QStrin
   connection->pin = script.value(QStringLiteral("pin")).toString();
   connection->refusal = script.value(QStringLiteral("pinRefusal")).toString(QStringLiteral("9931 PIN falsch."));
   connection->record = script.value(QStringLiteral("record")).toString();
+  connection->holdAtBegin = script.value(QStringLiteral("holdAtBegin")).toBool();
   ScriptedBankConnection& bank = *connection->bank;
   for (const QJsonValue& entry : script.value(QStringLiteral("bankParameters")).toArray()) {
     const QJsonObject parameter = entry.toObject();

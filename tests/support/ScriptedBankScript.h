@@ -6,6 +6,9 @@
 //     "pinRefusal": "9931 PIN falsch.",    its reason for refusing another one
 //     "record": "/tmp/received.txt",       every order segment received is
 //                                          appended here (never the PIN)
+//     "holdAtBegin": true,                 each dialog waits at its beginning
+//                                          until standard input ends, after
+//                                          telling so on standard error
 //     "bankParameters": [{"code": "HICCMS", "version": 1}, ...],
 //     "accounts": [{"accountNumber": "...", "bankCode": "...", "iban": "...",
 //                   "bic": "...", "currency": "EUR", "holderName": "...",

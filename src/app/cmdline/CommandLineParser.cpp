@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -78,6 +79,22 @@ QString CommandLineOperationName(TCommandLineOperation operation) {
   for (const OperationSwitch& s : kOperations)
     if (s.operation == operation) return QString::fromLatin1(s.name);
   return QString();
+}
+
+QList<qsizetype> PinArgumentIndexes(const QStringList& arguments) {
+  static const char* const kPinSwitches[] = {"WRITEDTAZVHBCI", "WRITESEPAHBCI", "ACCOUNTBALANCE", "KONTOSTAND"};
+  QList<qsizetype> indexes;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString argument = trimmedArgument(arguments[i]);
+    const bool pinSwitch = std::any_of(std::begin(kPinSwitches), std::end(kPinSwitches),
+                                       [&](const char* name) { return isSwitch(argument, QLatin1String(name)); });
+    if (!pinSwitch) continue;
+    // Blank arguments are dropped before the value is taken.
+    qsizetype next = i + 1;
+    while (next < arguments.size() && trimmedArgument(arguments[next]).isEmpty()) ++next;
+    if (next < arguments.size() && !IsKnownCommandLineSwitch(trimmedArgument(arguments[next]))) indexes.append(next);
+  }
+  return indexes;
 }
 
 TCommandLinePlan ParseCommandLine(const QStringList& rawArguments, const QString& currentFolder) {

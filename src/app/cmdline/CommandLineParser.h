@@ -53,6 +53,11 @@ bool IsKnownCommandLineSwitch(const QString& argument);
 // The switch's name for an operation ("WRITESEPA").
 QString CommandLineOperationName(TCommandLineOperation operation);
 
+// The indexes in `arguments` (without the program, as given) of every value
+// that can be a PIN: the value of each "/WRITEDTAZVHBCI", "/WRITESEPAHBCI",
+// "/ACCOUNTBALANCE" and "/KONTOSTAND", wherever it occurs.
+QList<qsizetype> PinArgumentIndexes(const QStringList& arguments);
+
 // `arguments` without the program; `currentFolder` makes relative folders
 // and files absolute.
 TCommandLinePlan ParseCommandLine(const QStringList& arguments, const QString& currentFolder);

@@ -19,6 +19,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -93,6 +94,10 @@ void DownloadUrlText(const QString& Url, bool NoCache, qint64 MaxLength, QString
   Text.clear();
   const QUrl url(Url);
   if (!url.isValid() || url.host().isEmpty()) return;
+  // Only a server that proves who it is may say which version to fetch; plain
+  // http only to this machine itself.
+  const bool loopback = QHostAddress(url.host()).isLoopback();
+  if (url.scheme() != QLatin1String("https") && !(loopback && url.scheme() == QLatin1String("http"))) return;
   const qint64 limit = std::min(MaxLength, kDownloadByteLimit);
 
   QNetworkAccessManager manager;

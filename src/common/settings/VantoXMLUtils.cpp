@@ -7,6 +7,7 @@
 #include "common/support/VantoVersion.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/PrivateFolder.h"
 #include "platform/WinError.h"
 
 #include <QDomText>
@@ -438,7 +439,7 @@ void TXMLOptionsReaderWriter::Flush(bool Backup) {
     return;
   }
   const QString folder = TPath::ExtractFilePath(fileName_);
-  if (const int code = TDirectory::Force(folder, QString()); code != platform::ERROR_SUCCESS) {
+  if (const int code = platform::makePrivateFolder(folder); code != platform::ERROR_SUCCESS) {
     reportSaveFailure(platform::GetSystemErrorText(code));
     return;
   }

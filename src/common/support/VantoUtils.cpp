@@ -5,12 +5,14 @@
 #include "common/support/VantoStringUtils.h"
 #include "common/support/VantoVersion.h"
 #include "common/support/unitNTSecurity.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
 #include "platform/XdgFolders.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
@@ -24,6 +26,10 @@
 #include <limits>
 #include <ctime>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Prompt;
 using platform::PromptButton;
@@ -212,6 +218,27 @@ QString DebugLogFileName() {
   return name;
 }
 
+namespace {
+
+// The debug log may hold account data: it is for its owner only, also when
+// an older version left it readable to others.
+void makeDebugLogPrivate(const QString& path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ::fchmod(fd, 0600);
+  ::close(fd);
+}
+
+}  // namespace
+
+int WriteDebugFile(const QString& Path, const QByteArray& Bytes) {
+  platform::AtomicFile::Options options;
+  options.newFileMode = 0600;
+  ::chmod(QFile::encodeName(Path).constData(), 0600);  // the write keeps the mode it finds
+  return platform::writeFileAtomically(Path, Bytes, options);
+}
+
 void DebugLog(const QString& Text, bool AppendLastError, std::source_location Location) {
   if (!DebugMode) return;
   try {
@@ -229,6 +256,7 @@ void DebugLog(const QString& Text, bool AppendLastError, std::source_location Lo
       }
     }
     // A failed write is dropped: the debug log must never disturb the program.
+    makeDebugLogPrivate(DebugLogFileName());
     (void)TString::WriteTextToFile(DebugLogFileName(), entry, true, teUtf8);
   } catch (...) {
   }

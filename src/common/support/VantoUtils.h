@@ -69,6 +69,9 @@ extern std::atomic<bool> DebugMode;
 // The debug log: "<program>-V<file version>-DebugLogFile.txt" in the desktop
 // folder, computed on first use.
 QString DebugLogFileName();
+// Writes a debug file (a dump, a copy of a written payment file) whole, for
+// its owner only; 0 or the error code.
+int WriteDebugFile(const QString& Path, const QByteArray& Bytes);
 
 // Appends one line "<time> <call location> <Text>" to the debug log when
 // debug mode is on; with AppendLastError the last exception's class and

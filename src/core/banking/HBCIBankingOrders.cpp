@@ -42,10 +42,7 @@ QString notSupported(const QString& codes) {
 // must never fail an order: a failed write only goes to the debug log.
 void saveDebugFile(const QString& name, const QString& text) {
   const QString path = QDir(QFileInfo(DebugLogFileName()).absolutePath()).filePath(name);
-  platform::AtomicFile::Options options;
-  options.newFileMode = 0600;
-  int code = platform::writeFileAtomically(path, text.toUtf8(), options);
-  if (code == 0 && !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) code = 5;
+  const int code = WriteDebugFile(path, text.toUtf8());
   if (code != 0) DebugLog(QStringLiteral("The debug file %1 could not be written (error %2)").arg(path).arg(code));
 }
 

@@ -33,6 +33,7 @@
 #include "platform/banking/SepaMessageWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
@@ -563,13 +564,6 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
     pResultMessage = couldNotSaveMessage(pFileName, u"The folder \"%1\" cannot be created."_s.arg(target.absolutePath()));
     return false;
   }
-  if (DebugMode) {
-    try {
-      message->Save(pFileName + u".debug.xml"_s);
-    } catch (const banking::EBankingError& e) {
-      DebugLog(u"Saving SEPA debug copy to : "_s + pFileName + u".debug.xml "_s + e.Message());
-    }
-  }
   QString verification;
   try {
     verification = message->VerificationText();
@@ -590,6 +584,13 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
     pResultMessage = QFileInfo::exists(pFileName) && !replaceExistingFile_ ? alreadyExistsMessage(pFileName)
                                                    : couldNotSaveMessage(pFileName, e.Message());
     return false;
+  }
+  // The debug copy is of a file that was written, never of a refused one.
+  if (DebugMode) {
+    QFile saved(pFileName);
+    const int code = saved.open(QIODevice::ReadOnly) ? WriteDebugFile(pFileName + u".debug.xml"_s, saved.readAll())
+                                                     : int(platform::ERROR_READ_FAULT);
+    if (code != 0) DebugLog(u"Saving SEPA debug copy to : "_s + pFileName + u".debug.xml error "_s + QString::number(code));
   }
 
   pTransactionList = written;

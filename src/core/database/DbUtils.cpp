@@ -6,6 +6,7 @@
 #include "common/support/VantoUtilsFiles.h"
 #include "core/database/VantoDBUtils.h"
 #include "platform/Clock.h"
+#include "platform/PrivateFolder.h"
 #include "platform/ProgramInfo.h"
 
 #include <QFileInfo>
@@ -258,7 +259,7 @@ bool OpenOrCreateDatabase(const QString& pFilePath, const QString& pConnectionSt
   } catch (const std::exception& e) {
     DebugLog(ExceptionMessage(e));
   }
-  if (TDirectory::Force(TPath::ExtractFilePath(pFilePath), QString()) != 0) return false;
+  if (platform::makePrivateFolder(TPath::ExtractFilePath(pFilePath)) != 0) return false;
   connection.SetConnectionString(TMDBUtils::CreateMDBFile(pFilePath, true, false, pPassword));
   try {
     connection.Open();

@@ -7,6 +7,7 @@
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
 #include "core/import/ImportSourceDialog.h"
+#include "core/import/OdbcConnectionText.h"
 #include "platform/Registry.h"
 #include "platform/tables/TableSourceError.h"
 #include "platform/tables/TableSources.h"
@@ -160,7 +161,8 @@ void TVantoDataSetImportForm::WriteSettings() {
   setInt(QStringLiteral("IgnoreLines"), ui_->edt_ignorelines->Value());
   setInt(QStringLiteral("Delimiter"), ui_->cmb_delimiter->currentIndex());
   setInt(QStringLiteral("Table"), ui_->cmb_table->currentIndex());
-  setText(QStringLiteral("CustomConnectionString"), custom ? SavedConString : QString());
+  // Kept for other readers only: the saved password stays in "ConString" alone.
+  setText(QStringLiteral("CustomConnectionString"), custom ? OdbcConnectionWithoutPassword(SavedConString) : QString());
   setText(QStringLiteral("Path"), Path());
   setText(QStringLiteral("ConString"), SavedConString);
   setInt(QStringLiteral("CountLines"), CountLines() ? 1 : 0);
@@ -200,12 +202,17 @@ platform::TableSource& TVantoDataSetImportForm::OpenSource() {
     key = QStringLiteral("file\n") + Path() + QLatin1Char('\n') + (kind == TImportSourceKind::Text ? Delimiter() : QChar());
   if (!source_ || key != sourceKey_) {
     source_.reset();
-    if (kind == TImportSourceKind::Custom)
-      source_ = platform::openOdbcTableSource(SavedConString, customUser_, customPassword_);
-    else if (const TTableSourceOpener& opener = installedOpener())
+    if (kind == TImportSourceKind::Custom) {
+      // The login goes into the connection string quoted: the ODBC driver of
+      // Qt would paste it in as it is.
+      const bool login = !customUser_.isEmpty() || !customPassword_.isEmpty();
+      source_ = platform::openOdbcTableSource(
+          login ? OdbcConnectionWithLogin(SavedConString, customUser_, customPassword_) : SavedConString);
+    } else if (const TTableSourceOpener& opener = installedOpener()) {
       source_ = opener(Path(), Delimiter());
-    else
+    } else {
       source_ = platform::openFileTableSource(Path(), Delimiter());
+    }
     sourceKey_ = key;
   }
   return *source_;
@@ -232,10 +239,10 @@ void TVantoDataSetImportForm::SetCustomSource(const QString& connection, const Q
   savePassword_ = savePassword;
   // The login is kept in the stored text only when asked; the ODBC layer
   // reads a DSN followed by ";UID=...;PWD=..." as well as a connection string.
+  // Its values are quoted, so that none can end the login or add a key.
   QString text = connection;
   if (savePassword && (!user.isEmpty() || !password.isEmpty())) {
-    if (!text.endsWith(QLatin1Char(';'))) text += QLatin1Char(';');
-    text += QStringLiteral("UID=%1;PWD=%2").arg(user, password);
+    text = OdbcConnectionWithLogin(connection, user, password);
     customUser_.clear();
     customPassword_.clear();
   }

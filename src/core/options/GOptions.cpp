@@ -11,6 +11,7 @@
 #include "core/report/ReportEngine.h"
 #include "platform/Clock.h"
 #include "platform/PrintService.h"
+#include "platform/PrivateFolder.h"
 #include "platform/ProgramInfo.h"
 
 #include <QCoreApplication>
@@ -189,7 +190,7 @@ namespace {
 class TSettingsFileLock {
  public:
   explicit TSettingsFileLock(const QString& SettingsFile) : lock_(SettingsFile + QStringLiteral(".lock")) {
-    TDirectory::Force(TPath::ExtractFilePath(SettingsFile), QString());
+    platform::makePrivateFolder(TPath::ExtractFilePath(SettingsFile));
     lock_.lock();
   }
 

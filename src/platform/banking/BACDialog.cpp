@@ -1,13 +1,16 @@
 #include "platform/banking/BACDialog.h"
 
+#include "platform/SecretText.h"
 #include "platform/banking/BankingError.h"
 
 namespace platform::banking {
 
+// A PIN handed over alone is taken as it is; one the caller keeps is copied,
+// so that wiping this dialog's copy leaves the caller's intact.
 BACDialog::BACDialog(std::unique_ptr<BankSession> session, QString pin)
-    : session_(std::move(session)), pin_(std::move(pin)) {}
+    : session_(std::move(session)), pin_(pin.isDetached() ? std::move(pin) : QString(pin.constData(), pin.size())) {}
 
-BACDialog::~BACDialog() { pin_.fill(QLatin1Char(' ')); }
+BACDialog::~BACDialog() { WipeSecretText(pin_); }
 
 void BACDialog::BeginDialog(int syncMode, const QString& customerId, int flags) {
   if (state_ != kOpened) throw EBankingError(QStringLiteral("Der Dialog kann nur einmal begonnen werden."));

@@ -2,6 +2,8 @@
 
 #include "ui_PinDialog.h"
 
+#include "platform/SecretText.h"
+
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
@@ -31,7 +33,7 @@ PinDialog::PinDialog(const BACContact& contact, QWidget* parent)
   updateOk();
 }
 
-PinDialog::~PinDialog() = default;
+PinDialog::~PinDialog() { WipeSecretText(pin_); }
 
 void PinDialog::updateOk() {
   ui_->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(ui_->edtPin->text().size() >= minLength_);
@@ -39,10 +41,12 @@ void PinDialog::updateOk() {
 
 void PinDialog::done(int result) {
   if (result == QDialog::Accepted) {
-    if (ui_->edtPin->text().size() < minLength_) return;
-    pin_ = ui_->edtPin->text();
+    const QString typed = ui_->edtPin->text();
+    if (typed.size() < minLength_) return;
+    // A buffer of its own: the edit's is overwritten below.
+    pin_ = QString(typed.constData(), typed.size());
   }
-  ui_->edtPin->clear();
+  WipeLineEdit(*ui_->edtPin);
   QDialog::done(result);
 }
 

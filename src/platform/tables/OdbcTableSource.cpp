@@ -134,7 +134,7 @@ QList<OdbcDataSourceName> odbcDataSourceNames() {
 }
 
 QString OdbcTableSource::withoutPassword(const QString& dsnOrConnectionString) {
-  static const QRegularExpression password(QStringLiteral("(\\b(?:PWD|PASSWORD)\\s*=\\s*)(\\{[^}]*\\}|[^;]*)"),
+  static const QRegularExpression password(QStringLiteral("(\\b(?:PWD|PASSWORD)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
                                            QRegularExpression::CaseInsensitiveOption);
   QString text = dsnOrConnectionString;
   return text.replace(password, QStringLiteral("\\1***"));

@@ -71,4 +71,29 @@ TEST(CommandLineParser, SwitchesValuesAndTheirOrderMakeThePlan) {
   }
 }
 
+// Every value that a PIN switch takes, wherever the switch stands, and
+// nothing else: these are blanked and shown as "***".
+TEST(CommandLineParser, PinValuesAreFoundAsTheParserTakesThem) {
+  struct Case {
+    QStringList arguments;
+    QList<qsizetype> pins;
+  };
+  const Case cases[] = {
+      {{"/WRITESEPAHBCI", "4711"}, {1}},
+      {{"-writedtazvhbci", "4711", "/IMPORTSEPA", "x.csv"}, {1}},
+      {{"/ACCOUNT", "Main", "/KONTOSTAND", "4711", "/ACCOUNTBALANCE", "0815"}, {3, 5}},
+      // Blank arguments are skipped as the parser skips them.
+      {{"/WRITESEPAHBCI", "", " \t", "4711"}, {3}},
+      {{" /ACCOUNTBALANCE ", "-4711"}, {1}},
+      // A switch is no value; no value at the end.
+      {{"/ACCOUNTBALANCE", "/IMPORTSEPA", "x.csv"}, {}},
+      {{"/ACCOUNT", "Main", "/WRITESEPAHBCI"}, {}},
+      {{"/WRITESEPA", "/tmp/out", "/ACCOUNT", "4711"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(PinArgumentIndexes(c.arguments), c.pins);
+  }
+}
+
 }  // namespace

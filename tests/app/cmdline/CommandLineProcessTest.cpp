@@ -16,6 +16,7 @@
 #include "support/ScriptedBankScript.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -26,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -250,12 +254,13 @@ class CommandLineProcess : public ::testing::Test {
     ASSERT_EQ(child.exitCode(), 0);
   }
 
-  void writeBankScript(const QString& pin) {
+  void writeBankScript(const QString& pin, bool holdAtBegin = false) {
     const QJsonObject returnDone{{u"returns"_s, QJsonArray{QJsonArray{u"0020"_s, u"Auftrag ausgeführt."_s}}}};
     QJsonObject balance = returnDone;
     balance.insert(u"balance"_s, QJsonObject{{u"debitCredit"_s, u"C"_s}, {u"value"_s, u"12,5"_s}});
     const QJsonObject bank{
         {u"pin"_s, pin},
+        {u"holdAtBegin"_s, holdAtBegin},
         {u"record"_s, received},
         {u"bankParameters"_s,
          QJsonArray{QJsonObject{{u"code"_s, u"HICCMS"_s}, {u"version"_s, 4}},
@@ -297,10 +302,14 @@ class CommandLineProcess : public ::testing::Test {
     return run(u"" ZAHLORA_EXECUTABLE ""_s, arguments, env, folder);
   }
   Outcome scriptedBank(const QStringList& arguments, const QString& lang = u"C.UTF-8"_s) {
+    return run(u"" ZAHLORA_SCRIPTED_BANK_EXECUTABLE ""_s, arguments, scriptedBankEnvironment(lang));
+  }
+
+  QProcessEnvironment scriptedBankEnvironment(const QString& lang = u"C.UTF-8"_s) const {
     QProcessEnvironment env = environment;
     env.insert(u"ZAHLORA_SCRIPTED_BANK"_s, script);
     env.insert(u"LANG"_s, lang);
-    return run(u"" ZAHLORA_SCRIPTED_BANK_EXECUTABLE ""_s, arguments, env);
+    return env;
   }
 
   QStringList state() {
@@ -524,5 +533,127 @@ TEST_F(CommandLineProcess, OnlineBankingGoesThroughTheScriptedBank) {
   EXPECT_TRUE(outcome.out.startsWith(u"-ERR The dialog was aborted\n"_s)) << outcome.out.toStdString();
   EXPECT_FALSE(outcome.out.contains(u"12,50"_s) || outcome.out.contains(u"12.50"_s));
 }
+
+// Every file under `folder` whose bytes hold `needle`.
+QStringList filesHolding(const QString& folder, const QByteArray& needle) {
+  QStringList found;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (readBytes(path).contains(needle)) found << path;
+  }
+  return found;
+}
+
+TEST_F(CommandLineProcess, APinOnTheCommandLineIsBlankedOnceReadAndNeverReported) {
+  const QString pin = u"4711-SECRET"_s;
+  writeBankScript(pin, true);
+  QProcess program;
+  program.setProcessEnvironment(scriptedBankEnvironment());
+  program.setWorkingDirectory(root.path());
+  program.start(u"" ZAHLORA_SCRIPTED_BANK_EXECUTABLE ""_s, {u"/WRITESEPAHBCI"_s, pin});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  // The bank holds the dialog: the program has read its arguments long before.
+  program.setReadChannel(QProcess::StandardError);
+  QByteArray err;
+  while (!err.contains("holds the dialog") && program.waitForReadyRead(60000)) err += program.readAllStandardError();
+  const QByteArray commandLine = readBytes(u"/proc/%1/cmdline"_s.arg(program.processId()));
+  program.closeWriteChannel();
+  ASSERT_TRUE(program.waitForFinished(60000));
+  ASSERT_TRUE(err.contains("holds the dialog")) << err.toStdString();
+  EXPECT_EQ(commandLine, QByteArray(ZAHLORA_SCRIPTED_BANK_EXECUTABLE) + '\0' + "/WRITESEPAHBCI" + '\0' +
+                             QByteArray(pin.size(), ' ') + '\0');
+  // The PIN read before it was blanked is the one the bank got.
+  EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  EXPECT_EQ(text(program.readAllStandardOutput()), u"Auftrag ausgeführt.\n"_s);
+
+  // A crash report of a run with the PIN on its command line, with the debug
+  // log on: the PIN is "***" in the report and nowhere in the home folder.
+  writeBankScript(pin);
+  const QString unknownFile = root.filePath(u"orders.xyz"_s);
+  writeText(unknownFile, u"x"_s);
+  const Outcome outcome = scriptedBank({u"/WRITESEPAHBCI"_s, pin, u"/IMPORTSEPA"_s, unknownFile, u"-DEBUGLOG"_s});
+  EXPECT_TRUE(outcome.err.contains(u"The application has encountered a problem."_s)) << outcome.err.toStdString();
+  EXPECT_FALSE(outcome.err.contains(pin) || outcome.out.contains(pin));
+  const QStringList reports = filesHolding(home, "/WRITESEPAHBCI *** /IMPORTSEPA " + unknownFile.toUtf8() + " -DEBUGLOG");
+  EXPECT_EQ(reports.size(), 1) << reports.join(u' ').toStdString();
+  EXPECT_EQ(filesHolding(home, pin.toUtf8()), QStringList());
+}
+
+// The files of a user's data under a umask that leaves them readable to
+// others: each is for its owner only, and so is each folder made for them.
+class PrivateFilesProcess : public CommandLineProcess, public ::testing::WithParamInterface<mode_t> {
+ protected:
+  void SetUp() override {
+    previousUmask = ::umask(GetParam());
+    CommandLineProcess::SetUp();
+  }
+  void TearDown() override { ::umask(previousUmask); }
+
+  mode_t previousUmask = 0;
+};
+
+mode_t permissionsOf(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST_P(PrivateFilesProcess, DataFilesAreTheOwnersAlone) {
+  const QString pin = u"pin123"_s;
+  // Debug log and dumps (a send with the debug log on), a crash report (an
+  // import that fails), a settings backup and the database written anew.
+  writeText(root.filePath(u"orders.xyz"_s), u"x"_s);
+  Outcome outcome = scriptedBank({u"/WRITESEPAHBCI"_s, pin, u"-DEBUGLOG"_s});
+  EXPECT_EQ(outcome.status, 0) << outcome.out.toStdString() << outcome.err.toStdString();
+  outcome = scriptedBank({u"/IMPORTSEPA"_s, root.filePath(u"orders.xyz"_s)});
+  EXPECT_TRUE(outcome.err.contains(u"The application has encountered a problem."_s)) << outcome.err.toStdString();
+  // A damaged registry file is kept aside.
+  const QString registry = home + u"/.config/Vanto Software/registry.xml"_s;
+  ASSERT_TRUE(QFileInfo::exists(registry));
+  writeText(registry, u"<damaged"_s);
+  zahlora({u"/IMPORTSEPA"_s, csv});  // reads the stored import choices
+
+  struct Expected {
+    const char* what;
+    QString path;
+  };
+  const QString desktop = home + u"/Desktop/"_s;
+  const Expected expected[] = {
+      {"registry", registry},
+      {"registry copy", registry + u".corrupt"_s},
+      {"contact store", home + u"/.local/share/Vanto Software/Zahlora/banking/contacts.xml"_s},
+      {"debug dump", desktop + u"HKCCMsegment.txt"_s},
+      {"debug dump", desktop + u"SentSegment.txt"_s},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.what);
+    EXPECT_EQ(permissionsOf(e.path), 0600u) << e.path.toStdString();
+  }
+  // Whatever the program made in its folders.
+  QStringList files;
+  QStringList folders;
+  const QString debugLogEnd = u"-DebugLogFile.txt"_s;
+  QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const bool ours =
+        path.contains(u"/Vanto Software"_s) || path.endsWith(debugLogEnd) || path.endsWith(u"/eu.mdb"_s);
+    if (!ours || path.endsWith(u".lock"_s)) continue;
+    (it.fileInfo().isDir() ? folders : files) << path;
+    const mode_t wanted = it.fileInfo().isDir() ? 0700 : 0600;
+    EXPECT_EQ(permissionsOf(path), wanted) << path.toStdString();
+  }
+  const auto holds = [&](const QString& end) {
+    return std::any_of(files.begin(), files.end(), [&](const QString& f) { return f.endsWith(end); });
+  };
+  EXPECT_TRUE(holds(u".elf"_s)) << files.join(u'\n').toStdString();
+  EXPECT_TRUE(holds(u"/eu.mdb"_s)) << files.join(u'\n').toStdString();
+  EXPECT_TRUE(holds(u"Zahlora.config"_s)) << files.join(u'\n').toStdString();
+  EXPECT_TRUE(holds(debugLogEnd)) << files.join(u'\n').toStdString();
+  EXPECT_GE(folders.size(), 4) << folders.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, PrivateFilesProcess, ::testing::Values(mode_t(022), mode_t(002)));
 
 }  // namespace

@@ -251,6 +251,17 @@ TEST_F(CheckForUpdateTest, NoServerNoAnswerAndEndlessAnswers) {
   EXPECT_EQ(text.size(), 100);
 }
 
+// The server that says which version to fetch must prove who it is: a plain
+// http address of another machine is not asked at all.
+TEST_F(CheckForUpdateTest, OnlyHttpsAddressesAreAsked) {
+  server.script({LoopbackServer::ok("9.9.9.9")});
+  qputenv("http_proxy", server.address().toLatin1());
+  auto check = action();
+  check->SetServerAddress(QStringLiteral("http://updates.zahlora.invalid"));
+  EXPECT_EQ(checkShowsScripted(platform::PromptButton::Ok, check.get()), kNoConnection);
+  EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST_F(CheckForUpdateTest, AProxyThatAsksForALoginIsAnsweredOnce) {
   server.script({LoopbackServer::status("HTTP/1.1 407 Proxy Authentication Required\r\n"
                                         "Proxy-Authenticate: Basic realm=\"Zahlora test\"",
@@ -262,12 +273,13 @@ TEST_F(CheckForUpdateTest, AProxyThatAsksForALoginIsAnsweredOnce) {
     return int(QDialog::Accepted);
   });
   auto check = action();
-  check->SetServerAddress(QStringLiteral("http://updates.zahlora.invalid"));
+  // Plain http is taken only for this machine (no server of these tests has TLS).
+  check->SetServerAddress(QStringLiteral("http://127.0.0.1:9"));
   EXPECT_EQ(checkShowsScripted(platform::PromptButton::Ok, check.get()),
             kNoConnection + QStringLiteral("\r\nAnmeldung erforderlich"));
   EXPECT_EQ(login.runs, 1);
   ASSERT_EQ(server.requests().size(), 2);
-  EXPECT_TRUE(server.requests()[0].startsWith("GET http://updates.zahlora.invalid/functions/")) << server.requests()[0].data();
+  EXPECT_TRUE(server.requests()[0].startsWith("GET http://127.0.0.1:9/functions/")) << server.requests()[0].data();
   EXPECT_FALSE(server.requests()[0].contains("Proxy-Authorization"));
   EXPECT_TRUE(server.requests()[1].contains("Proxy-Authorization: Basic " +
                                             QByteArray("kasse:geheim").toBase64()))

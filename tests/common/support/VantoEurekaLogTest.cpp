@@ -2,6 +2,7 @@
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
 #include "platform/Clock.h"
+#include "platform/CrashReporter.h"
 #include "platform/MailHandOver.h"
 #include "platform/ProgramInfo.h"
 #include "platform/XdgFolders.h"
@@ -11,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -133,6 +137,51 @@ TEST_F(CrashReportTest, AnExceptionInASlotIsReportedAndTheProgramGoesOn) {
   EXPECT_EQ(eventLog.entries()[0].source, QStringLiteral("Zahlora"));
   EXPECT_EQ(eventLog.entries()[0].text,
             QStringLiteral("Exception Class : EVantoException\r\nException Message : Konto fehlt"));
+}
+
+// The text of the field that has the focus is in the report, unless the
+// field holds a secret.
+TEST_F(CrashReportTest, AFocusedPasswordFieldIsShownAsStars) {
+  // Assembled at run time, so that only the field's copy can be found.
+  const QString secret = QStringLiteral("4711") + QStringLiteral("-SECRET");
+  const struct {
+    const char* what;
+    QLineEdit::EchoMode echoMode;
+    bool markedSecret;
+    QString shown;
+  } cases[] = {
+      {"a plain field", QLineEdit::Normal, false, secret},
+      {"a password field", QLineEdit::Password, false, QStringLiteral("***")},
+      {"a field that shows the password while it is typed", QLineEdit::PasswordEchoOnEdit, false,
+       QStringLiteral("***")},
+      {"a field inside a control marked secret", QLineEdit::Normal, true, QStringLiteral("***")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    QWidget* control = new QWidget(&window);
+    if (c.markedSecret) control->setProperty(kSecretFieldProperty, true);
+    QLineEdit* field = new QLineEdit(control);
+    field->setEchoMode(c.echoMode);
+    field->setText(secret);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    QFile::remove(TCrashReporter::instance().logFilePath());
+    ScriptedPrompter prompter(failTest());
+    prompter.expect(kProblem, PromptReply::custom(1));
+    runSlotFromEventLoop([] { throwFromSlot(QStringLiteral("Abbruch")); });
+    const QString report = TCrashReporter::instance().lastReport();
+    const QRegularExpression line(QStringLiteral("\r\n  Control Text *: ") + QRegularExpression::escape(c.shown) +
+                                  QStringLiteral("\r\n"));
+    EXPECT_TRUE(report.contains(line)) << report.toStdString();
+    if (c.shown != secret) {
+      EXPECT_FALSE(report.contains(secret) || readLog().contains(secret));
+    }
+  }
 }
 
 TEST_F(CrashReportTest, SendingHandsTheLogToTheMailProgram) {

@@ -4,6 +4,7 @@
 #include "core/data/TransactionTestSupport.h"
 
 #include "common/controls/ProgressIndicator.h"
+#include "common/support/VantoUtils.h"
 #include "core/data/CountryInfo.h"
 #include "core/options/GOptions.h"
 #include "core/paymentfiles/VantoDTA.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -447,6 +449,29 @@ TEST_F(ExportTest, SepaFileThatFailsVerificationIsNotWritten) {
     EXPECT_TRUE(ids.isEmpty()) << c.what;
     EXPECT_FALSE(QFile::exists(file)) << c.what;
   }
+}
+
+// In debug mode a copy of a written SEPA file goes beside it, for its owner
+// only; a refused file leaves no copy either.
+TEST_F(ExportTest, TheSepaDebugCopyIsOfAWrittenFileOnly) {
+  struct DebugModeOn {
+    DebugModeOn() { DebugMode = true; }
+    ~DebugModeOn() { DebugMode = false; }
+  } debugMode;
+  const int account = sepaSender();
+  const QString file = out + u"/Sepa.xml"_s;
+  const QString copy = file + u".debug.xml"_s;
+  QString message;
+  QStringList ids{QString::number(addSepa(account, QString(71, u'A'), ibanOfKnownBank(), u"TESTDEFF222"_s, amount("1"), {}))};
+  EXPECT_FALSE(contextOf(account)->WriteSepaFile(file, ids, message, 0));
+  EXPECT_FALSE(QFile::exists(copy));
+
+  ids = QStringList{QString::number(addSepa(account, u"Erika"_s, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("1"), {}))};
+  ASSERT_TRUE(contextOf(account)->WriteSepaFile(file, ids, message, 0)) << message.toStdString();
+  EXPECT_EQ(readBytes(copy), readBytes(file));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(ExportTest, RefusalsLeaveNoFileAndAnEmptyList) {

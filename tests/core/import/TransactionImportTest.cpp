@@ -8,6 +8,7 @@
 #include "core/import/ImportSourceDialog.h"
 #include "core/import/VantoDataSetImport.h"
 #include "platform/ProgramInfo.h"
+#include "platform/Registry.h"
 #include "platform/tables/TableTestSupport.h"
 
 #include <QCoreApplication>
@@ -278,6 +279,29 @@ TEST_F(TransactionImportTest, EachKindHasItsFieldsAndStoredChoices) {
   wizard = nullptr;
   EXPECT_EQ(importOrders(traUnknown), TImportResult::NotStarted);
   EXPECT_EQ(orderCount(), 0);
+}
+
+// "Passwort speichern": the login is stored once, quoted, in the connection
+// string; the copy of the connection string for other readers has no password.
+TEST_F(TransactionImportTest, ASavedPasswordIsStoredOnceAndQuoted) {
+  const QString dsn = QStringLiteral("DSN=Firma");
+  const QString password = QStringLiteral("ge;heim}=1");
+  QString key;
+  wizard = [&](TVantoDataSetImportForm& form) {
+    control<QRadioButton>(form, "rdb_importdb")->setChecked(true);
+    form.rdb_importdbClick();
+    form.SetCustomSource(dsn, QStringLiteral("kasse 1"), password, true);
+    form.WriteSettings();
+    key = form.RegKey + QStringLiteral("\\Import");
+    return int(QDialog::Rejected);
+  };
+  EXPECT_EQ(importOrders(traSepa), TImportResult::NotStarted);
+  wizard = nullptr;
+  const auto stored = [&](const char* name) {
+    return platform::Registry::readString(platform::RegRoot::CurrentUser, key, QLatin1String(name)).value_or(QString());
+  };
+  EXPECT_EQ(stored("ConString"), QStringLiteral("DSN=Firma;UID={kasse 1};PWD={ge;heim}}=1}"));
+  EXPECT_EQ(stored("CustomConnectionString"), QStringLiteral("DSN=Firma;UID={kasse 1}"));
 }
 
 TEST_F(TransactionImportTest, DomesticRowsJoinTheNamesAndTakeTheChosenKind) {

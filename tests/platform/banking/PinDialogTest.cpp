@@ -1,5 +1,7 @@
 #include "platform/banking/PinDialog.h"
 
+#include "platform/SecretText.h"
+#include "platform/banking/BACDialog.h"
 #include "platform/banking/ContactStore.h"
 #include "platform/banking/PinPrompter.h"
 
@@ -13,6 +15,19 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +111,126 @@ TEST_F(PinDialogTest, ThePrompterGivesTheTypedPinAndEmptiesTheField) {
               c.expected);
     EXPECT_EQ(fieldAfterClose, QString());
   }
+}
+
+// Counts the places in this process's private writable memory (heap, stacks,
+// data) that hold the UTF-8 or the UTF-16 form of a text. The text and the
+// read buffer lie in an area of their own that is not searched.
+class WritableMemorySearch {
+ public:
+  static constexpr size_t kNeedleRoom = 4096;
+  static constexpr size_t kChunk = 1 << 20;
+
+  WritableMemorySearch() {
+    void* area = ::mmap(nullptr, kNeedleRoom + kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    area_ = area == MAP_FAILED ? nullptr : static_cast<char*>(area);
+  }
+  ~WritableMemorySearch() {
+    if (area_) ::munmap(area_, kNeedleRoom + kChunk);
+  }
+  WritableMemorySearch(const WritableMemorySearch&) = delete;
+  WritableMemorySearch& operator=(const WritableMemorySearch&) = delete;
+
+  bool usable() const { return area_ != nullptr; }
+
+  // The text, given in ASCII pieces so that it exists whole only in the area.
+  void setText(std::initializer_list<const char*> pieces) {
+    utf8Size_ = 0;
+    for (const char* piece : pieces)
+      for (const char* c = piece; *c; ++c) area_[utf8Size_++] = *c;
+    char16_t* utf16 = reinterpret_cast<char16_t*>(area_ + kNeedleRoom / 2);
+    for (size_t i = 0; i < utf8Size_; ++i) utf16[i] = static_cast<char16_t>(area_[i]);
+  }
+
+  int places() const {
+    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (mem < 0) return -1;
+    const std::string maps = readMaps();
+    const auto areaBegin = reinterpret_cast<std::uintptr_t>(area_);
+    const auto areaEnd = areaBegin + kNeedleRoom + kChunk;
+    const char* utf16 = area_ + kNeedleRoom / 2;
+    const size_t utf16Size = utf8Size_ * 2;
+    char* buffer = area_ + kNeedleRoom;
+    int found = 0;
+    std::istringstream lines(maps);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::uintptr_t begin = 0, end = 0;
+      char perms[5] = {};
+      if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &begin, &end, perms) != 3) continue;
+      if (std::string(perms) != "rw-p" || (begin < areaEnd && end > areaBegin)) continue;
+      // Chunks overlap by the text's length, so that none is cut in two.
+      for (std::uintptr_t at = begin; at < end;) {
+        const size_t want = std::min<std::uintptr_t>(kChunk, end - at);
+        const ssize_t got = ::pread(mem, buffer, want, static_cast<off_t>(at));
+        if (got <= 0) break;
+        found += count(buffer, size_t(got), area_, utf8Size_) + count(buffer, size_t(got), utf16, utf16Size);
+        if (at + std::uintptr_t(got) >= end) break;
+        at += std::uintptr_t(got) - utf16Size;
+      }
+    }
+    ::close(mem);
+    return found;
+  }
+
+ private:
+  static std::string readMaps() {
+    std::string text;
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    char part[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, part, sizeof part)) > 0;) text.append(part, size_t(n));
+    if (fd >= 0) ::close(fd);
+    return text;
+  }
+
+  static int count(const char* haystack, size_t size, const char* needle, size_t needleSize) {
+    int n = 0;
+    for (const char* p = haystack; size >= needleSize;) {
+      const void* hit = ::memmem(p, size, needle, needleSize);
+      if (!hit) break;
+      ++n;
+      const size_t skip = static_cast<const char*>(hit) - p + 1;
+      p += skip;
+      size -= skip;
+    }
+    return n;
+  }
+
+  char* area_ = nullptr;
+  size_t utf8Size_ = 0;
+};
+
+TEST_F(PinDialogTest, NoCopyOfThePinIsLeftInMemoryAfterItsUse) {
+  WritableMemorySearch search;
+  ASSERT_TRUE(search.usable());
+  search.setText({"4711-", "SECRET-", "q7Zx"});
+  const auto contactOfTest = contact(QStringLiteral("0"), QString(), QStringLiteral("0"));
+  std::optional<QString> pin;
+  {
+    QString typed = QStringLiteral("4711-") + QStringLiteral("SECRET-") + QStringLiteral("q7Zx");
+    PinDialogPrompter prompter([&](QDialog& dialog) {
+      dialog.show();
+      QTest::keyClicks(pinEdit(dialog), typed);
+      QTest::keyClick(pinEdit(dialog), Qt::Key_Backspace);  // a correction leaves room behind the text
+      QTest::keyClicks(pinEdit(dialog), QStringLiteral("x"));
+      platform::WipeSecretText(typed);
+      button(dialog, QDialogButtonBox::Ok)->click();
+      return dialog.result();
+    });
+    pin = prompter.AskPin(*contactOfTest);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(pin.has_value());
+  EXPECT_EQ(pin->size(), 16);
+  // While the PIN is held the search finds it: the search works.
+  EXPECT_GE(search.places(), 1);
+  {
+    // The dialog with the bank takes the PIN and wipes it at its end.
+    BACDialog dialog(nullptr, std::move(*pin));
+  }
+  pin.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(search.places(), 0);
 }
 
 }  // namespace

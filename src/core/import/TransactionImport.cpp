@@ -360,7 +360,8 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
     order.traAmount = *rowAmount;
     const int firstPurpose = state.kind == traEuStd ? 9 : 8;
     if (state.kind == traEuStd) order.traCurrency = order.RemoveInvalidChars(text(8).left(3));
-    setPurposeLines(order, purposeLinesOf(texts(firstPurpose, 4)), [&](const QString& line) { return order.RemoveInvalidChars(line); });
+    setPurposeLines(order, purposeLinesOf(texts(firstPurpose, 4)),
+                    [&](const QString& line) { return order.RemoveInvalidChars(line); });
     order.traTransactionDate = executionDate(firstPurpose + 4);
   } else {
     QString name1 = cleaned(0);

@@ -14,7 +14,8 @@ namespace {
 QString fixedFifteenDigits(double magnitude) {
   // "d.dddddddddddddde+XX" with a point whatever the C library's locale.
   char buffer[40];
-  const char* const end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14).ptr;
+  const char* const end =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14).ptr;
   QString digits;
   const char* p = buffer;
   for (; p != end && *p != 'e'; ++p) {

@@ -25,4 +25,23 @@ void SetCLibraryLocale() {
     if (std::setlocale(LC_CTYPE, fallback)) return;
 }
 
+ThreadCNumericLocale::ThreadCNumericLocale() {
+  // A copy of the thread's locale with "C" numbers; without memory for one
+  // the thread's own stays in force.
+  const locale_t current = duplocale(uselocale(locale_t(0)));
+  if (current == locale_t(0)) return;
+  numeric_ = newlocale(LC_NUMERIC_MASK, "C", current);
+  if (numeric_ == locale_t(0)) {
+    freelocale(current);
+    return;
+  }
+  previous_ = uselocale(numeric_);
+}
+
+ThreadCNumericLocale::~ThreadCNumericLocale() {
+  if (numeric_ == locale_t(0)) return;
+  uselocale(previous_);
+  freelocale(numeric_);
+}
+
 }  // namespace platform

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <locale.h>
 // The C library's locale. Qt works in UTF-8 and formats what a user reads
 // through QLocale, whatever the C library's locale says; libraries below it
 // follow the C library: the ODBC driver manager and its drivers convert table
@@ -16,5 +18,21 @@ namespace platform {
 // C.UTF-8. LC_NUMERIC is always "C": numbers in files and data sources are
 // never written in the user's format. The other categories are left alone.
 void SetCLibraryLocale();
+
+// While it lives, the C library writes and reads numbers on this thread in the
+// "C" form (a decimal point), whatever the process's locale says; the other
+// categories stay as they were. For calls into libraries that print numbers
+// with printf (libmdb).
+class ThreadCNumericLocale {
+ public:
+  ThreadCNumericLocale();
+  ~ThreadCNumericLocale();
+  ThreadCNumericLocale(const ThreadCNumericLocale&) = delete;
+  ThreadCNumericLocale& operator=(const ThreadCNumericLocale&) = delete;
+
+ private:
+  locale_t numeric_ = locale_t(0);
+  locale_t previous_ = locale_t(0);
+};
 
 }  // namespace platform

@@ -1,9 +1,12 @@
 #include "platform/CLibraryLocale.h"
 
+#include "support/CLibraryLocaleScope.h"
+
 #include <QByteArray>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include <langinfo.h>
 
@@ -38,6 +41,24 @@ TEST_F(CLibraryLocaleTest, NumbersAreWrittenWithADecimalPointInAnyLocale) {
   char text[16];
   std::snprintf(text, sizeof text, "%.3f", 444.555);
   EXPECT_EQ(QByteArray(text), QByteArray("444.555")) << (german ? "from de_DE" : "from C");
+}
+
+TEST_F(CLibraryLocaleTest, AThreadWritesPointNumbersWhileItsScopeLasts) {
+  const testsupport::CLibraryLocaleScope german("de_DE.UTF-8");
+  ASSERT_TRUE(german.isSet()) << "de_DE.UTF-8 is not generated (scripts/setup generates it)";
+  const auto written = [] {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.3f", 444.555);
+    return QByteArray(text);
+  };
+  {
+    const platform::ThreadCNumericLocale scope;
+    EXPECT_EQ(written(), QByteArray("444.555"));
+    EXPECT_EQ(std::strtod("0.5", nullptr), 0.5);
+    // Only the numbers: the character set stays the locale's.
+    EXPECT_EQ(QByteArray(nl_langinfo(CODESET)), QByteArray("UTF-8"));
+  }
+  EXPECT_EQ(written(), QByteArray("444,555"));
 }
 
 }  // namespace

@@ -11,10 +11,18 @@ const QString kCountryTable = QStringLiteral("Country");
 
 TVantoConnection* primaryConnection() { return GetPrimaryDatabase().GetConnection(); }
 
+// The ID of the first country the condition selects with `value` bound to
+// its "?"; `defaultId` when there is none.
+int countryIdWhere(TVantoConnection* connection, const QString& condition, const QString& value, int defaultId) {
+  TVantoDataSet dataSet(connection);
+  dataSet.SetSQLText(QStringLiteral("SELECT ctyID FROM ") + kCountryTable + QStringLiteral(" WHERE ") + condition);
+  dataSet.SetParameters({value});
+  dataSet.Open();
+  return VariantToIntDef(dataSet.Fields(0).Value(), defaultId);
+}
+
 int countryIdByCode(TVantoConnection* connection, const QString& code, int defaultId) {
-  return VariantToIntDef(GetFieldValue(connection, kCountryTable, QStringLiteral("ctyID"),
-                                       QStringLiteral("ctyCode like ") + SQLString(code)),
-                         defaultId);
+  return countryIdWhere(connection, QStringLiteral("ctyCode LIKE ?"), code, defaultId);
 }
 
 }  // namespace
@@ -68,9 +76,7 @@ int TCountryData::GetCountryIdByCode(const QString& pCountryCode) {
 int TCountryData::GetCountryIdByName(const QString& pCountryName) {
   // Equal through the column's collation: without case for every letter, and
   // "%" or "_" in a name are no wildcards.
-  return VariantToIntDef(GetFieldValue(primaryConnection(), kCountryTable, QStringLiteral("ctyID"),
-                                       QStringLiteral("ctyName = ") + SQLString(pCountryName)),
-                         0);
+  return countryIdWhere(primaryConnection(), QStringLiteral("ctyName = ?"), pCountryName, 0);
 }
 
 std::unique_ptr<TCountryData> TCountryData::GetCountry(const QString& pCountryCode) {

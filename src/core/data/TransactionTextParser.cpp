@@ -42,6 +42,23 @@ std::optional<QString> valueOf(const QString& pattern, int group, const QString&
   return value;
 }
 
+// The lines end where they ended; a tab is a blank, and every other control
+// character (a NUL among them) is no part of the text.
+QString pastedTextWithoutControls(const QString& text) {
+  QString result;
+  result.reserve(text.size());
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\t')
+      result += QLatin1Char(' ');
+    else if (u >= 0x20 && u != 0x7F)
+      result += c;
+    else if (u == u'\r' || u == u'\n')
+      result += c;
+  }
+  return result;
+}
+
 // Only the letters a to z are upper-cased.
 QString upperAsciiLetters(QString text) {
   for (QChar& c : text)
@@ -113,7 +130,7 @@ std::optional<Currency> readAmount(const QString& text, const QLocale& locale) {
 
 bool TTransactionData::ParseDataString(const QString& pDataString) {
   if (pDataString.size() > kLongestParsedText) return false;
-  const QString& text = pDataString;
+  const QString text = pastedTextWithoutControls(pDataString);
   if (!firstMatch(QStringLiteral("((SWIFT-)?BIC)|Bank Identifier Code") + kLabelGap +
                       QStringLiteral("(\\w{8}|\\w{11}|\\w{3} \\w{3} \\w{2}|\\w{3} \\w{3} \\w{3} \\w{2})"),
                   text)

@@ -31,6 +31,11 @@ class TImportField {
   void SetInvalidChars(const QString& value);
   // The text without the invalid characters.
   QString WithoutInvalidChars(const QString& text) const;
+  // A field whose value may run over several lines (a purpose) gets each line
+  // break of a source value as one "\n" for its user to split; in any other
+  // field a line break is a blank.
+  bool KeepsLineBreaks() const { return keepsLineBreaks_; }
+  void SetKeepsLineBreaks(bool value) { keepsLineBreaks_ = value; }
 
   TImportFields* Collection() const { return collection_; }
 
@@ -41,6 +46,7 @@ class TImportField {
   QVariant defaultValue_;
   QString dbFieldName_;
   QString invalidChars_;  // sorted, no duplicates
+  bool keepsLineBreaks_ = false;
 };
 
 class TImportFields {

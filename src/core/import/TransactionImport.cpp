@@ -143,13 +143,44 @@ void addDomesticFields(TImportFields& fields) {
   fields.Add(QStringLiteral("Transaction Date"), QStringLiteral("traTransactionDate"));
 }
 
+// The purpose lines of a row from the texts of its purpose fields, in which
+// a line break is "\n": the further lines of a text go on the following
+// purpose lines while these have no text of their own, and what finds no free
+// line joins the last one after a blank.
+QStringList purposeLinesOf(const QStringList& fieldTexts) {
+  QStringList lines(fieldTexts.size());
+  const auto isFree = [&](qsizetype line) { return line < fieldTexts.size() && fieldTexts[line].trimmed().isEmpty(); };
+  for (qsizetype field = 0; field < fieldTexts.size(); ++field) {
+    if (!fieldTexts[field].contains(QLatin1Char('\n'))) {
+      if (lines[field].isEmpty()) lines[field] = fieldTexts[field];
+      continue;
+    }
+    qsizetype line = field;
+    bool first = true;
+    for (const QString& piece : fieldTexts[field].split(QLatin1Char('\n'))) {
+      const QString text = piece.trimmed();
+      if (text.isEmpty()) continue;
+      if (first) {
+        lines[line] = text;
+        first = false;
+      } else if (isFree(line + 1) && lines[line + 1].isEmpty()) {
+        lines[++line] = text;
+      } else {
+        lines[line] += QLatin1Char(' ') + text;
+      }
+    }
+  }
+  return lines;
+}
+
 // Each line through the purpose-line setter. An empty line is left out: the
 // lines close up over blank ones anyway, and setting it would only append
 // blanks.
-void setPurposeLines(TTransactionData& order, int count, const std::function<QString(int line)>& lineText) {
-  for (int line = 1; line <= count; ++line) {
-    const QString text = lineText(line);
-    if (!text.isEmpty()) order.SetPurposeLine(line, text);
+void setPurposeLines(TTransactionData& order, const QStringList& lines,
+                     const std::function<QString(const QString& line)>& cleaned) {
+  for (qsizetype line = 0; line < lines.size(); ++line) {
+    const QString text = cleaned(lines[line]);
+    if (!text.isEmpty()) order.SetPurposeLine(int(line + 1), text);
   }
 }
 
@@ -209,6 +240,10 @@ TImportResult TTransactionData::ImportDialog(TTransactionType pImportedTransacti
     else
       add(kSepaFields);
     group = euStd ? QStringLiteral("\\DtaZVOptions") : QStringLiteral("\\SepaOptions");
+  }
+  for (int i = 0; i < component->ImportFields().Count(); ++i) {
+    TImportField& field = component->ImportFields()[i];
+    field.SetKeepsLineBreaks(field.DBFieldName().startsWith(QLatin1String("traPurpose")));
   }
   component->HelpContext = kImportHelpContext;
   // Below the program settings' own registry key.
@@ -287,6 +322,11 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
   order.traKind = state.kind;
 
   const auto cleaned = [&](int index) { return order.RemoveInvalidChars(text(index)); };
+  const auto texts = [&](int first, int count) {
+    QStringList result;
+    for (int index = first; index < first + count; ++index) result.append(text(index));
+    return result;
+  };
   const auto executionDate = [&](int index) {
     return parseImportedDateTime(text(index), state.locale, state.today)
         .value_or(state.now);
@@ -320,7 +360,8 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
     order.traAmount = *rowAmount;
     const int firstPurpose = state.kind == traEuStd ? 9 : 8;
     if (state.kind == traEuStd) order.traCurrency = order.RemoveInvalidChars(text(8).left(3));
-    setPurposeLines(order, 4, [&](int line) { return cleaned(firstPurpose + line - 1); });
+    setPurposeLines(order, purposeLinesOf(texts(firstPurpose, 4)),
+                    [&](const QString& line) { return order.RemoveInvalidChars(line); });
     order.traTransactionDate = executionDate(firstPurpose + 4);
   } else {
     QString name1 = cleaned(0);
@@ -331,7 +372,7 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
     order.SetAccountNo(text(2));
     order.SetBankNo(text(3));
     order.traAmount = *rowAmount;
-    setPurposeLines(order, 14, [&](int line) { return text(4 + line); });
+    setPurposeLines(order, purposeLinesOf(texts(5, 14)), [](const QString& line) { return line; });
     order.traTransactionDate = executionDate(19);
     static const TExtendedTransactionType kKinds[] = {xtraCredit, xtraDebit, xtraSalary, xtraVermLeist,
                                                       xtraDebitMandate};

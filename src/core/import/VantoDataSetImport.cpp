@@ -18,13 +18,26 @@
 namespace {
 
 // Control characters (U+0000 to U+001F and U+007F) never reach a stored value.
-QString withoutControlCharacters(const QString& text) {
+// A line break (CR, LF or CR LF) is "\n" where the field keeps line breaks and a
+// blank elsewhere, and a tab, vertical tab or form feed is a blank: the words on
+// either side never run together.
+QString importedFieldText(const QString& text, bool keepLineBreaks) {
+  const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
   qsizetype i = 0;
-  while (i < text.size() && text[i].unicode() >= 0x20 && text[i].unicode() != 0x7F) ++i;
+  while (i < text.size() && !isControl(text[i])) ++i;
   if (i == text.size()) return text;
   QString result = text.left(i);
-  for (; i < text.size(); ++i)
-    if (text[i].unicode() >= 0x20 && text[i].unicode() != 0x7F) result += text[i];
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      result += keepLineBreaks ? QLatin1Char('\n') : QLatin1Char(' ');
+    } else if (c == u'\t' || c == u'\v' || c == u'\f') {
+      result += QLatin1Char(' ');
+    } else if (!isControl(text[i])) {
+      result += text[i];
+    }
+  }
   return result;
 }
 
@@ -195,7 +208,7 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
           } else if (columns[i] >= 1) {
             const size_t column = size_t(columns[i] - 1);
             const QString text = column < values.size() ? platform::tableValueText(values[column]) : QString();
-            row[i] = importFields_[i].WithoutInvalidChars(withoutControlCharacters(text));
+            row[i] = importFields_[i].WithoutInvalidChars(importedFieldText(text, importFields_[i].KeepsLineBreaks()));
           } else if (hasValue(importFields_[i].DefaultValue())) {
             row[i] = importFields_[i].DefaultValue();
           } else {

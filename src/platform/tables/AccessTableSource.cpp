@@ -1,5 +1,6 @@
 #include "platform/tables/AccessTableSource.h"
 
+#include "platform/CLibraryLocale.h"
 #include "platform/tables/TableSourceError.h"
 
 #include <QFile>
@@ -111,7 +112,11 @@ class AccessTableReader : public TableReader {
   std::optional<qint64> rowCount() const override { return table_->num_rows; }
 
   bool next(TableRow& row) override {
-    if (!mdb_fetch_row(table_)) return false;
+    {
+      // libmdb prints floating-point values with the C library's locale.
+      const ThreadCNumericLocale pointNumbers;
+      if (!mdb_fetch_row(table_)) return false;
+    }
     row.clear();
     row.reserve(table_->num_cols);
     for (unsigned int i = 0; i < table_->num_cols; ++i) row.push_back(value(i));

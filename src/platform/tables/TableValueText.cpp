@@ -2,9 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -13,15 +12,17 @@ namespace {
 // digits of a double: 0.30000000000000004 gives "0.3", 1e20 gives
 // "100000000000000000000".
 QString fixedFifteenDigits(double magnitude) {
+  // "d.dddddddddddddde+XX" with a point whatever the C library's locale.
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
-  // "d.dddddddddddddde+XX"
+  const char* const end =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14).ptr;
   QString digits;
   const char* p = buffer;
-  for (; *p && *p != 'e'; ++p) {
+  for (; p != end && *p != 'e'; ++p) {
     if (*p != '.') digits += QLatin1Char(*p);
   }
-  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  int exponent = 0;
+  if (p != end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
   while (digits.size() > 1 && digits.endsWith(QLatin1Char('0'))) digits.chop(1);
   if (exponent < 0) return QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
   const int integerDigits = exponent + 1;

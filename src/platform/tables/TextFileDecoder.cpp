@@ -76,10 +76,12 @@ TextFileDecoder::TextFileDecoder(const QString& path, std::optional<Encoding> kn
     decideEncoding();
   }
   if (!file_.seek(textStart_)) fail(file_.errorString());
+  // The byte order mark is skipped above; a U+FEFF after it is text.
+  const auto flags = QStringConverter::Flag::ConvertInitialBom;
   switch (encoding_) {
-    case Encoding::Utf8: decoder_.emplace(QStringConverter::Utf8); break;
-    case Encoding::Utf16LittleEndian: decoder_.emplace(QStringConverter::Utf16LE); break;
-    case Encoding::Utf16BigEndian: decoder_.emplace(QStringConverter::Utf16BE); break;
+    case Encoding::Utf8: decoder_.emplace(QStringConverter::Utf8, flags); break;
+    case Encoding::Utf16LittleEndian: decoder_.emplace(QStringConverter::Utf16LE, flags); break;
+    case Encoding::Utf16BigEndian: decoder_.emplace(QStringConverter::Utf16BE, flags); break;
     case Encoding::Windows1252: break;
   }
 }
@@ -121,17 +123,31 @@ void TextFileDecoder::decideEncoding() {
 
 void TextFileDecoder::checkUtf16() {
   if (!file_.seek(textStart_)) fail(file_.errorString());
-  QStringDecoder decoder(encoding_ == Encoding::Utf16LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+  QStringDecoder decoder(encoding_ == Encoding::Utf16LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                         QStringConverter::Flag::ConvertInitialBom);
   qint64 size = 0;
+  // Qt's decoder passes a surrogate without its partner through unnoticed.
+  bool unpairedSurrogate = false;
+  bool highSurrogatePending = false;
   while (true) {
     const QByteArray chunk = file_.read(kChunkSize);
     if (chunk.isEmpty()) break;
     size += chunk.size();
     const QString text = decoder.decode(chunk);
     if (text.contains(QChar(0))) fail(QStringLiteral("the file holds NUL characters and is no text file"));
+    for (const QChar c : text) {
+      if (c.isHighSurrogate()) {
+        unpairedSurrogate = unpairedSurrogate || highSurrogatePending;
+        highSurrogatePending = true;
+      } else {
+        unpairedSurrogate = unpairedSurrogate || highSurrogatePending != c.isLowSurrogate();
+        highSurrogatePending = false;
+      }
+    }
   }
   if (file_.error() != QFileDevice::NoError) fail(file_.errorString());
-  if (decoder.hasError() || size % 2 != 0) fail(QStringLiteral("the file is marked as UTF-16 but is not valid UTF-16"));
+  if (decoder.hasError() || size % 2 != 0 || unpairedSurrogate || highSurrogatePending)
+    fail(QStringLiteral("the file is marked as UTF-16 but is not valid UTF-16"));
 }
 
 QString TextFileDecoder::read() {

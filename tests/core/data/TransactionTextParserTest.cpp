@@ -56,6 +56,10 @@ TEST_F(TransactionTest, PastedBankDetailsFillTheOrder) {
       {"city and country", u("Ort: Wien\r\nLand: \u00d6STERREICH") + kBankDetails,
        {.address1 = u("WIEN"), .countryCode = "AT"}},
       {"country as a pattern", u("Land: %reich") + kBankDetails, {.countryCode = "DE"}},
+      {"control characters and a NUL in the country", u("Land: \u00d6STER") + QChar(0) + u("REICH\x01\x7f") + kBankDetails,
+       {.countryCode = "AT"}},
+      {"a NUL in an unknown country", u("Land: X") + QChar(0) + u("'Y") + kBankDetails, {.countryCode = "DE"}},
+      {"a tab between words is a blank", u("Name: Max\tMuster\x1b") + kBankDetails, {.name1 = u("MAX MUSTER")}},
       {"land inside a word", u("Adresse: Hauptstr. 1\r\nDeutschland") + kBankDetails,
        {.address1 = u("HAUPTSTR. 1"), .countryCode = "DE"}},
   };

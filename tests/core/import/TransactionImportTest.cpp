@@ -10,10 +10,13 @@
 #include "platform/ProgramInfo.h"
 #include "platform/Registry.h"
 #include "platform/tables/TableTestSupport.h"
+#include "support/CLibraryLocaleScope.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRadioButton>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -134,6 +137,123 @@ TEST_F(TransactionImportTest, AccessTablesImportTheirTypedValues) {
     EXPECT_GE(count(QStringLiteral("traRecipientName1 = 'ABCDEFG' AND RTRIM(traPurpose1) = 'HIJKLMNOP' "
                                    "AND traAmount = 3.5 AND traTransactionDate = '1974-09-21'")),
               1);
+  }
+}
+
+// A German desktop: Qt sets the C library's locale from LANG, and libraries
+// below the program (libmdb) and the C library's own conversions then write
+// "1234,56". Each source's amounts must come out the same, to the cent.
+TEST_F(TransactionImportTest, DecimalAmountsAreTheSameUnderEveryCLibraryLocale) {
+  const auto workbook = [&](const char* name) {
+    return [=](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, importData(QLatin1String(name)), [&](TVantoDataSetImportForm& f) {
+        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
+        f.FillColumnLists(f.Path());
+        mapScenario(f);
+      });
+    };
+  };
+  const WizardScript access = [&](TVantoDataSetImportForm& form) {
+    return pickFileAndOk(form, tablestest::accessFixture(QStringLiteral("V1997_test.mdb")), [&](TVantoDataSetImportForm& f) {
+      auto* tables = control<QComboBox>(f, "cmb_table");
+      tables->setCurrentIndex(tables->findText(QStringLiteral("Table1")));
+      f.cmb_tableChange();
+      choose(f, 0, 1);  // A
+      choose(f, 7, 6);  // F: a double, 444.555 in the second row
+    });
+  };
+  const std::vector<Currency> scenario = {Currency::fromCents(1250), Currency::fromCents(123456), Currency::fromCents(10000),
+                                          Currency::fromCents(99), Currency::fromCents(500)};
+  const struct {
+    const char* name;
+    WizardScript script;
+    std::vector<Currency> amounts;
+  } sources[] = {
+      {".xlsx", workbook("scenario.xlsx"), scenario},
+      {".xls", workbook("scenario.xls"), scenario},
+      {"Access", access, {}},
+  };
+  std::vector<Currency> accessAmounts;
+  for (const char* cLocale : testsupport::kCLibraryTestLocales) {
+    const testsupport::CLibraryLocaleScope scope(cLocale);
+    ASSERT_TRUE(scope.isSet()) << cLocale << " is not generated (scripts/setup generates it)";
+    for (const auto& source : sources) {
+      SCOPED_TRACE(std::string(source.name) + " in " + cLocale);
+      ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+      wizard = source.script;
+      EXPECT_EQ(importOrders(traSepa), TImportResult::Done);
+      std::vector<Currency> amounts;
+      TVantoDataSet dataSet(db);
+      dataSet.SetSQLText(QStringLiteral("SELECT traAmount FROM Transactions ORDER BY traID"));
+      dataSet.Open();
+      for (; !dataSet.Eof(); dataSet.Next()) amounts.push_back(dataSet.Fields(0).AsCurrency());
+      if (!source.amounts.empty()) {
+        EXPECT_EQ(amounts, source.amounts);
+        continue;
+      }
+      EXPECT_NE(std::find(amounts.begin(), amounts.end(), *Currency::parse(QStringLiteral("444.555"))), amounts.end());
+      if (accessAmounts.empty())
+        accessAmounts = amounts;
+      else
+        EXPECT_EQ(amounts, accessAmounts);
+    }
+  }
+}
+
+// A cell over several lines (quoted in a CSV file): in a purpose its lines
+// go on the following purpose lines while they are free, else they join after
+// a blank; in any other field a line break is a blank.
+TEST_F(TransactionImportTest, LineBreaksInPurposeCellsStartPurposeLines) {
+  const QString csv = writeText(QStringLiteral("zeilen.csv"),
+                                QStringLiteral("Empfänger;IBAN;Betrag;Verwendungszweck;Verwendungszweck 2\r\n"
+                                               "\"Jürgen\r\nMüller\";DE89 3704 0044 0532 0130 00;12,5;\"Rechnung 4711\r\n4712\";\r\n"
+                                               "Anna Schmidt;DE12 5001 0517 0648 4898 90;1;\"Rechnung 4711\n4712\";Danke\r\n"
+                                               "\"Meier, Hans\";DE91 1000 0000 0123 4567 89;5;\"A\nB\n\nC\r\nD\nE\";\r\n"));
+  const auto file = [&](const QString& path) {
+    return [=](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, path, [&](TVantoDataSetImportForm& f) {
+        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
+        f.FillColumnLists(f.Path());
+        choose(f, 0, 1);
+        choose(f, 5, 2);
+        choose(f, 7, 3);
+        choose(f, 8, 4);
+        choose(f, 9, 5);
+      });
+    };
+  };
+  const std::pair<const char*, WizardScript> sources[] = {
+      {"CSV", file(csv)},
+      {".xlsx", file(importData(QStringLiteral("multiline.xlsx")))},
+      {".xls", file(importData(QStringLiteral("multiline.xls")))},
+  };
+  const struct {
+    const char* name;
+    QStringList purposes;
+  } expected[] = {
+      {"JUERGEN MUELLER", {"RECHNUNG 4711", "4712", "", ""}},
+      {"ANNA SCHMIDT", {"RECHNUNG 4711 4712", "DANKE", "", ""}},
+      {"MEIER, HANS", {"A", "B", "C", "D E"}},
+  };
+  for (const auto& [name, script] : sources) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+    wizard = script;
+    ASSERT_EQ(importOrders(traSepa), TImportResult::Done);
+    TVantoDataSet dataSet(db);
+    dataSet.SetSQLText(QStringLiteral("SELECT traID FROM Transactions ORDER BY traID"));
+    dataSet.Open();
+    for (const auto& e : expected) {
+      ASSERT_FALSE(dataSet.Eof());
+      TTransactionData order;
+      order.Load(dataSet.Fields(0).AsInteger());
+      EXPECT_EQ(order.traRecipientName1, QLatin1String(e.name));
+      QStringList purposes;
+      for (int line = 1; line <= 4; ++line) purposes.append(order.GetPurposeLine(line));
+      EXPECT_EQ(purposes, e.purposes) << e.name;
+      dataSet.Next();
+    }
+    EXPECT_TRUE(dataSet.Eof());
   }
 }
 

@@ -167,7 +167,7 @@ def share_strings(parts, special=None):
         return '<c r="%s" t="s"><v>%d</v></c>' % (ref, len(items) - 1)
 
     sheet = parts["xl/worksheets/sheet1.xml"].decode()
-    sheet = re.sub(r'<c r="([A-Z]+\d+)" t="inlineStr"><is><t>(.*?)</t></is></c>', to_shared, sheet)
+    sheet = re.sub(r'<c r="([A-Z]+\d+)" t="inlineStr"><is><t>(.*?)</t></is></c>', to_shared, sheet, flags=re.S)
     parts["xl/worksheets/sheet1.xml"] = sheet.encode()
     parts["xl/sharedStrings.xml"] = (
         '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
@@ -260,6 +260,39 @@ def write_edge_cases_xls():
     workbook.save(path("edge-cases.xls"))
 
 
+# Cells with line breaks: a purpose over lines, a name over two lines.
+MULTILINE_HEADER = ["Empfänger", "IBAN", "Betrag", "Verwendungszweck", "Verwendungszweck 2"]
+MULTILINE_ROWS = [
+    ["Jürgen\nMüller", "DE89 3704 0044 0532 0130 00", 12.5, "Rechnung 4711\n4712", None],
+    ["Anna Schmidt", "DE12 5001 0517 0648 4898 90", 1, "Rechnung 4711\n4712", "Danke"],
+    ["Meier, Hans", "DE91 1000 0000 0123 4567 89", 5, "A\nB\n\nC\nD\nE", None],
+]
+
+
+def write_multiline_xlsx():
+    workbook = openpyxl.Workbook()
+    workbook.properties.created = workbook.properties.modified = FIXED_TIME
+    sheet = workbook.active
+    sheet.title = "Zeilen"
+    sheet.append(MULTILINE_HEADER)
+    for row in MULTILINE_ROWS:
+        sheet.append(row)
+    workbook.save(path("multiline.xlsx"))
+    patch_package("multiline.xlsx", share_strings)
+
+
+def write_multiline_xls():
+    workbook = xlwt.Workbook(encoding="utf-8")
+    sheet = workbook.add_sheet("Zeilen")
+    for column, caption in enumerate(MULTILINE_HEADER):
+        sheet.write(0, column, caption)
+    for r, row in enumerate(MULTILINE_ROWS, start=1):
+        for column, value in enumerate(row):
+            if value is not None:
+                sheet.write(r, column, value)
+    workbook.save(path("multiline.xls"))
+
+
 def main():
     write_csv("scenario-utf8.csv", ";", "utf-8")
     write_csv("scenario-utf8-bom.csv", ";", "utf-8", b"\xef\xbb\xbf")
@@ -271,6 +304,8 @@ def main():
     write_edge_cases_xlsx()
     write_1904_xlsx()
     write_edge_cases_xls()
+    write_multiline_xlsx()
+    write_multiline_xls()
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@
 #include "platform/tables/TableSourceError.h"
 #include "platform/tables/TableSources.h"
 
+#include "support/CLibraryLocaleScope.h"
+
 namespace {
 
 using namespace tablestest;
@@ -31,15 +33,22 @@ TEST(AccessTableSource, EveryColumnReadsBackAsItsTypedValue) {
       // A Jet database password protects nothing: the file reads like any other.
       {"password_V2003_with-password.mdb", "Table1", 2, {TableValue::integer(3), TableValue::text(QStringLiteral("Three"))}},
   };
-  for (const AccessCase& c : cases) {
-    SCOPED_TRACE(c.file);
-    auto source = platform::openFileTableSource(accessFixture(QLatin1String(c.file)));
-    EXPECT_FALSE(source->namesFromFirstRow());
-    ASSERT_TRUE(source->tableNames().contains(QLatin1String(c.table))) << source->tableNames().join(QLatin1Char(',')).toStdString();
-    const auto rows = readAll(*source, QLatin1String(c.table));
-    ASSERT_GT(qsizetype(rows.size()), c.rowIndex);
-    EXPECT_EQ(rows[size_t(c.rowIndex)], c.expected);
-    EXPECT_EQ(source->openTable(QLatin1String(c.table))->rowCount(), qint64(rows.size()));
+  // libmdb prints numbers through the C library, which a German locale
+  // makes write "444,555".
+  for (const char* cLocale : testsupport::kCLibraryTestLocales) {
+    const testsupport::CLibraryLocaleScope scope(cLocale);
+    ASSERT_TRUE(scope.isSet()) << cLocale << " is not generated (scripts/setup generates it)";
+    for (const AccessCase& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + " in " + cLocale);
+      auto source = platform::openFileTableSource(accessFixture(QLatin1String(c.file)));
+      EXPECT_FALSE(source->namesFromFirstRow());
+      ASSERT_TRUE(source->tableNames().contains(QLatin1String(c.table)))
+          << source->tableNames().join(QLatin1Char(',')).toStdString();
+      const auto rows = readAll(*source, QLatin1String(c.table));
+      ASSERT_GT(qsizetype(rows.size()), c.rowIndex);
+      EXPECT_EQ(rows[size_t(c.rowIndex)], c.expected);
+      EXPECT_EQ(source->openTable(QLatin1String(c.table))->rowCount(), qint64(rows.size()));
+    }
   }
 }
 

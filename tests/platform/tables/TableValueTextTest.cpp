@@ -1,5 +1,7 @@
 #include "platform/tables/TableValueText.h"
 
+#include "support/CLibraryLocaleScope.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,11 +38,16 @@ TEST(TableValueText, ReadsBackAsTheValueInTheLocale) {
   };
   const QLocale german(QLocale::German, QLocale::Germany);
   const QLocale english(QLocale::English, QLocale::UnitedStates);
-  for (const TextCase& c : cases) {
-    EXPECT_EQ(platform::tableValueText(c.value, german), QString::fromUtf8(c.german)) << c.what;
-    EXPECT_EQ(platform::tableValueText(c.value, english).replace(QChar(0x202F), QLatin1Char(' ')),
-              QString::fromUtf8(c.english))
-        << c.what;
+  // The C library's locale, whatever it is, has no say.
+  for (const char* cLocale : testsupport::kCLibraryTestLocales) {
+    const testsupport::CLibraryLocaleScope scope(cLocale);
+    ASSERT_TRUE(scope.isSet()) << cLocale << " is not generated (scripts/setup generates it)";
+    for (const TextCase& c : cases) {
+      EXPECT_EQ(platform::tableValueText(c.value, german), QString::fromUtf8(c.german)) << c.what << " in " << cLocale;
+      EXPECT_EQ(platform::tableValueText(c.value, english).replace(QChar(0x202F), QLatin1Char(' ')),
+                QString::fromUtf8(c.english))
+          << c.what << " in " << cLocale;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include "platform/tables/TableSourceError.h"
 #include "platform/tables/TextTableSource.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 using namespace tablestest;
@@ -66,6 +68,12 @@ TEST(TextTableSource, DecidesTheEncodingOncePerFile) {
       {"marked as UTF-8 but is not", "\xEF\xBB\xBFM\xFCller\n", nullptr},
       {"UTF-16 with a NUL character", QByteArray("\xFF\xFE" "a\x00\x00\x00", 6), nullptr},
       {"UTF-16 with an odd byte count", QByteArray("\xFF\xFE" "a\x00" "b", 5), nullptr},
+      {"UTF-16 with a pair of surrogates", QByteArray("\xFF\xFE" "\x3D\xD8\x00\xDE;\x00", 8), "\xF0\x9F\x98\x80"},
+      {"UTF-16 with a high surrogate before a letter", QByteArray("\xFF\xFE" "\x3D\xD8" "a\x00", 6), nullptr},
+      {"UTF-16 with a low surrogate alone", QByteArray("\xFE\xFF" "\x00" "a\xDE\x00", 6), nullptr},
+      {"UTF-16 ending in a high surrogate", QByteArray("\xFF\xFE" "a\x00\x3D\xD8", 6), nullptr},
+      {"UTF-16: a U+FEFF after the mark is text", QByteArray("\xFF\xFE\xFF\xFE" "a\x00", 6), "\xEF\xBB\xBF" "a"},
+      {"UTF-8: a U+FEFF after the mark is text", "\xEF\xBB\xBF\xEF\xBB\xBF" "a\n", "\xEF\xBB\xBF" "a"},
   };
   QTemporaryDir folder;
   for (const EncodingCase& c : cases) {
@@ -81,7 +89,9 @@ TEST(TextTableSource, DecidesTheEncodingOncePerFile) {
     }
     const auto rows = readTexts(path, QLatin1Char(';'));
     ASSERT_FALSE(rows.empty()) << c.what;
-    EXPECT_EQ(rows[0].value(0), QString::fromUtf8(c.firstField)) << c.what;
+    // QString::fromUtf8 would drop a leading U+FEFF.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    EXPECT_EQ(rows[0].value(0), QString(utf8.decode(QByteArray(c.firstField)))) << c.what;
   }
 }
 

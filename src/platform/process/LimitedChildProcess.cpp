@@ -44,7 +44,9 @@ constexpr int kChildExecFailed = 127;
     _exit(kChildExecFailed);
   // Descriptors the parent opened without close-on-exec stay out of the child.
   syscall(SYS_close_range, unsigned(kChildMessageDescriptor + 1), ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
-  if (setrlimit(RLIMIT_CPU, &processor) != 0) _exit(kChildExecFailed);
+  // A crash or a processor limit leaves no core file behind.
+  const rlimit noCore{0, 0};
+  if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_CPU, &processor) != 0) _exit(kChildExecFailed);
   if (addressSpace && setrlimit(RLIMIT_AS, addressSpace) != 0) _exit(kChildExecFailed);
   execve(program, argv, environ);
   _exit(kChildExecFailed);

@@ -52,14 +52,14 @@ constexpr int kChildExecFailed = 127;
   _exit(kChildExecFailed);
 }
 
-int waitForChild(pid_t pid) {
+int waitForLimitedChild(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
 }
 
-QString statusText(int status) {
+QString limitedChildStatusText(int status) {
   if (WIFSIGNALED(status)) return QStringLiteral("signal %1").arg(WTERMSIG(status));
   return QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
 }
@@ -155,12 +155,12 @@ void LimitedChildProcess::reapAfterEndOfStream() {
     pid_ = -1;
   } else {
     ::kill(pid_, SIGKILL);
-    status = waitForChild(pid_);
+    status = waitForLimitedChild(pid_);
     pid_ = -1;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == kChildExecFailed)
     throw Failure(Failure::Kind::NotStarted, QStringLiteral("the program could not be started"));
-  throw Failure(Failure::Kind::Stopped, QStringLiteral("the child ended early (%1)").arg(statusText(status)));
+  throw Failure(Failure::Kind::Stopped, QStringLiteral("the child ended early (%1)").arg(limitedChildStatusText(status)));
 }
 
 void LimitedChildProcess::stopped(const QString& detail) {
@@ -171,7 +171,7 @@ void LimitedChildProcess::stopped(const QString& detail) {
 void LimitedChildProcess::killAndReap() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
-  waitForChild(pid_);
+  waitForLimitedChild(pid_);
   pid_ = -1;
 }
 

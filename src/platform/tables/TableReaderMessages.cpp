@@ -90,9 +90,12 @@ bool readTableValue(QDataStream& in, TableValue& value) {
 
 }  // namespace
 
+// Counts are checked against the message before anything is made of that
+// size: a child that went astray must not make the program allocate.
 QByteArray TableReaderMessage::encodeNames(const QStringList& names) {
   TableMessageWriter writer(MessageType::Names);
-  writer.stream() << names;
+  writer.stream() << quint32(names.size());
+  for (const QString& name : names) writer.stream() << name;
   return writer.bytes();
 }
 
@@ -125,7 +128,17 @@ std::optional<TableReaderMessage> TableReaderMessage::decode(const QByteArray& b
   TableReaderMessage message;
   message.type = MessageType(type);
   switch (message.type) {
-    case MessageType::Names: in >> message.names; break;
+    case MessageType::Names: {
+      quint32 count = 0;
+      in >> count;
+      if (qint64(count) > bytes.size()) return std::nullopt;
+      for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString name;
+        in >> name;
+        message.names.append(name);
+      }
+      break;
+    }
     case MessageType::RowCount: {
       bool known = false;
       qint64 count = 0;
@@ -136,7 +149,6 @@ std::optional<TableReaderMessage> TableReaderMessage::decode(const QByteArray& b
     case MessageType::Row: {
       quint32 size = 0;
       in >> size;
-      // Every value takes at least one byte: a size beyond the message is damage.
       if (qint64(size) > bytes.size()) return std::nullopt;
       message.row.resize(size);
       for (TableValue& value : message.row) {

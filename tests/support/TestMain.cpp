@@ -6,6 +6,7 @@
 #include "support/IsolatedHome.h"
 
 #include "platform/CLibraryLocale.h"
+#include "platform/tables/IsolatedTableSource.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   platform::SetCLibraryLocale();  // as the program does
+  platform::IsolatedTableSource::setReaderProgram(QStringLiteral(ZAHLORA_TABLE_READER));
   int childExit = 0;
   if (testsupport::runChildIfRequested(argc, argv, childExit)) return childExit;
   ::testing::InitGoogleMock(&argc, argv);

@@ -1,10 +1,12 @@
 #include "core/report/ReportTemplate.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cmath>
 #include <optional>
 
 namespace report {
@@ -77,8 +79,11 @@ class Parser {
     }
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok || (!mayBeNegative && value < 0))
-      fail(QStringLiteral("\"%1\" is no valid value for \"%2\"").arg(text, QLatin1String(name)));
+    // No page or item is ten metres large: a larger number is damage, and
+    // would overflow the layout's integer device units.
+    constexpr double kLargestMm = 10000;
+    if (!ok || !std::isfinite(value) || std::fabs(value) > kLargestMm || (!mayBeNegative && value < 0))
+      fail(QStringLiteral("\"%1\" is no valid value for \"%2\" of <%3>").arg(text, QLatin1String(name), reader_.name()));
     return value;
   }
 
@@ -241,12 +246,10 @@ QString BandKindName(TReportBandKind kind) {
 
 namespace {
 
-// Numbers as the parser reads them: a decimal point, no exponent, no
-// trailing zeros.
-QString mm(double value) {
-  static const QRegularExpression trailingZeros(QStringLiteral("\\.?0+$"));
-  return QString::number(value, 'f', 3).remove(trailingZeros);
-}
+// Numbers as the parser reads them: a decimal point, no exponent, and as
+// many digits as read the same number back, so that whatever was loaded
+// can be saved (a fixed three decimals made 0.0004 mm a refused 0).
+QString mm(double value) { return QString::number(value, 'f', QLocale::FloatingPointShortest); }
 
 }  // namespace
 

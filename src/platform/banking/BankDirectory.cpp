@@ -16,6 +16,7 @@ struct Service {
   QString address;
   QString version;
   QString mode;
+  bool damaged = false;
 };
 
 struct Entry {
@@ -26,6 +27,29 @@ struct Entry {
 };
 
 QString decoded(const QByteArray& value) { return QString::fromUtf8(QByteArray::fromPercentEncoding(value)); }
+
+bool isDirectoryControlCharacter(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f); }
+
+bool hasDirectoryControlCharacter(const QString& value) {
+  return std::any_of(value.cbegin(), value.cend(), isDirectoryControlCharacter);
+}
+
+// A name from a damaged package: each run of control characters (a carriage
+// return, a line break) becomes one blank, so no two words are glued.
+QString cleanedDirectoryName(const QString& value) {
+  QString cleaned;
+  bool pendingBlank = false;
+  for (const QChar c : value) {
+    if (isDirectoryControlCharacter(c)) {
+      pendingBlank = true;
+      continue;
+    }
+    if (pendingBlank && !cleaned.isEmpty()) cleaned += QLatin1Char(' ');
+    pendingBlank = false;
+    cleaned += c;
+  }
+  return cleaned.trimmed();
+}
 
 // Splits `key="value"`; false for any other line.
 bool splitAssignment(const QByteArray& line, QByteArray& key, QByteArray& value) {
@@ -80,6 +104,7 @@ void BankDirectory::parse(const QByteArray& data) {
     BankRecord& record = records_[index];
     auto& [pinTanTaken, hbciTaken] = servicesTaken[index];
     for (const Service& service : entry.services) {
+      if (service.damaged) continue;
       if (service.mode == QLatin1String("PINTAN")) {
         if (pinTanTaken) continue;
         record.pinTanAddress = service.address;
@@ -109,23 +134,30 @@ void BankDirectory::parse(const QByteArray& data) {
     }
     QByteArray key, value;
     if (!splitAssignment(line, key, value)) continue;
+    const QString text = decoded(value);
+    // Codes, addresses and versions never hold a control character: an entry
+    // whose bank code or BIC has one is left out, as is a service whose
+    // address, version or mode has one.
+    const bool damaged = hasDirectoryControlCharacter(text);
     if (depth == 0) {
       if (key == "bankId") {
         addEntry(entry);
-        entry = Entry{decoded(value), {}, {}, {}};
+        entry = Entry{damaged ? QString() : text, {}, {}, {}};
       } else if (key == "bic") {
-        entry.bic = decoded(value);
+        if (damaged) entry.bankCode.clear();
+        entry.bic = text;
       } else if (key == "bankName") {
-        entry.name = decoded(value);
+        entry.name = cleanedDirectoryName(text);
       }
     } else if (depth == 2 && !entry.services.isEmpty()) {
       Service& service = entry.services.last();
+      service.damaged = service.damaged || damaged;
       if (key == "address") {
-        service.address = decoded(value);
+        service.address = text;
       } else if (key == "pversion") {
-        service.version = decoded(value);
+        service.version = text;
       } else if (key == "mode") {
-        service.mode = decoded(value);
+        service.mode = text;
       }
     }
   }

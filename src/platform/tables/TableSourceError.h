@@ -10,18 +10,30 @@ namespace platform {
 class TableSourceError : public std::runtime_error {
  public:
   TableSourceError(QString source, QString reason)
-      : std::runtime_error((source + QStringLiteral(": ") + reason).toStdString()),
-        source_(std::move(source)),
-        reason_(std::move(reason)) {}
+      : TableSourceError(source, reason, source + QStringLiteral(": ") + reason) {}
+
+  // A file whose reader crashed, ran out of its time or memory, or answered
+  // nonsense; the message names the file itself.
+  static TableSourceError damagedFile(const QString& path) {
+    const QString message = QStringLiteral("The file %1 could not be read: it seems to be damaged").arg(path);
+    return TableSourceError(path, message, message);
+  }
 
   // The file path or the data source (never with its password).
   const QString& source() const { return source_; }
   const QString& reason() const { return reason_; }
-  QString message() const { return source_ + QStringLiteral(": ") + reason_; }
+  const QString& message() const { return message_; }
 
  private:
+  TableSourceError(QString source, QString reason, QString message)
+      : std::runtime_error(message.toStdString()),
+        source_(std::move(source)),
+        reason_(std::move(reason)),
+        message_(std::move(message)) {}
+
   QString source_;
   QString reason_;
+  QString message_;
 };
 
 }  // namespace platform

@@ -1,9 +1,8 @@
 #include "platform/tables/TableSources.h"
 
-#include "platform/tables/AccessTableSource.h"
+#include "platform/tables/IsolatedTableSource.h"
 #include "platform/tables/OdbcTableSource.h"
 #include "platform/tables/TextTableSource.h"
-#include "platform/tables/XlsTableSource.h"
 #include "platform/tables/XlsxTableSource.h"
 
 #include <QFileInfo>
@@ -20,9 +19,10 @@ TableFileKind tableFileKind(const QString& path) {
 
 std::unique_ptr<TableSource> openFileTableSource(const QString& path, QChar delimiter) {
   switch (tableFileKind(path)) {
-    case TableFileKind::Xls: return std::make_unique<XlsTableSource>(path);
+    // FreeXL and libmdb read in a child process: a damaged file can make them crash or loop.
+    case TableFileKind::Xls: return std::make_unique<IsolatedTableSource>(path, IsolatedTableSource::FileKind::Xls);
     case TableFileKind::Xlsx: return std::make_unique<XlsxTableSource>(path);
-    case TableFileKind::Access: return std::make_unique<AccessTableSource>(path);
+    case TableFileKind::Access: return std::make_unique<IsolatedTableSource>(path, IsolatedTableSource::FileKind::Access);
     case TableFileKind::Text: break;
   }
   return std::make_unique<TextTableSource>(path, delimiter);

@@ -14,10 +14,17 @@ class XlsWorkbookHandle {
   explicit XlsWorkbookHandle(const QString& path) : path_(path) {
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly)) fail(QStringLiteral("the file cannot be opened (%1)").arg(probe.errorString()));
-    check(freexl_open(QFile::encodeName(path).constData(), &handle_), "the file is no readable Excel workbook");
-    unsigned int protection = 0;
-    check(freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &protection), "the file is no readable Excel workbook");
-    if (protection == FREEXL_BIFF_OBFUSCATED) fail(QStringLiteral("the workbook is encrypted with a password"));
+    // FreeXL hands out its handle even when it refuses the file.
+    const int opened = freexl_open(QFile::encodeName(path).constData(), &handle_);
+    try {
+      check(opened, "the file is no readable Excel workbook");
+      unsigned int protection = 0;
+      check(freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &protection), "the file is no readable Excel workbook");
+      if (protection == FREEXL_BIFF_OBFUSCATED) fail(QStringLiteral("the workbook is encrypted with a password"));
+    } catch (...) {
+      if (handle_) freexl_close(handle_);
+      throw;
+    }
   }
   ~XlsWorkbookHandle() {
     if (handle_) freexl_close(handle_);

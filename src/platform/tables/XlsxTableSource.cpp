@@ -19,14 +19,32 @@ struct CellPosition {
   qint64 column = 0;  // from 1
 };
 
-// "AB12" gives column 28, row 12; missing parts stay 0.
+// The largest sheet the format allows.
+constexpr qint64 kXlsxLastRow = 1048576;
+constexpr qint64 kXlsxLastColumn = 16384;
+
+bool isXlsxRowNumber(qint64 row) { return row >= 1 && row <= kXlsxLastRow; }
+bool isXlsxColumnNumber(qint64 column) { return column >= 1 && column <= kXlsxLastColumn; }
+
+// A row number; one that is no number or beyond the last row gives a number
+// beyond it, so that it is refused and never counted up to.
+qint64 xlsxRowNumber(QStringView text) {
+  bool ok = false;
+  const qint64 row = text.toLongLong(&ok);
+  return ok && row >= 0 ? std::min(row, kXlsxLastRow + 1) : kXlsxLastRow + 1;
+}
+
+// "AB12" gives column 28, row 12; missing parts stay 0. A column beyond the
+// last gives the last plus one, however long its letters.
 CellPosition parseReference(QStringView reference) {
   CellPosition position;
   qsizetype i = 0;
-  for (; i < reference.size() && reference[i].isLetter(); ++i) {
-    position.column = position.column * 26 + (reference[i].toUpper().unicode() - 'A' + 1);
+  for (; i < reference.size(); ++i) {
+    const char32_t letter = QChar::toUpper(char32_t(reference[i].unicode()));
+    if (letter < u'A' || letter > u'Z') break;
+    position.column = std::min(position.column * 26 + qint64(letter - u'A') + 1, kXlsxLastColumn + 1);
   }
-  position.row = reference.mid(i).toLongLong();
+  if (i < reference.size()) position.row = xlsxRowNumber(reference.mid(i));
   return position;
 }
 
@@ -54,31 +72,35 @@ class XlsxSheetReader : public TableReader {
   }
 
  private:
-  void fail(const QString& reason) const {
+  [[noreturn]] void fail(const QString& reason) const {
     throw TableSourceError(workbook_->package().path(), QStringLiteral("sheet \"%1\": %2").arg(sheet_.name, reason));
   }
 
-  // Reads up to the cells; the used range comes from the dimension or, when
-  // the sheet gives none, from the cells themselves.
+  // Reads up to the cells. The used range comes from the cells themselves: a
+  // sheet's <dimension> is only a claim, and a damaged one may claim more
+  // rows or columns than any sheet can have.
   void readDimension() {
-    QString range;
     while (true) {
       const Token token = reader_.readNext();
       if (token == Token::EndDocument) {
         sheetDone_ = true;
         break;
       }
-      if (token != Token::StartElement) continue;
-      if (reader_.xml().name() == QLatin1String("dimension")) range = reader_.attribute("ref").toString();
-      if (reader_.xml().name() == QLatin1String("sheetData")) break;
+      if (token == Token::StartElement && reader_.xml().name() == QLatin1String("sheetData")) break;
     }
-    const QStringList corners = range.split(QLatin1Char(':'));
-    if (corners.size() == 2) {
-      const CellPosition last = parseReference(corners[1]);
-      lastRow_ = last.row;
-      lastColumn_ = last.column;
-    }
-    if (lastRow_ <= 0 || lastColumn_ <= 0) usedRangeFromCells();
+    usedRangeFromCells();
+  }
+
+  qint64 checkedRowNumber(QStringView r, qint64 previous) const {
+    const qint64 row = r.isEmpty() ? previous + 1 : xlsxRowNumber(r);
+    if (!isXlsxRowNumber(row)) fail(QStringLiteral("a row has the number \"%1\"").arg(r.isEmpty() ? QString::number(row) : r.toString()));
+    return row;
+  }
+
+  qint64 checkedColumnNumber(QStringView reference, qint64 previous) const {
+    const qint64 column = reference.isEmpty() ? previous + 1 : parseReference(reference).column;
+    if (!isXlsxColumnNumber(column)) fail(QStringLiteral("a cell has the reference \"%1\"").arg(reference));
+    return column;
   }
 
   void usedRangeFromCells() {
@@ -89,12 +111,10 @@ class XlsxSheetReader : public TableReader {
     while (scan.readNext() != Token::EndDocument) {
       if (!scan.xml().isStartElement()) continue;
       if (scan.xml().name() == QLatin1String("row")) {
-        const QStringView r = scan.attribute("r");
-        row = r.isEmpty() ? row + 1 : r.toLongLong();
+        row = checkedRowNumber(scan.attribute("r"), row);
         column = 0;
       } else if (scan.xml().name() == QLatin1String("c")) {
-        const QStringView reference = scan.attribute("r");
-        column = reference.isEmpty() ? column + 1 : parseReference(reference).column;
+        column = checkedColumnNumber(scan.attribute("r"), column);
         lastRow_ = std::max(lastRow_, row);
         lastColumn_ = std::max(lastColumn_, column);
       }
@@ -111,8 +131,7 @@ class XlsxSheetReader : public TableReader {
       }
       if (token == Token::StartElement && reader_.xml().name() == QLatin1String("row")) break;
     }
-    const QStringView r = reader_.attribute("r");
-    pendingRowNumber_ = r.isEmpty() ? pendingRowNumber_ + 1 : r.toLongLong();
+    pendingRowNumber_ = checkedRowNumber(reader_.attribute("r"), pendingRowNumber_);
     pendingCells_.clear();
     qint64 column = 0;
     while (true) {
@@ -120,9 +139,7 @@ class XlsxSheetReader : public TableReader {
       if (token == Token::EndDocument) fail(QStringLiteral("the sheet ends inside a row"));
       if (token == Token::EndElement && reader_.xml().name() == QLatin1String("row")) break;
       if (token != Token::StartElement || reader_.xml().name() != QLatin1String("c")) continue;
-      const QStringView reference = reader_.attribute("r");
-      column = reference.isEmpty() ? column + 1 : parseReference(reference).column;
-      if (column <= 0 || column > 16384) fail(QStringLiteral("a cell has the reference \"%1\"").arg(reference));
+      column = checkedColumnNumber(reader_.attribute("r"), column);
       TableValue value = readCell();
       if (qsizetype(pendingCells_.size()) < column) pendingCells_.resize(size_t(column));
       pendingCells_[size_t(column - 1)] = std::move(value);

@@ -11,12 +11,16 @@
 #include "platform/Registry.h"
 #include "platform/tables/TableTestSupport.h"
 #include "support/CLibraryLocaleScope.h"
+#include "support/FileBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include <unistd.h>
 
@@ -528,6 +532,64 @@ TEST_F(TransactionImportTest, BadSourcesAreReportedAndStoreNothing) {
     EXPECT_EQ(prompter.pending(), 0);
     EXPECT_EQ(orderCount(), 0);
   }
+}
+
+// The process's resident memory in kB: "VmRSS" now, "VmHWM" its peak.
+qint64 residentKilobytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(std::string(field) + ':', 0) == 0) return std::stoll(line.substr(std::strlen(field) + 1));
+  }
+  return -1;
+}
+
+// From here on the peak is measured afresh.
+void resetResidentPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+TEST_F(TransactionImportTest, DamagedFilesEndInAClearErrorStoreNothingAndStayInBoundedMemory) {
+  const QByteArray xls = testsupport::readFileBytes(importData(QStringLiteral("scenario.xls")));
+  writeFile(path(QStringLiteral("halb.xls")), xls.left(xls.size() / 2));
+  QByteArray garbage;
+  for (quint32 i = 0, x = 2463534242u; i < 65536; ++i) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    garbage += char(x);
+  }
+  writeFile(path(QStringLiteral("muell.mdb")), garbage);
+  // "Name;Betrag" then a high surrogate without its low half.
+  writeFile(path(QStringLiteral("halbes-zeichen.csv")),
+            QByteArray("\xFF\xFEN\0a\0m\0e\0;\0B\0e\0t\0r\0a\0g\0\n\0\x3D\xD8x\0\n\0", 32));
+  const QString hanging = importData(QStringLiteral("hanging-catalog.mdb"));
+
+  struct Case {
+    const char* name;
+    QString file;
+    QString message;
+  };
+  // Each ends within the reader's own limits (ten seconds); no case here waits for time.
+  const Case cases[] = {
+      {"damaged .xls", path(QStringLiteral("halb.xls")), QStringLiteral("no readable Excel workbook")},
+      {".mdb whose catalogue makes the reader loop", hanging,
+       QStringLiteral("The file %1 could not be read: it seems to be damaged").arg(hanging)},
+      {".xlsx with a column beyond the last", importData(QStringLiteral("huge-columns.xlsx")), QStringLiteral("ZZZZZZ2")},
+      {".xlsx with 99,999,999,999 rows", importData(QStringLiteral("huge-rows.xlsx")), QStringLiteral("99999999999")},
+      {".xlsx with a forty-letter column", importData(QStringLiteral("long-reference.xlsx")), QStringLiteral("ZZZZZZZZZZ")},
+      {"UTF-16 with an unpaired surrogate", path(QStringLiteral("halbes-zeichen.csv")), QStringLiteral("not valid UTF-16")},
+      {"binary garbage named .mdb", path(QStringLiteral("muell.mdb")), QStringLiteral("no Access database")},
+  };
+  const qint64 residentBefore = residentKilobytes("VmRSS");
+  resetResidentPeak();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompter.expect(c.message, platform::PromptButton::Ok);
+    wizard = [&](TVantoDataSetImportForm& form) {
+      control<TVantoPathEdit>(form, "edt_filepath")->SetPath(c.file);
+      return int(QDialog::Rejected);
+    };
+    EXPECT_EQ(importOrders(traSepa), TImportResult::NotStarted);
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(orderCount(), 0);
+  }
+  EXPECT_LT(residentKilobytes("VmHWM") - residentBefore, 300 * 1024);
 }
 
 }  // namespace

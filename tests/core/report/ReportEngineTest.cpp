@@ -1,4 +1,5 @@
 #include "core/report/ReportEngine.h"
+#include "core/report/ReportTemplate.h"
 
 #include "core/database/DatabaseTestSupport.h"
 #include "platform/Clock.h"
@@ -167,6 +168,12 @@ TEST_F(ReportEngineTest, ATemplateThatCannotBeUsedRaisesNamingTheFileAndPrintsNo
            .replace("AccountData.", "Accounts."),
        u"AccountData"_s},
       {"data set no band shows", QByteArray(valid).replace("[Date]", "[Countries.\"ctyName\"]"), u"Countries"_s},
+      {"coordinate not a number", QByteArray(valid).replace("<Text left=\"105\"", "<Text left=\"nan\""),
+       u"\"nan\" is no valid value for \"left\" of <Text>"_s},
+      {"infinite size", QByteArray(valid).replace("<Band kind=\"PageHeader\" height=\"8\"", "<Band kind=\"PageHeader\" height=\"inf\""),
+       u"\"inf\" is no valid value for \"height\" of <Band>"_s},
+      {"line beyond any paper", QByteArray(valid).replace("x2=\"175\"", "x2=\"1e301\""),
+       u"\"1e301\" is no valid value for \"x2\" of <Line>"_s},
   };
   openDataSets(insertAccount(2));
   for (const Case& c : cases) {
@@ -186,6 +193,19 @@ TEST_F(ReportEngineTest, ATemplateThatCannotBeUsedRaisesNamingTheFileAndPrintsNo
     EXPECT_THROW(engine.Print(accounts_, transactions_, u"Auftragsliste"_s), EReportError);
     EXPECT_FALSE(QFile::exists(pdf()));
   }
+}
+
+TEST_F(ReportEngineTest, EverySizeATemplateLoadsWithItAlsoSaves) {
+  const QByteArray xml = dbtest::readAll(kShippedTemplate)
+                             .replace("lineWidth=\"0.2\"", "lineWidth=\"0.0004\"")
+                             .replace("size=\"16\"", "size=\"0.0004\"")
+                             .replace("<Text left=\"105\"", "<Text left=\"105.123456789\"");
+  const report::TReportTemplate loaded = report::TReportTemplate::Parse(xml, u"loaded"_s);
+  const report::TReportTemplate saved = report::TReportTemplate::Parse(loaded.ToXml(), u"saved"_s);
+  EXPECT_EQ(saved.lineWidthMm, 0.0004);
+  EXPECT_EQ(saved.bands[0].texts[0].fontSizePt, 0.0004);
+  EXPECT_EQ(saved.bands[0].texts[1].topLeftMm.x(), 105.123456789);
+  EXPECT_EQ(saved.ToXml(), loaded.ToXml());
 }
 
 TEST_F(ReportEngineTest, AFieldTheDataSetLacksOrAFailingJobRaises) {

@@ -96,6 +96,13 @@ TEST(BankDirectoryTest, BranchesAddServicesButNotTheirBicOrName) {
        {"BLZ=22222222", "BIC=TESTDEFF222", "NAME=Zweite Testbank", "PTAN/URL=https://zweite.example/a", "PTAN/VER=220"}},
       // A BIC on a later entry only is not the bank's.
       {"33333333", {"BLZ=33333333", "NAME=Dritte Testbank"}},
+      // Control characters from a damaged package: a name is cleaned, a
+      // service with a damaged address is left out, and so is an entry with
+      // a damaged bank code or BIC; the answer stays valid XML.
+      {"44444444",
+       {"BLZ=44444444", "BIC=TESTDEFF444", "NAME=Vierte Testbank", "PTAN/URL=https://vierte.example", "PTAN/VER=300"}},
+      {"55555555", {}},
+      {"66666666", {}},
   };
   for (const RecordCase& c : cases) {
     EXPECT_EQ(valuesOf(*info, info->GetBankInfo(QString::fromLatin1(c.bankCode))), c.values) << c.bankCode;

@@ -2,6 +2,7 @@
 
 #include "TableTestSupport.h"
 
+#include "platform/tables/IsolatedTableSource.h"
 #include "platform/tables/TableSourceError.h"
 #include "platform/tables/TableSources.h"
 
@@ -87,6 +88,68 @@ TEST(BadTableInput, FilesThatAreNoTablesAreRefusedWithTheirName) {
        accessFixture(QStringLiteral("V1997_test.mdb")), "no table"},
   };
   EXPECT_EQ(checkBadInputs(cases), QString());
+}
+
+TEST(BadTableInput, DamagedFilesEndInAClearErrorAndTheProgramRunsOn) {
+  QTemporaryDir folder;
+  const auto in = [&](const char* name) { return folder.filePath(QLatin1String(name)); };
+  const QByteArray xls = fileBytes(importData(QStringLiteral("scenario.xls")));
+  const QString hanging = importData(QStringLiteral("hanging-catalog.mdb"));
+  const auto damaged = [](const QString& path) {
+    return QStringLiteral("The file %1 could not be read: it seems to be damaged").arg(path);
+  };
+  const std::vector<BadInput> cases = {
+      {"Access catalogue that makes libmdb loop", [&] { openFile(hanging); }, hanging, ""},
+      {"truncated .xls", [&] { openFile(writeTableFile(in("halb.xls"), xls.left(xls.size() / 2))); }, in("halb.xls"),
+       "no readable Excel workbook"},
+      {"column beyond the last one", [&] { openFile(importData(QStringLiteral("huge-columns.xlsx"))); },
+       importData(QStringLiteral("huge-columns.xlsx")), "a cell has the reference \"ZZZZZZ2\""},
+      {"row beyond the last one", [&] { openFile(importData(QStringLiteral("huge-rows.xlsx"))); },
+       importData(QStringLiteral("huge-rows.xlsx")), "a row has the number \"99999999999\""},
+      {"column reference of forty letters", [&] { openFile(importData(QStringLiteral("long-reference.xlsx"))); },
+       importData(QStringLiteral("long-reference.xlsx")), "a cell has the reference \"ZZZZZZZZZZ"},
+  };
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.open();
+      ADD_FAILURE() << "no error";
+    } catch (const platform::TableSourceError& e) {
+      EXPECT_EQ(e.source(), c.source);
+      if (*c.reason) {
+        EXPECT_TRUE(e.reason().contains(QLatin1String(c.reason))) << e.what();
+      } else {
+        EXPECT_EQ(e.message(), damaged(c.source));
+      }
+    }
+  }
+}
+
+TEST(BadTableInput, ADimensionIsOnlyAClaimAndTheCellsGiveTheSheetsExtent) {
+  // The largest sheet claimed around six rows of six cells.
+  auto source = platform::openFileTableSource(importData(QStringLiteral("claimed-dimension.xlsx")));
+  auto reader = source->openTable(source->tableNames().value(0));
+  EXPECT_EQ(reader->rowCount(), 6);
+  platform::TableRow row;
+  int rows = 0;
+  while (reader->next(row)) {
+    ++rows;
+    EXPECT_EQ(row.size(), 6u);
+  }
+  EXPECT_EQ(rows, 6);
+}
+
+TEST(BadTableInput, AMissingReaderProgramIsNamedNeverTakenForDamage) {
+  platform::IsolatedTableSource::setReaderProgram(QStringLiteral("/nonexistent/zahlora-table-reader"));
+  const QString file = importData(QStringLiteral("scenario.xls"));
+  try {
+    platform::openFileTableSource(file);
+    ADD_FAILURE() << "no error";
+  } catch (const platform::TableSourceError& e) {
+    EXPECT_EQ(e.source(), file);
+    EXPECT_TRUE(e.reason().contains(QLatin1String("cannot be started"))) << e.what();
+  }
+  platform::IsolatedTableSource::setReaderProgram(QStringLiteral(ZAHLORA_TABLE_READER));
 }
 
 // Every kind of file, unreadable; run by a user who cannot read it.

@@ -1,0 +1,154 @@
+#include "platform/tables/IsolatedTableSource.h"
+
+#include "platform/process/LimitedChildProcess.h"
+#include "platform/tables/TableReaderChild.h"
+#include "platform/tables/TableReaderMessages.h"
+#include "platform/tables/TableSourceError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex& readerProgramMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+QString& readerProgramOverride() {
+  static QString path;
+  return path;
+}
+
+// Reading a workbook or a table for an import takes well under a second; a
+// child that needs eight seconds of processor time or of waiting for its
+// next answer is stuck in a damaged file.
+LimitedChildProcess::Limits tableReaderLimits() {
+  LimitedChildProcess::Limits limits;
+  limits.processorSeconds = 8;
+  limits.longestWait = std::chrono::seconds(8);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The whole address space of the child, its libraries included (about
+  // 100 MB of it); a sanitizer's run-time reserves terabytes and runs
+  // without this limit.
+  limits.addressSpaceBytes = qint64(300) * 1024 * 1024;
+#endif
+  return limits;
+}
+
+// One request to one child: its messages in order, every failure a
+// TableSourceError naming the file.
+class TableReaderConversation {
+ public:
+  TableReaderConversation(const QString& path, IsolatedTableSource::FileKind kind, const char* operation,
+                          const QString& table = QString())
+      : path_(path) {
+    QStringList arguments{QLatin1String(kind == IsolatedTableSource::FileKind::Xls ? kTableReaderXls : kTableReaderAccess),
+                          QLatin1String(operation), path};
+    if (!table.isNull()) arguments.append(table);
+    try {
+      child_ = std::make_unique<LimitedChildProcess>(IsolatedTableSource::readerProgram(), arguments, tableReaderLimits());
+    } catch (const LimitedChildProcess::Failure& failure) {
+      fail(failure);
+    }
+  }
+
+  // The next message of the answer; a refusal is thrown as its reason.
+  TableReaderMessage next() {
+    QByteArray bytes;
+    try {
+      bytes = child_->nextMessage();
+    } catch (const LimitedChildProcess::Failure& failure) {
+      fail(failure);
+    }
+    std::optional<TableReaderMessage> message = TableReaderMessage::decode(bytes);
+    if (!message) throw TableSourceError::damagedFile(path_);
+    if (message->type == TableReaderMessage::Type::Refusal) throw TableSourceError(path_, message->reason);
+    return std::move(*message);
+  }
+
+  TableReaderMessage next(TableReaderMessage::Type expected) {
+    TableReaderMessage message = next();
+    if (message.type != expected) throw TableSourceError::damagedFile(path_);
+    return message;
+  }
+
+ private:
+  [[noreturn]] void fail(const LimitedChildProcess::Failure& failure) const {
+    if (failure.kind() == LimitedChildProcess::Failure::Kind::NotStarted)
+      throw TableSourceError(path_, QStringLiteral("the reader of the file cannot be started: %1").arg(QString::fromStdString(failure.what())));
+    throw TableSourceError::damagedFile(path_);
+  }
+
+  QString path_;
+  std::unique_ptr<LimitedChildProcess> child_;
+};
+
+QStringList namesFromChild(const QString& path, IsolatedTableSource::FileKind kind, const char* operation,
+                           const QString& table = QString()) {
+  TableReaderConversation child(path, kind, operation, table);
+  QStringList names = child.next(TableReaderMessage::Type::Names).names;
+  child.next(TableReaderMessage::Type::End);
+  return names;
+}
+
+class IsolatedTableReader : public TableReader {
+ public:
+  IsolatedTableReader(const QString& path, IsolatedTableSource::FileKind kind, const QString& table)
+      : child_(path, kind, kTableReaderRows, table), path_(path) {
+    rowCount_ = child_.next(TableReaderMessage::Type::RowCount).rowCount;
+  }
+
+  std::optional<qint64> rowCount() const override { return rowCount_; }
+
+  bool next(TableRow& row) override {
+    if (ended_) return false;
+    TableReaderMessage message = child_.next();
+    if (message.type == TableReaderMessage::Type::End) {
+      ended_ = true;
+      return false;
+    }
+    if (message.type != TableReaderMessage::Type::Row) throw TableSourceError::damagedFile(path_);
+    row = std::move(message.row);
+    return true;
+  }
+
+ private:
+  TableReaderConversation child_;
+  QString path_;
+  std::optional<qint64> rowCount_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+IsolatedTableSource::IsolatedTableSource(const QString& path, FileKind kind)
+    : path_(path), kind_(kind), tableNames_(namesFromChild(path, kind, kTableReaderTables)) {}
+
+QStringList IsolatedTableSource::columnNames(const QString& table) {
+  return namesFromChild(path_, kind_, kTableReaderColumns, table);
+}
+
+std::unique_ptr<TableReader> IsolatedTableSource::openTable(const QString& table) {
+  return std::make_unique<IsolatedTableReader>(path_, kind_, table);
+}
+
+void IsolatedTableSource::setReaderProgram(const QString& path) {
+  const std::lock_guard lock(readerProgramMutex());
+  readerProgramOverride() = path;
+}
+
+QString IsolatedTableSource::readerProgram() {
+  {
+    const std::lock_guard lock(readerProgramMutex());
+    if (!readerProgramOverride().isEmpty()) return readerProgramOverride();
+  }
+  const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+  return QFileInfo(program).dir().filePath(QStringLiteral("zahlora-table-reader"));
+}
+
+}  // namespace platform

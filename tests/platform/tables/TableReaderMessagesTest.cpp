@@ -1,0 +1,57 @@
+// What the reader child hands over arrives as it was sent, and a garbled
+// message is refused before anything of its claimed size is made.
+
+#include "platform/tables/TableReaderMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using platform::TableReaderMessage;
+using platform::TableRow;
+using platform::TableValue;
+
+TEST(TableReaderMessages, EveryKindOfValueArrivesAsSent) {
+  const TableRow row = {TableValue(),
+                        TableValue::text(QStringLiteral("Größe & Söhne\n")),
+                        TableValue::integer(std::numeric_limits<std::int64_t>::min()),
+                        TableValue::decimal(1234.56),
+                        TableValue::currency(-12345678),
+                        TableValue::date(QDate(2024, 2, 29)),
+                        TableValue::dateTime(QDate(1899, 12, 30), QTime(23, 59, 58)),
+                        TableValue::boolean(true)};
+  const auto decoded = TableReaderMessage::decode(TableReaderMessage::encodeRow(row));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->type, TableReaderMessage::Type::Row);
+  EXPECT_EQ(decoded->row, row);
+
+  const auto names = TableReaderMessage::decode(TableReaderMessage::encodeNames({QStringLiteral("Blatt 1"), QString()}));
+  ASSERT_TRUE(names);
+  EXPECT_EQ(names->names, QStringList({QStringLiteral("Blatt 1"), QString()}));
+  const auto count = TableReaderMessage::decode(TableReaderMessage::encodeRowCount(std::nullopt));
+  ASSERT_TRUE(count);
+  EXPECT_EQ(count->rowCount, std::nullopt);
+}
+
+TEST(TableReaderMessages, GarbledMessagesAreRefused) {
+  const QByteArray names = TableReaderMessage::encodeNames({QStringLiteral("Blatt 1")});
+  const QByteArray row = TableReaderMessage::encodeRow({TableValue::text(QStringLiteral("x"))});
+  const QByteArray hugeCount = QByteArray::fromHex("ffffffff");
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"empty", QByteArray()},
+      {"unknown type", QByteArray("\x2a", 1)},
+      {"names cut short", names.left(names.size() - 1)},
+      {"four billion names", names.left(1) + hugeCount + names.mid(5)},
+      {"four billion values", row.left(1) + hugeCount + row.mid(5)},
+      {"unknown kind of value", row.left(5) + QByteArray("\x63", 1) + row.mid(6)},
+      {"bytes after the end", TableReaderMessage::encodeEnd() + "x"},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(TableReaderMessage::decode(c.bytes)) << c.what;
+}
+
+}  // namespace

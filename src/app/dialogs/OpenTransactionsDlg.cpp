@@ -37,6 +37,7 @@ QList<TTransactionColumn> openColumns() {
 
 constexpr int kProcessColumn = 1;
 constexpr int kDateColumn = 2;
+constexpr int kPurposeColumn = 6;
 constexpr int kAmountColumn = 7;
 
 // The hourglass while the selection is rebuilt, put back on every path.
@@ -66,13 +67,7 @@ TOpenTransactionsDlg::TOpenTransactionsDlg(QWidget* parent)
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
   grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid->horizontalHeader()->setHighlightSections(false);
-  const QList<int> widths{36, 56, 72, 150, 180, 110, 140, 80, 60};
-  // A column is never narrower than its title.
-  const QFontMetrics titleMetrics = grid->horizontalHeader()->fontMetrics();
-  for (int i = 0; i < widths.size(); ++i) {
-    const QString title = model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-    grid->setColumnWidth(i, std::max(widths[i], titleMetrics.horizontalAdvance(title) + 16));
-  }
+  FitGridColumns(grid, {36, 56, 72, 150, 180, 110, 140, 80, 60}, kPurposeColumn);
   tracker_ = new TSelectionTracker(model_, grid->selectionModel(), this);
   new TProcessColumnToggle(grid, kProcessColumn);
   ui_->dbg_offeneFooter->SetView(grid);

@@ -27,13 +27,15 @@ QList<TTransactionColumn> historyColumns() {
   return {
       {QStringLiteral("Date"), QStringLiteral("traOpenProcessDate"), C::ckDate},
       {QStringLiteral("Name"), QStringLiteral("traRecipientName1"), C::ckText},
-      {QStringLiteral("IBAN"), QStringLiteral("traIBAN"), C::ckText},
-      {QStringLiteral("BIC"), QStringLiteral("traBIC"), C::ckText},
+      {QStringLiteral("IBAN / Account number"), QStringLiteral("traIBAN"), C::ckText},
+      {QStringLiteral("BIC / Bank number"), QStringLiteral("traBIC"), C::ckText},
       {QStringLiteral("Purpose"), QStringLiteral("traPurpose1"), C::ckText},
       {QStringLiteral("Amount"), QStringLiteral("traAmount"), C::ckAmount},
       {QStringLiteral("Currency"), QStringLiteral("traCurrency"), C::ckText},
   };
 }
+
+constexpr int kHistoryPurposeColumn = 4;
 
 const QString kOrder = QStringLiteral("traOpenProcessDate, traID");
 
@@ -135,6 +137,8 @@ TTransactionHistoryForm::TTransactionHistoryForm(QWidget* parent)
 
   model_ = new TTransactionTableModel(historyColumns(), this);
   model_->SetKeyDateField(QStringLiteral("traOpenProcessDate"));
+  // Domestic orders show the account number and bank code the user typed.
+  model_->SetDomesticAccountColumns(true);
   QTableView* grid = ui_->dbg_history;
   grid->setModel(model_);
   grid->setItemDelegate(new TTransactionRowDelegate(grid));
@@ -142,8 +146,7 @@ TTransactionHistoryForm::TTransactionHistoryForm(QWidget* parent)
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
   grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid->horizontalHeader()->setHighlightSections(false);
-  const QList<int> widths{72, 160, 180, 100, 160, 80, 60};
-  for (int i = 0; i < widths.size(); ++i) grid->setColumnWidth(i, widths[i]);
+  FitGridColumns(grid, {72, 160, 180, 110, 160, 80, 60}, kHistoryPurposeColumn);
   tracker_ = new TSelectionTracker(model_, grid->selectionModel(), this);
   connect(tracker_, &TSelectionTracker::Changed, this, &TTransactionHistoryForm::UpdateActions);
   connect(model_, &QAbstractItemModel::modelReset, this, &TTransactionHistoryForm::UpdateActions);

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QJsonArray>
@@ -434,4 +435,18 @@ void SelectRowsWhere(QItemSelectionModel* selection, const TTransactionTableMode
   // by range takes quadratic time as well, so the old one is cleared first.
   selection->clearSelection();
   selection->select(rows, QItemSelectionModel::Select);
+}
+
+void FitGridColumns(QTableView* pView, const QList<int>& pWidths, int pStretchColumn) {
+  QHeaderView* header = pView->horizontalHeader();
+  const QFontMetrics titleMetrics = header->fontMetrics();
+  int total = 0;
+  for (int i = 0; i < pWidths.size(); ++i) {
+    const QString title = pView->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int width = std::max(pWidths[i], titleMetrics.horizontalAdvance(title) + 16);
+    pView->setColumnWidth(i, width);
+    total += width;
+  }
+  header->setSectionResizeMode(pStretchColumn, QHeaderView::Stretch);
+  pView->setMinimumWidth(total + pView->verticalScrollBar()->sizeHint().width() + 2 * pView->frameWidth());
 }

@@ -203,6 +203,11 @@ class TGridFooter : public QWidget {
   QHash<int, Qt::Alignment> alignments_;
 };
 
+// Gives the grid's columns these widths, none narrower than its title, lets
+// pStretchColumn take the room the window gives beyond them, and keeps the
+// grid wide enough to show every column without scrolling sideways.
+void FitGridColumns(QTableView* pView, const QList<int>& pWidths, int pStretchColumn);
+
 // Selects, in one selection change, exactly the rows for which `wanted` holds.
 void SelectRowsWhere(QItemSelectionModel* selection, const TTransactionTableModel& model,
                      const std::function<bool(int row)>& wanted);

@@ -440,10 +440,17 @@ void SelectRowsWhere(QItemSelectionModel* selection, const TTransactionTableMode
 void FitGridColumns(QTableView* pView, const QList<int>& pWidths, int pStretchColumn) {
   QHeaderView* header = pView->horizontalHeader();
   const QFontMetrics titleMetrics = header->fontMetrics();
+  const auto* transactions = qobject_cast<const TTransactionTableModel*>(pView->model());
+  // The largest amount an order can have shows whole.
+  const int amountWidth =
+      pView->fontMetrics().horizontalAdvance(TTransactionTableModel::AmountText(Currency::fromCents(99999999999))) + 12;
   int total = 0;
   for (int i = 0; i < pWidths.size(); ++i) {
     const QString title = pView->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-    const int width = std::max(pWidths[i], titleMetrics.horizontalAdvance(title) + 16);
+    int width = std::max(pWidths[i], titleMetrics.horizontalAdvance(title) + 16);
+    if (transactions && i < transactions->Columns().size() &&
+        transactions->Columns()[i].kind == TTransactionColumn::ckAmount)
+      width = std::max(width, amountWidth);
     pView->setColumnWidth(i, width);
     total += width;
   }

@@ -123,6 +123,7 @@ QTextBrowser& ensureHelpWindow() {
     window->setObjectName(QStringLiteral("HelpWindow"));
     window->setSearchPaths({QStringLiteral(":/help")});
     window->setOpenExternalLinks(true);
+    window->setMinimumSize(360, 240);
     window->resize(helpWindowSize());
     QObject::connect(window, &QTextBrowser::sourceChanged, window,
                      [w = window.data()] { w->setWindowTitle(w->documentTitle()); });

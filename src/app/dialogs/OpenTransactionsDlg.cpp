@@ -22,17 +22,11 @@ namespace {
 
 QList<TTransactionColumn> openColumns() {
   using C = TTransactionColumn;
-  return {
+  return QList<TTransactionColumn>{
       {QStringLiteral("Type"), QString(), C::ckType},
       {QStringLiteral("Process"), QString(), C::ckProcess},
       {QStringLiteral("Date"), QStringLiteral("traTransactionDate"), C::ckDate},
-      {QStringLiteral("Name"), QStringLiteral("traRecipientName1"), C::ckText},
-      {QStringLiteral("IBAN / Account number"), QStringLiteral("traIBAN"), C::ckText},
-      {QStringLiteral("BIC / Bank number"), QStringLiteral("traBIC"), C::ckText},
-      {QStringLiteral("Purpose"), QStringLiteral("traPurpose1"), C::ckText},
-      {QStringLiteral("Amount"), QStringLiteral("traAmount"), C::ckAmount},
-      {QStringLiteral("Currency"), QStringLiteral("traCurrency"), C::ckText},
-  };
+  } + OrderDetailColumns();
 }
 
 constexpr int kProcessColumn = 1;

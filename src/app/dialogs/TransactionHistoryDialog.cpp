@@ -24,15 +24,8 @@ namespace {
 
 QList<TTransactionColumn> historyColumns() {
   using C = TTransactionColumn;
-  return {
-      {QStringLiteral("Date"), QStringLiteral("traOpenProcessDate"), C::ckDate},
-      {QStringLiteral("Name"), QStringLiteral("traRecipientName1"), C::ckText},
-      {QStringLiteral("IBAN / Account number"), QStringLiteral("traIBAN"), C::ckText},
-      {QStringLiteral("BIC / Bank number"), QStringLiteral("traBIC"), C::ckText},
-      {QStringLiteral("Purpose"), QStringLiteral("traPurpose1"), C::ckText},
-      {QStringLiteral("Amount"), QStringLiteral("traAmount"), C::ckAmount},
-      {QStringLiteral("Currency"), QStringLiteral("traCurrency"), C::ckText},
-  };
+  return QList<TTransactionColumn>{{QStringLiteral("Date"), QStringLiteral("traOpenProcessDate"), C::ckDate}} +
+         OrderDetailColumns();
 }
 
 constexpr int kHistoryPurposeColumn = 4;

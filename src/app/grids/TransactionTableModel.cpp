@@ -457,3 +457,15 @@ void FitGridColumns(QTableView* pView, const QList<int>& pWidths, int pStretchCo
   header->setSectionResizeMode(pStretchColumn, QHeaderView::Stretch);
   pView->setMinimumWidth(total + pView->verticalScrollBar()->sizeHint().width() + 2 * pView->frameWidth());
 }
+
+QList<TTransactionColumn> OrderDetailColumns() {
+  using C = TTransactionColumn;
+  return {
+      {QStringLiteral("Name"), QStringLiteral("traRecipientName1"), C::ckText},
+      {QStringLiteral("IBAN / Account number"), QStringLiteral("traIBAN"), C::ckText},
+      {QStringLiteral("BIC / Bank number"), QStringLiteral("traBIC"), C::ckText},
+      {QStringLiteral("Purpose"), QStringLiteral("traPurpose1"), C::ckText},
+      {QStringLiteral("Amount"), QStringLiteral("traAmount"), C::ckAmount},
+      {QStringLiteral("Currency"), QStringLiteral("traCurrency"), C::ckText},
+  };
+}

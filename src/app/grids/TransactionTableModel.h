@@ -42,6 +42,10 @@ struct TTransactionColumn {
   TKind kind = ckText;
 };
 
+// The columns both order grids show after the date: name, IBAN or account
+// number, BIC or bank code, purpose, amount and currency.
+QList<TTransactionColumn> OrderDetailColumns();
+
 class TTransactionTableModel : public QAbstractTableModel {
   Q_OBJECT
 

@@ -5,9 +5,12 @@
 #include <QScreen>
 #include <QTextBrowser>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 TEST(HelpWindow, OpensWithRoomForAPageAndWithinTheScreen) {
+  delete HelpWindow();  // a fresh window, whatever an earlier test did with it
   ShowHelpPage(QStringLiteral("index.html"));
   QTextBrowser* window = HelpWindow();
   ASSERT_NE(window, nullptr);
@@ -17,5 +20,5 @@ TEST(HelpWindow, OpensWithRoomForAPageAndWithinTheScreen) {
   EXPECT_GE(window->width(), std::min(640, available.width() * 9 / 10));
   EXPECT_GE(window->height(), std::min(480, available.height() * 9 / 10));
   layoutfit::expectFieldsWholeAtBothSizes(window, QStringLiteral("HelpWindow"));
-  window->hide();
+  delete window;
 }

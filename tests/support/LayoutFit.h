@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -121,6 +122,23 @@ inline void expectFieldsWholeAtBothSizes(QWidget* pWindow, const QString& pName)
   }
   expectFieldsWholeAt(pWindow, minimumWindowSize(pWindow), QStringLiteral("Layout-") + pName + QStringLiteral("-Minimum"));
   expectFieldsWholeAt(pWindow, QSize(1920, 1080), QStringLiteral("Layout-") + pName + QStringLiteral("-Large"));
+}
+
+// The layout check at the window's minimum size for every page of every tab
+// widget in it, one tab widget after the other; the pictures are named
+// "Layout-<name>-<tab page>-Minimum".
+inline void expectFieldsWholeOnEveryTab(QWidget* pWindow, const QString& pName) {
+  for (QTabWidget* tabs : pWindow->findChildren<QTabWidget*>()) {
+    const int shown = tabs->currentIndex();
+    for (int page = 0; page < tabs->count(); ++page) {
+      tabs->setCurrentIndex(page);
+      if (!tabs->isVisibleTo(pWindow)) break;
+      expectFieldsWholeAt(pWindow, minimumWindowSize(pWindow),
+                          QStringLiteral("Layout-") + pName + QLatin1Char('-') + tabs->widget(page)->objectName() +
+                              QStringLiteral("-Minimum"));
+    }
+    tabs->setCurrentIndex(shown);
+  }
 }
 
 }  // namespace layoutfit

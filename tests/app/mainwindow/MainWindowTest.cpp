@@ -546,6 +546,7 @@ TEST_F(MainWindowTest, TheAccountsPageAndEveryEntryFrameShowTheirFieldsWholeFrom
 
   open();
   layoutfit::expectFieldsWholeAtBothSizes(window.get(), QStringLiteral("MainWindow-Accounts"));
+  layoutfit::expectFieldsWholeOnEveryTab(window.get(), QStringLiteral("MainWindow-Accounts"));
   action("TransactionManagerAction")->trigger();
   ASSERT_EQ(window->CurrentView(), 1);
   auto* workspace = window->findChild<TTransactionMgr*>();

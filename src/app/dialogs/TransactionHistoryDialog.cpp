@@ -345,7 +345,7 @@ QString TTransactionHistoryForm::GetSelectionAsText() const {
   QHash<qint64, QString> lines;
   TVantoDataSet dataSet(connection_);
   dataSet.SetSQLText(QStringLiteral("SELECT traID, traOpenProcessDate, traRecipientName1, traIBAN, traBIC, traPurpose1, "
-                                    "traAmount, traCurrency FROM Transactions WHERE traID IN "
+                                    "traAmount, traCurrency, traKind FROM Transactions WHERE traID IN "
                                     "(SELECT value FROM json_each(?))"));
   dataSet.SetParameters({TTransactionTableModel::IdArray(ids)});
   dataSet.Open();
@@ -353,10 +353,15 @@ QString TTransactionHistoryForm::GetSelectionAsText() const {
   const QString bar = QStringLiteral(" | ");
   for (; !dataSet.Eof(); dataSet.Next()) {
     const QDateTime processed = dataSet.Fields(1).AsDateTime();
+    QString iban = dataSet.Fields(3).AsString();
+    QString bic = dataSet.Fields(4).AsString();
+    if (TTransactionType(dataSet.Fields(8).AsInteger()) == traDTA) {
+      bic = DomesticBankCode(iban, bic);
+      iban = DomesticAccountNo(iban);
+    }
     lines.insert(dataSet.Fields(0).AsLargeInt(),
                  QStringLiteral("| ") + (processed.isValid() ? processed.date().toString(QStringLiteral("dd.MM.yy")) : QString(8, QLatin1Char(' '))) +
-                     bar + left(dataSet.Fields(2).AsString(), 35) + bar + left(dataSet.Fields(3).AsString(), 34) + bar +
-                     left(dataSet.Fields(4).AsString(), 11) + bar + left(dataSet.Fields(5).AsString(), 35) + bar +
+                     bar + left(dataSet.Fields(2).AsString(), 35) + bar + left(iban, 34) + bar + left(bic, 11) + bar + left(dataSet.Fields(5).AsString(), 35) + bar +
                      right(dataSet.Fields(6).AsCurrency().format(locale, 2, false), 13) + QLatin1Char(' ') +
                      right(dataSet.Fields(7).AsString(), 3) + QStringLiteral(" |") + lineEnd);
   }

@@ -195,18 +195,10 @@ QString TTransactionTableModel::Text(int row, int column) const {
     case TTransactionColumn::ckText:
       if (domesticAccountColumns_ && rows_[size_t(row)].kind == traDTA &&
           (spec.field == QLatin1String("traIBAN") || spec.field == QLatin1String("traBIC"))) {
-        // The bank code an order carries is the one kept in its BIC column
-        // behind "///", as the DTAUS writer reads it; the IBAN of an order
-        // typed as account number and bank code has zeros in its place.
-        if (spec.field == QLatin1String("traBIC")) {
-          const QString bic = field.AsString();
-          if (bic.startsWith(QLatin1String("///"))) return bic.mid(3, 8);
-        }
-        QString country, bank, account;
         const int ibanAt = pagedFields_.indexOf(QStringLiteral("traIBAN"));
         const QString iban = ibanAt < 0 ? QString() : cells(row)[ibanAt].toString();
-        SplitIBAN(iban, country, bank, account);
-        return spec.field == QLatin1String("traIBAN") ? account : bank;
+        return spec.field == QLatin1String("traIBAN") ? DomesticAccountNo(iban)
+                                                       : DomesticBankCode(iban, field.AsString());
       }
       return field.AsString();
     default:
@@ -468,4 +460,20 @@ QList<TTransactionColumn> OrderDetailColumns() {
       {QStringLiteral("Amount"), QStringLiteral("traAmount"), C::ckAmount},
       {QStringLiteral("Currency"), QStringLiteral("traCurrency"), C::ckText},
   };
+}
+
+QString DomesticAccountNo(const QString& pIban) {
+  QString country, bank, account;
+  SplitIBAN(pIban, country, bank, account);
+  return account;
+}
+
+QString DomesticBankCode(const QString& pIban, const QString& pBic) {
+  // The bank code an order carries is the one kept in its BIC column behind
+  // "///", as the DTAUS writer reads it; the IBAN of an order typed as
+  // account number and bank code has zeros in its place.
+  if (pBic.startsWith(QLatin1String("///"))) return pBic.mid(3, 8);
+  QString country, bank, account;
+  SplitIBAN(pIban, country, bank, account);
+  return bank;
 }

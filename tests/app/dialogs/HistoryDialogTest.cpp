@@ -114,6 +114,10 @@ TEST_F(HistoryDialogTest, ADomesticOrderShowsAndIsFoundByItsAccountNumberAndBank
   EXPECT_EQ(dialog->Model().Text(0, 2), QStringLiteral("0532013000"));
   EXPECT_EQ(dialog->Model().Text(0, 3), QStringLiteral("37040044"));
   EXPECT_EQ(dialog->Model().Text(1, 2), QStringLiteral("NL91ABNA0417164300")) << "a SEPA order keeps its IBAN";
+  selectRows(dialog->ui().dbg_history, {0});
+  EXPECT_TRUE(dialog->GetSelectionAsText().contains(QStringLiteral(
+      "| Inland                              | 0532013000                         | 37040044    |")))
+      << "the copied and printed list as the grid";
   for (const QString& text : {QStringLiteral("532013000"), QStringLiteral("0532013000"), QStringLiteral("37040044")}) {
     search(text);
     EXPECT_EQ(names(), QStringList{QStringLiteral("Inland")}) << text.toStdString();

@@ -14,6 +14,8 @@ TDiscountForm::TDiscountForm(QWidget* parent) : TVantoForm(parent), ui_(std::mak
   ui_->edt_skbetrag->SetValidChars(QStringLiteral("0123456789,."));
   ui_->edt_skproz->SetValidChars(QStringLiteral("0123456789,."));
   ui_->edt_skproz->SetMaxLength(4);
+  // The largest amount shows whole.
+  ui_->edt_skbetrag->setMinimumWidth(EditWidthForText(ui_->edt_skbetrag, QStringLiteral("999.999.999,99")));
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint);
   SetBorderStyle(bsSingle);
   connect(ui_->btn_skontook, &QPushButton::clicked, this, guarded([this] { btn_skontookClick(); }));

@@ -22,21 +22,16 @@ namespace {
 
 QList<TTransactionColumn> openColumns() {
   using C = TTransactionColumn;
-  return {
+  return QList<TTransactionColumn>{
       {QStringLiteral("Type"), QString(), C::ckType},
       {QStringLiteral("Process"), QString(), C::ckProcess},
       {QStringLiteral("Date"), QStringLiteral("traTransactionDate"), C::ckDate},
-      {QStringLiteral("Name"), QStringLiteral("traRecipientName1"), C::ckText},
-      {QStringLiteral("IBAN / Account number"), QStringLiteral("traIBAN"), C::ckText},
-      {QStringLiteral("BIC / Bank number"), QStringLiteral("traBIC"), C::ckText},
-      {QStringLiteral("Purpose"), QStringLiteral("traPurpose1"), C::ckText},
-      {QStringLiteral("Amount"), QStringLiteral("traAmount"), C::ckAmount},
-      {QStringLiteral("Currency"), QStringLiteral("traCurrency"), C::ckText},
-  };
+  } + OrderDetailColumns();
 }
 
 constexpr int kProcessColumn = 1;
 constexpr int kDateColumn = 2;
+constexpr int kPurposeColumn = 6;
 constexpr int kAmountColumn = 7;
 
 // The hourglass while the selection is rebuilt, put back on every path.
@@ -66,13 +61,7 @@ TOpenTransactionsDlg::TOpenTransactionsDlg(QWidget* parent)
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
   grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid->horizontalHeader()->setHighlightSections(false);
-  const QList<int> widths{36, 56, 72, 150, 180, 110, 140, 80, 60};
-  // A column is never narrower than its title.
-  const QFontMetrics titleMetrics = grid->horizontalHeader()->fontMetrics();
-  for (int i = 0; i < widths.size(); ++i) {
-    const QString title = model_->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-    grid->setColumnWidth(i, std::max(widths[i], titleMetrics.horizontalAdvance(title) + 16));
-  }
+  FitGridColumns(grid, {36, 56, 72, 150, 180, 110, 140, 80, 60}, kPurposeColumn);
   tracker_ = new TSelectionTracker(model_, grid->selectionModel(), this);
   new TProcessColumnToggle(grid, kProcessColumn);
   ui_->dbg_offeneFooter->SetView(grid);

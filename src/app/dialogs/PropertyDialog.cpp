@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLayout>
 #include <QShowEvent>
 #include <QTabBar>
 
@@ -90,6 +91,12 @@ void TPropertyForm::showEvent(QShowEvent* pEvent) {
   if (!pEvent->spontaneous()) {
     LoadData();
     ui_->PageControlEinst->setCurrentWidget(ui_->TabSheetProgramm);
+    // The dialog's size is fixed before it shows; the loaded paths may need more
+    // room, which the layouts of the hidden tabs were not told.
+    for (QWidget* each : findChildren<QWidget*>()) each->updateGeometry();
+    for (QLayout* each : findChildren<QLayout*>()) each->invalidate();
+    layout()->activate();
+    setFixedSize(size().expandedTo(minimumSizeHint()));
   }
   TVantoForm::showEvent(pEvent);
 }

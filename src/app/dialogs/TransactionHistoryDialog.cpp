@@ -24,16 +24,11 @@ namespace {
 
 QList<TTransactionColumn> historyColumns() {
   using C = TTransactionColumn;
-  return {
-      {QStringLiteral("Date"), QStringLiteral("traOpenProcessDate"), C::ckDate},
-      {QStringLiteral("Name"), QStringLiteral("traRecipientName1"), C::ckText},
-      {QStringLiteral("IBAN"), QStringLiteral("traIBAN"), C::ckText},
-      {QStringLiteral("BIC"), QStringLiteral("traBIC"), C::ckText},
-      {QStringLiteral("Purpose"), QStringLiteral("traPurpose1"), C::ckText},
-      {QStringLiteral("Amount"), QStringLiteral("traAmount"), C::ckAmount},
-      {QStringLiteral("Currency"), QStringLiteral("traCurrency"), C::ckText},
-  };
+  return QList<TTransactionColumn>{{QStringLiteral("Date"), QStringLiteral("traOpenProcessDate"), C::ckDate}} +
+         OrderDetailColumns();
 }
+
+constexpr int kHistoryPurposeColumn = 4;
 
 const QString kOrder = QStringLiteral("traOpenProcessDate, traID");
 
@@ -135,6 +130,8 @@ TTransactionHistoryForm::TTransactionHistoryForm(QWidget* parent)
 
   model_ = new TTransactionTableModel(historyColumns(), this);
   model_->SetKeyDateField(QStringLiteral("traOpenProcessDate"));
+  // Domestic orders show the account number and bank code the user typed.
+  model_->SetDomesticAccountColumns(true);
   QTableView* grid = ui_->dbg_history;
   grid->setModel(model_);
   grid->setItemDelegate(new TTransactionRowDelegate(grid));
@@ -142,8 +139,7 @@ TTransactionHistoryForm::TTransactionHistoryForm(QWidget* parent)
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
   grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid->horizontalHeader()->setHighlightSections(false);
-  const QList<int> widths{72, 160, 180, 100, 160, 80, 60};
-  for (int i = 0; i < widths.size(); ++i) grid->setColumnWidth(i, widths[i]);
+  FitGridColumns(grid, {72, 160, 180, 110, 160, 80, 60}, kHistoryPurposeColumn);
   tracker_ = new TSelectionTracker(model_, grid->selectionModel(), this);
   connect(tracker_, &TSelectionTracker::Changed, this, &TTransactionHistoryForm::UpdateActions);
   connect(model_, &QAbstractItemModel::modelReset, this, &TTransactionHistoryForm::UpdateActions);
@@ -349,7 +345,7 @@ QString TTransactionHistoryForm::GetSelectionAsText() const {
   QHash<qint64, QString> lines;
   TVantoDataSet dataSet(connection_);
   dataSet.SetSQLText(QStringLiteral("SELECT traID, traOpenProcessDate, traRecipientName1, traIBAN, traBIC, traPurpose1, "
-                                    "traAmount, traCurrency FROM Transactions WHERE traID IN "
+                                    "traAmount, traCurrency, traKind FROM Transactions WHERE traID IN "
                                     "(SELECT value FROM json_each(?))"));
   dataSet.SetParameters({TTransactionTableModel::IdArray(ids)});
   dataSet.Open();
@@ -357,10 +353,15 @@ QString TTransactionHistoryForm::GetSelectionAsText() const {
   const QString bar = QStringLiteral(" | ");
   for (; !dataSet.Eof(); dataSet.Next()) {
     const QDateTime processed = dataSet.Fields(1).AsDateTime();
+    QString iban = dataSet.Fields(3).AsString();
+    QString bic = dataSet.Fields(4).AsString();
+    if (TTransactionType(dataSet.Fields(8).AsInteger()) == traDTA) {
+      bic = DomesticBankCode(iban, bic);
+      iban = DomesticAccountNo(iban);
+    }
     lines.insert(dataSet.Fields(0).AsLargeInt(),
                  QStringLiteral("| ") + (processed.isValid() ? processed.date().toString(QStringLiteral("dd.MM.yy")) : QString(8, QLatin1Char(' '))) +
-                     bar + left(dataSet.Fields(2).AsString(), 35) + bar + left(dataSet.Fields(3).AsString(), 34) + bar +
-                     left(dataSet.Fields(4).AsString(), 11) + bar + left(dataSet.Fields(5).AsString(), 35) + bar +
+                     bar + left(dataSet.Fields(2).AsString(), 35) + bar + left(iban, 34) + bar + left(bic, 11) + bar + left(dataSet.Fields(5).AsString(), 35) + bar +
                      right(dataSet.Fields(6).AsCurrency().format(locale, 2, false), 13) + QLatin1Char(' ') +
                      right(dataSet.Fields(7).AsString(), 3) + QStringLiteral(" |") + lineEnd);
   }

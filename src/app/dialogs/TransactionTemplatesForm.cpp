@@ -8,6 +8,10 @@
 #include "core/iban/IbanBicLib.h"
 #include "ui_TransactionTemplatesForm.h"
 
+#include <QFontMetrics>
+#include <QScreen>
+#include <QScrollBar>
+
 #include <algorithm>
 #include <functional>
 
@@ -55,12 +59,26 @@ void TTransactionTemplatesForm::LoadData(TTransactionData* pTransaction) {
   QListWidget* list = ui_->dbg_vorlagen;
   list->clear();
   if (transaction_) list->addItems(transaction_->GetTemplatesList());
+  fitListToLines();
   if (list->count() > 0) {
     list->setCurrentRow(0);
     dbg_vorlagenClick();
   } else {
     for (QLabel* label : {ui_->dbl_iban, ui_->dbl_bic, ui_->lbl_Amount, ui_->lbl_Purpose}) label->clear();
   }
+}
+
+void TTransactionTemplatesForm::fitListToLines() {
+  QListWidget* list = ui_->dbg_vorlagen;
+  const QFontMetrics metrics = list->fontMetrics();
+  int widest = 0;
+  for (int row = 0; row < list->count(); ++row)
+    widest = std::max(widest, metrics.horizontalAdvance(TVantoListBox::DisplayText(list->item(row)->text())));
+  // Whole lines, as long as the dialog stays within three quarters of the screen.
+  const QScreen* shownOn = screen();
+  const int limit = shownOn ? shownOn->availableGeometry().width() * 3 / 4 : 1200;
+  const int needed = widest + kListTextIndent + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+  list->setMinimumWidth(std::min(needed, limit));
 }
 
 TTransactionData& TTransactionTemplatesForm::GetTemplate() {

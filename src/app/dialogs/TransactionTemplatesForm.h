@@ -37,6 +37,10 @@ class TTransactionTemplatesForm : public TVantoForm {
   void dbg_vorlagenClick();
   void btn_vorlgloeschClick();
   void btn_vorlgmarkallClick();
+  // The list wide enough for its longest line.
+  void fitListToLines();
+  // The list box draws its lines this far from the left edge, with as much to spare.
+  static constexpr int kListTextIndent = 4;
 
   std::unique_ptr<Ui::TTransactionTemplatesForm> ui_;
   TTransactionData* transaction_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/entry/BaseTraFrame.h"
 
+#include "app/DataMod.h"
 #include "app/entry/TypedAmount.h"
 #include "app/entry/ZahloraSynMemo.h"
 #include "common/controls/FocusReasons.h"
@@ -8,14 +9,17 @@
 #include "common/support/Currency.h"
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
+#include "core/data/AccountInfo.h"
 #include "core/data/TransactionInfo.h"
 #include "core/options/GOptions.h"
 #include "core/paymentfiles/Utils.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 
 std::optional<Currency> EnteredAmount(const QString& pText, const QLocale& pLocale) {
@@ -51,11 +55,17 @@ TBaseTransactionFrame::TLoadingBracket::~TLoadingBracket() { GetGlobalOptions().
 
 TBaseTransactionFrame::TBaseTransactionFrame(QWidget* pParent) : TBaseValidationFrame(pParent) {}
 
-bool TBaseTransactionFrame::GetKeepData() { return false; }
+bool TBaseTransactionFrame::GetKeepData() { return shared_.KeepData && shared_.KeepData->isChecked(); }
 
-void TBaseTransactionFrame::SetKeepData(bool /*pValue*/) {}
+void TBaseTransactionFrame::SetKeepData(bool pValue) {
+  if (shared_.KeepData) shared_.KeepData->setChecked(pValue);
+}
 
-int TBaseTransactionFrame::GetSelectedTemplate() { return 0; }
+int TBaseTransactionFrame::GetSelectedTemplate() { return SelectedTemplateID(); }
+
+void TBaseTransactionFrame::ShowFrame() {
+  if (shared_.FirstField && shared_.FirstField->isVisible()) shared_.FirstField->setFocus();
+}
 
 void TBaseTransactionFrame::initControls() {}
 
@@ -77,6 +87,76 @@ bool TBaseTransactionFrame::AcceptTypedAmount() {
 void TBaseTransactionFrame::doDataChanged() {
   if (GetGlobalOptions().IsLoading()) return;
   if (OnDataChanged) OnDataChanged(this);
+}
+
+void TBaseTransactionFrame::BindSharedControls(const TSharedControls& pControls, const TPurposeRules& pPurposes) {
+  shared_ = pControls;
+  TZahloraSynMemo* memo = pControls.Purposes;
+  memo->SetValidChars(pPurposes.ValidChars);
+  if (pPurposes.ReplaceUmlauts) memo->SetCharReplacements(cUmlautReplacements);
+  memo->SetCharCase(TZahloraSynMemo::ecUpperCase);
+  memo->SetMaxLines(pPurposes.Lines);
+  memo->SetMaxCharsPerLine(pPurposes.Width);
+  pControls.Amount->SetValidChars(cAmountSet);
+  BindAmountEdit(pControls.Amount);
+  pControls.TemplateCombo->SetCharCase(TVantoComboBox::ecUpperCase);
+
+  for (QWidget* control : std::initializer_list<QWidget*>{pControls.Amount, memo, pControls.Date, pControls.IsTemplate})
+    WatchDataControl(control);
+  BindTemplateCombo(pControls.TemplateCombo);
+  BindPurposesMemo(memo, pPurposes.Width);
+  SetupDatePicker(pControls.Date);
+  FitMemoToLines(memo, pPurposes.Lines);
+}
+
+void TBaseTransactionFrame::SetupNameEdit(TVantoEdit* pEdit, const QString& pValidChars, int pMaxLength,
+                                          bool pReplaceUmlauts) {
+  pEdit->SetValidChars(pValidChars);
+  if (pReplaceUmlauts) pEdit->SetCharReplacements(cUmlautReplacements);
+  pEdit->SetCharCase(TVantoEdit::ecUpperCase);
+  pEdit->SetMaxLength(pMaxLength);
+}
+
+void TBaseTransactionFrame::SetupIbanBicEdits(TVantoValidationEdit* pIban, TVantoValidationEdit* pBic) {
+  pIban->SetValidChars(cIbanSet);
+  pIban->SetCharCase(TVantoEdit::ecUpperCase);
+  pIban->SetMaxLength(34);
+  pIban->Edit()->SetUncountedChars(QStringLiteral(" "));
+  pIban->SetAutoValidationList({QStringLiteral("(.*)S=3")});
+  pIban->SetTextHint(QStringLiteral("Enter the correct IBAN"));
+  pBic->SetCharCase(TVantoEdit::ecUpperCase);
+  pBic->SetMaxLength(11);
+  HookValidation(pIban, &TBaseValidationFrame::doIBANValidate);
+  HookValidation(pBic, &TBaseValidationFrame::doBICValidate);
+}
+
+void TBaseTransactionFrame::ShowValidationImages(std::initializer_list<TVantoValidationEdit*> pEdits) {
+  if (!DataMod) return;
+  for (TVantoValidationEdit* edit : pEdits) edit->SetImageList(DataMod->ValidationImages());
+}
+
+void TBaseTransactionFrame::LoadSharedControls(const TTransactionData& pOrder) {
+  shared_.Amount->SetText(pOrder.traAmount.toAmountText(QLocale()));
+  shared_.Purposes->SetText(pOrder.GetFormatedPurposes(QStringLiteral("\r\n"), false));
+  if (pOrder.traTransactionDate.isValid()) shared_.Date->setDate(pOrder.traTransactionDate.date());
+  shared_.IsTemplate->setChecked(pOrder.traTemplate);
+}
+
+void TBaseTransactionFrame::SaveSharedControls(TTransactionData& pOrder) {
+  if (const std::optional<Currency> amount = EnteredAmount(shared_.Amount->Text())) pOrder.traAmount = *amount;
+  pOrder.SetFormatedPurposes(shared_.Purposes->Text(), QStringLiteral("\r\n"));
+  pOrder.traTransactionDate = WithDate(pOrder.traTransactionDate, shared_.Date->date());
+  pOrder.traTemplate = shared_.IsTemplate->isChecked();
+}
+
+void TBaseTransactionFrame::ShowInstructingAccount(TAccountData& pAccount, QLabel* pName, QLabel* pBankCode,
+                                                   QLabel* pBankName, QLabel* pAccountNo) {
+  pName->setText(pAccount.ClientName1());
+  QString bankCode;
+  InsertSeparatorEvery(pAccount.BankNo(), 3, u' ', bankCode);
+  pBankCode->setText(bankCode);
+  pBankName->setText(pAccount.GetBankName());
+  pAccountNo->setText(pAccount.AccountNo());
 }
 
 void TBaseTransactionFrame::WatchDataControl(QWidget* pControl) {
@@ -129,6 +209,8 @@ void TBaseTransactionFrame::FitMemoToLines(TZahloraSynMemo* pMemo, int pLines) {
   const int height = pLines * metrics.lineSpacing() + int(2 * pMemo->document()->documentMargin()) + margins.top() +
                      margins.bottom() + 2;
   pMemo->setFixedHeight(height);
+  // A memo whose policy still says it could grow would make its box grow instead.
+  pMemo->setSizePolicy(pMemo->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
 
 void TBaseTransactionFrame::SetupDatePicker(QDateEdit* pPicker) {

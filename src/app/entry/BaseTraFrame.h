@@ -15,9 +15,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
+class QAbstractButton;
 class QDateEdit;
+class QLabel;
+class TAccountData;
+class TVantoEdit;
 class TVantoValidationEdit;
 class TTransactionData;
 class TVantoComboBox;
@@ -65,10 +70,13 @@ class TBaseTransactionFrame : public TBaseValidationFrame {
 
   explicit TBaseTransactionFrame(QWidget* pParent = nullptr);
 
+  // The "keep data" check box of the frame.
   virtual bool GetKeepData();
   virtual void SetKeepData(bool pValue);
   virtual int GetSelectedTemplate();
   virtual void initControls();
+  // Puts the focus on the frame's first field.
+  void ShowFrame() override;
   // Keeps pTransactionData as the order shown when it is not null.
   virtual void Load(TTransactionData* pTransactionData);
   // The controls into the order; nothing is written to the database. An
@@ -99,6 +107,39 @@ class TBaseTransactionFrame : public TBaseValidationFrame {
     TLoadingBracket& operator=(const TLoadingBracket&) = delete;
   };
 
+  // The controls every entry frame has. The frame's initControls binds them
+  // once; the base then sets them up, watches them, and loads and saves them.
+  struct TSharedControls {
+    QAbstractButton* KeepData = nullptr;
+    TVantoComboBox* TemplateCombo = nullptr;
+    TVantoValidationEdit* Amount = nullptr;
+    TZahloraSynMemo* Purposes = nullptr;
+    QDateEdit* Date = nullptr;
+    QAbstractButton* IsTemplate = nullptr;
+    // Gets the focus when the frame is shown.
+    QWidget* FirstField = nullptr;
+  };
+  // The purposes memo's character set, lines and characters per line.
+  struct TPurposeRules {
+    QString ValidChars;
+    int Lines = 4;
+    int Width = 35;
+    bool ReplaceUmlauts = true;
+  };
+  void BindSharedControls(const TSharedControls& pControls, const TPurposeRules& pPurposes);
+  // A name or address field: upper case, pValidChars only, at most pMaxLength characters.
+  static void SetupNameEdit(TVantoEdit* pEdit, const QString& pValidChars, int pMaxLength, bool pReplaceUmlauts);
+  // The IBAN and BIC fields of a foreign order with their checks.
+  void SetupIbanBicEdits(TVantoValidationEdit* pIban, TVantoValidationEdit* pBic);
+  // The state icons of the validating edits.
+  static void ShowValidationImages(std::initializer_list<TVantoValidationEdit*> pEdits);
+  // The shared controls from the order and back; the caller brackets the load.
+  void LoadSharedControls(const TTransactionData& pOrder);
+  void SaveSharedControls(TTransactionData& pOrder);
+  // The ordering party's box: name, bank code in groups of three, bank name, account number.
+  static void ShowInstructingAccount(TAccountData& pAccount, QLabel* pName, QLabel* pBankCode, QLabel* pBankName,
+                                     QLabel* pAccountNo);
+
   // Reports the changes of a data control through doDataChanged: text,
   // check, date and (user-chosen) list item.
   void WatchDataControl(QWidget* pControl);
@@ -125,6 +166,7 @@ class TBaseTransactionFrame : public TBaseValidationFrame {
 
  private:
   TTransactionData* transaction_ = nullptr;
+  TSharedControls shared_;
   TVantoComboBox* templateCombo_ = nullptr;
   TVantoValidationEdit* amountEdit_ = nullptr;
   TZahloraSynMemo* purposesMemo_ = nullptr;

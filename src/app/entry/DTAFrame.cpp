@@ -36,31 +36,19 @@ TDTAOrder::TDTAOrder(QWidget* pParent) : TBaseTransactionFrame(pParent), ui(std:
 
 TDTAOrder::~TDTAOrder() = default;
 
-bool TDTAOrder::GetKeepData() { return ui->chk_vwzbeh->isChecked(); }
-
-void TDTAOrder::SetKeepData(bool pValue) { ui->chk_vwzbeh->setChecked(pValue); }
-
-int TDTAOrder::GetSelectedTemplate() { return SelectedTemplateID(); }
-
 void TDTAOrder::initControls() {
-  ui->edt_empname->SetValidChars(cNameSetDTA);
-  ui->edt_empname->SetCharCase(TVantoEdit::ecUpperCase);
-  ui->edt_empname->SetMaxLength(27);
-  ui->PurposesMemo->SetValidChars(cNameSetDTA);
-  ui->PurposesMemo->SetCharCase(TZahloraSynMemo::ecUpperCase);
-  ui->PurposesMemo->SetMaxLines(14);
-  ui->PurposesMemo->SetMaxCharsPerLine(27);
+  BindSharedControls({ui->chk_vwzbeh, ui->cmb_nameausvorlage, ui->edt_betrag, ui->PurposesMemo, ui->dtp_termin,
+                      ui->chk_vorlage, ui->edt_empname},
+                     {cNameSetDTA, 14, 27, false});
+  SetupNameEdit(ui->edt_empname, cNameSetDTA, 27, false);
   ui->edt_empkto->SetValidChars(cDigits);
   ui->edt_empkto->SetMaxLength(10);
   ui->edt_empkto->SetTextHint(QStringLiteral("Enter the account number"));
   ui->edt_empblz->SetValidChars(cDigits);
   ui->edt_empblz->SetMaxLength(8);
-  ui->edt_betrag->SetValidChars(cAmountSet);
-  BindAmountEdit(ui->edt_betrag);
   // Room for the largest amount with its group separators ("999.999.999,99"):
   // a shorter limit would cut a pasted amount into a different one.
   ui->edt_betrag->SetMaxLength(14);
-  ui->cmb_nameausvorlage->SetCharCase(TVantoComboBox::ecUpperCase);
   ui->lab_h1_cb->addItems({QStringLiteral("transfer order to"), QStringLiteral("debit order from"),
                            QStringLiteral("wage/ salary order to"), QStringLiteral("capital-forming payment to"),
                            QStringLiteral("debit mandate order from")});
@@ -68,18 +56,11 @@ void TDTAOrder::initControls() {
   HookValidation(ui->edt_empkto, &TBaseValidationFrame::doDataFieldRequired);
   ui->edt_empblz->OnValidate = [this](QObject* pSender, int& pState) { edt_empblzValidate(pSender, pState); };
   ui->edt_betrag->OnValidate = [this](QObject* pSender, int& pState) { edt_betragValidate(pSender, pState); };
-  for (TVantoValidationEdit* edit : {ui->edt_empkto, ui->edt_empblz, ui->edt_betrag})
-    if (DataMod) edit->SetImageList(DataMod->ValidationImages());
+  ShowValidationImages({ui->edt_empkto, ui->edt_empblz, ui->edt_betrag});
 
-  for (QWidget* control : std::initializer_list<QWidget*>{ui->edt_empname, ui->edt_empkto, ui->edt_betrag,
-                                                          ui->PurposesMemo, ui->dtp_termin, ui->chk_vorlage})
-    WatchDataControl(control);
+  for (QWidget* control : std::initializer_list<QWidget*>{ui->edt_empname, ui->edt_empkto}) WatchDataControl(control);
   connect(ui->edt_empblz, &TVantoValidationEdit::OnChange, this, guarded([this] { edt_empblzChange(); }));
   connect(ui->lab_h1_cb, &QComboBox::activated, this, guarded([this] { lab_h1_cbChange(); }));
-  BindTemplateCombo(ui->cmb_nameausvorlage);
-  BindPurposesMemo(ui->PurposesMemo, 27);
-  SetupDatePicker(ui->dtp_termin);
-  FitMemoToLines(ui->PurposesMemo, 14);
   PaintBackground({ui->dbl_hinst, ui->dbl_hblz}, Qt::white);
   UpdateLayout();
 }
@@ -140,18 +121,8 @@ void TDTAOrder::Load(TTransactionData* pTransactionData) {
   ui->edt_empname->SetText(order.traRecipientName1);
   ui->edt_empkto->SetText(order.GetAccountNo());
   ui->edt_empblz->SetText(order.GetBankNo());
-  ui->edt_betrag->SetText(order.traAmount.toAmountText(QLocale()));
-  ui->PurposesMemo->SetText(order.GetFormatedPurposes(QStringLiteral("\r\n"), false));
-  if (order.traTransactionDate.isValid()) ui->dtp_termin->setDate(order.traTransactionDate.date());
-  ui->chk_vorlage->setChecked(order.traTemplate);
-
-  TAccountData& account = order.GetAccount();
-  ui->dbl_auftragg->setText(account.ClientName1());
-  QString bankCode;
-  InsertSeparatorEvery(account.BankNo(), 3, u' ', bankCode);
-  ui->dbl_hblz->setText(bankCode);
-  ui->dbl_hinst->setText(account.GetBankName());
-  ui->dbl_ktonr->setText(account.AccountNo());
+  LoadSharedControls(order);
+  ShowInstructingAccount(order.GetAccount(), ui->dbl_auftragg, ui->dbl_hblz, ui->dbl_hinst, ui->dbl_ktonr);
 }
 
 void TDTAOrder::Save() {
@@ -164,13 +135,6 @@ void TDTAOrder::Save() {
   // the bank code itself is kept in the BIC column.
   order.SetAccountNo(ui->edt_empkto->Text());
   order.SetBankNo(ui->edt_empblz->Text());
-  if (const std::optional<Currency> amount = EnteredAmount(ui->edt_betrag->Text())) order.traAmount = *amount;
-  order.SetFormatedPurposes(ui->PurposesMemo->Text(), QStringLiteral("\r\n"));
-  order.traTransactionDate = WithDate(order.traTransactionDate, ui->dtp_termin->date());
-  order.traTemplate = ui->chk_vorlage->isChecked();
+  SaveSharedControls(order);
   order.SetExtendedType(SelectedKind());
-}
-
-void TDTAOrder::ShowFrame() {
-  if (ui->edt_empname->isVisible()) ui->edt_empname->setFocus();
 }

@@ -26,13 +26,9 @@ class TDTAOrder : public TBaseTransactionFrame {
   explicit TDTAOrder(QWidget* pParent = nullptr);
   ~TDTAOrder() override;
 
-  bool GetKeepData() override;
-  void SetKeepData(bool pValue) override;
-  int GetSelectedTemplate() override;
   void initControls() override;
   void Load(TTransactionData* pTransactionData) override;
   void Save() override;
-  void ShowFrame() override;
 
   void edt_betragValidate(QObject* Sender, int& State);
   void edt_empblzValidate(QObject* Sender, int& State);

@@ -23,55 +23,24 @@ TDtAusZv::TDtAusZv(QWidget* pParent) : TBaseTransactionFrame(pParent), ui(std::m
 
 TDtAusZv::~TDtAusZv() = default;
 
-bool TDtAusZv::GetKeepData() { return ui->chk_vwzbeh->isChecked(); }
-
-void TDtAusZv::SetKeepData(bool pValue) { ui->chk_vwzbeh->setChecked(pValue); }
-
-int TDtAusZv::GetSelectedTemplate() { return SelectedTemplateID(); }
-
 void TDtAusZv::initControls() {
-  for (TVantoEdit* edit : {ui->edt_empName, ui->edt_empname2, ui->edt_empstrasse, ui->edt_emport->Edit()}) {
-    edit->SetValidChars(cNameSetDTA);
-    edit->SetCharReplacements(cUmlautReplacements);
-    edit->SetCharCase(TVantoEdit::ecUpperCase);
-    edit->SetMaxLength(35);
-  }
-  ui->PurposesMemo->SetValidChars(cNameSetDTA);
-  ui->PurposesMemo->SetCharReplacements(cUmlautReplacements);
-  ui->PurposesMemo->SetCharCase(TZahloraSynMemo::ecUpperCase);
-  ui->PurposesMemo->SetMaxLines(4);
-  ui->PurposesMemo->SetMaxCharsPerLine(35);
-
-  ui->edt_empIBAN->SetValidChars(cIbanSet);
-  ui->edt_empIBAN->SetCharCase(TVantoEdit::ecUpperCase);
-  ui->edt_empIBAN->SetMaxLength(34);
-  ui->edt_empIBAN->Edit()->SetUncountedChars(QStringLiteral(" "));
-  ui->edt_empIBAN->SetAutoValidationList({QStringLiteral("(.*)S=3")});
-  ui->edt_empIBAN->SetTextHint(QStringLiteral("Enter the correct IBAN"));
-  ui->edt_empBIC->SetCharCase(TVantoEdit::ecUpperCase);
-  ui->edt_empBIC->SetMaxLength(11);
-  ui->edt_betrag->SetValidChars(cAmountSet);
-  BindAmountEdit(ui->edt_betrag);
+  BindSharedControls({ui->chk_vwzbeh, ui->cmb_nameausvorlage, ui->edt_betrag, ui->PurposesMemo, ui->dtp_termin,
+                      ui->chk_vorlage, ui->edt_empName},
+                     {cNameSetDTA, 4, 35, true});
+  for (TVantoEdit* edit : {ui->edt_empName, ui->edt_empname2, ui->edt_empstrasse, ui->edt_emport->Edit()})
+    SetupNameEdit(edit, cNameSetDTA, 35, true);
+  SetupIbanBicEdits(ui->edt_empIBAN, ui->edt_empBIC);
   ui->edt_betrag->SetCharCase(TVantoEdit::ecUpperCase);
-  ui->cmb_nameausvorlage->SetCharCase(TVantoComboBox::ecUpperCase);
   ui->cmb_buchungswaehrung->addItems(TCountryData::GetAvailableCurrenciesAsCSV().split(u',', Qt::SkipEmptyParts));
 
   HookValidation(ui->edt_emport, &TBaseValidationFrame::doDataFieldRequired);
-  HookValidation(ui->edt_empIBAN, &TBaseValidationFrame::doIBANValidate);
-  HookValidation(ui->edt_empBIC, &TBaseValidationFrame::doBICValidate);
   ui->edt_betrag->OnValidate = [this](QObject* pSender, int& pState) { edt_betragValidate(pSender, pState); };
-  for (TVantoValidationEdit* edit : {ui->edt_emport, ui->edt_empIBAN, ui->edt_empBIC, ui->edt_betrag})
-    if (DataMod) edit->SetImageList(DataMod->ValidationImages());
+  ShowValidationImages({ui->edt_emport, ui->edt_empIBAN, ui->edt_empBIC, ui->edt_betrag});
 
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           ui->edt_empName, ui->edt_empname2, ui->edt_empstrasse, ui->edt_emport, ui->edt_empland, ui->edt_empIBAN,
-           ui->edt_empBIC, ui->cmb_buchungswaehrung, ui->edt_betrag, ui->PurposesMemo, ui->dtp_termin,
-           ui->chk_vorlage})
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{ui->edt_empName, ui->edt_empname2, ui->edt_empstrasse, ui->edt_emport,
+                                       ui->edt_empland, ui->edt_empIBAN, ui->edt_empBIC, ui->cmb_buchungswaehrung})
     WatchDataControl(control);
-  BindTemplateCombo(ui->cmb_nameausvorlage);
-  BindPurposesMemo(ui->PurposesMemo, 35);
-  SetupDatePicker(ui->dtp_termin);
-  FitMemoToLines(ui->PurposesMemo, 4);
   PaintBackground({ui->ShapeName, ui->ShapeIBAN, ui->ShapeBIC, ui->ShapeCurrency, ui->ShapeBetrag, ui->ShapeTermin,
                    ui->ShapePurpose, ui->ShapeAuftragg},
                   kPaper);
@@ -100,18 +69,8 @@ void TDtAusZv::Load(TTransactionData* pTransactionData) {
   ui->edt_empBIC->SetText(order.GetBIC());
   ui->cmb_buchungswaehrung->setCurrentIndex(ui->cmb_buchungswaehrung->findText(order.traCurrency));
   ui->cmb_buchungswaehrung->setEnabled(order.GetAccount().AllowCurrencyChange());
-  ui->edt_betrag->SetText(order.traAmount.toAmountText(QLocale()));
-  ui->PurposesMemo->SetText(order.GetFormatedPurposes(QStringLiteral("\r\n"), false));
-  if (order.traTransactionDate.isValid()) ui->dtp_termin->setDate(order.traTransactionDate.date());
-  ui->chk_vorlage->setChecked(order.traTemplate);
-
-  TAccountData& account = order.GetAccount();
-  ui->dbl_auftragg->setText(account.ClientName1());
-  QString bankCode;
-  InsertSeparatorEvery(account.BankNo(), 3, u' ', bankCode);
-  ui->dbl_hblz->setText(bankCode);
-  ui->dbl_hinst->setText(account.GetBankName());
-  ui->dbl_ktonr->setText(account.AccountNo());
+  LoadSharedControls(order);
+  ShowInstructingAccount(order.GetAccount(), ui->dbl_auftragg, ui->dbl_hblz, ui->dbl_hinst, ui->dbl_ktonr);
 }
 
 void TDtAusZv::Save() {
@@ -131,12 +90,5 @@ void TDtAusZv::Save() {
   order.SetIBAN(ui->edt_empIBAN->Text());
   order.traBIC = ui->edt_empBIC->Text();
   if (ui->cmb_buchungswaehrung->currentIndex() >= 0) order.traCurrency = ui->cmb_buchungswaehrung->currentText();
-  if (const std::optional<Currency> amount = EnteredAmount(ui->edt_betrag->Text())) order.traAmount = *amount;
-  order.SetFormatedPurposes(ui->PurposesMemo->Text(), QStringLiteral("\r\n"));
-  order.traTransactionDate = WithDate(order.traTransactionDate, ui->dtp_termin->date());
-  order.traTemplate = ui->chk_vorlage->isChecked();
-}
-
-void TDtAusZv::ShowFrame() {
-  if (ui->edt_empName->isVisible()) ui->edt_empName->setFocus();
+  SaveSharedControls(order);
 }

@@ -18,13 +18,9 @@ class TDtAusZv : public TBaseTransactionFrame {
   explicit TDtAusZv(QWidget* pParent = nullptr);
   ~TDtAusZv() override;
 
-  bool GetKeepData() override;
-  void SetKeepData(bool pValue) override;
-  int GetSelectedTemplate() override;
   void initControls() override;
   void Load(TTransactionData* pTransactionData) override;
   void Save() override;
-  void ShowFrame() override;
 
   void edt_betragValidate(QObject* Sender, int& State);
 

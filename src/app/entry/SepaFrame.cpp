@@ -24,56 +24,25 @@ TSepaTransactionFrame::TSepaTransactionFrame(QWidget* pParent)
 
 TSepaTransactionFrame::~TSepaTransactionFrame() = default;
 
-bool TSepaTransactionFrame::GetKeepData() { return ui->chk_vwzbeh->isChecked(); }
-
-void TSepaTransactionFrame::SetKeepData(bool pValue) { ui->chk_vwzbeh->setChecked(pValue); }
-
-int TSepaTransactionFrame::GetSelectedTemplate() { return SelectedTemplateID(); }
-
 void TSepaTransactionFrame::initControls() {
   ui->lab_h1->setText(platform::applicationTitle());
-  ui->edt_empName->SetValidChars(cNameSetSEPA);
-  ui->edt_empName->SetCharReplacements(cUmlautReplacements);
-  ui->edt_empName->SetCharCase(TVantoEdit::ecUpperCase);
-  ui->edt_empName->SetMaxLength(35);
-  ui->PurposesMemo->SetValidChars(cNameSetSEPA);
-  ui->PurposesMemo->SetCharReplacements(cUmlautReplacements);
-  ui->PurposesMemo->SetCharCase(TZahloraSynMemo::ecUpperCase);
-  ui->PurposesMemo->SetMaxLines(4);
-  ui->PurposesMemo->SetMaxCharsPerLine(35);
-
-  ui->edt_empIBAN->SetValidChars(cIbanSet);
-  ui->edt_empIBAN->SetCharCase(TVantoEdit::ecUpperCase);
-  ui->edt_empIBAN->SetMaxLength(34);
-  ui->edt_empIBAN->Edit()->SetUncountedChars(QStringLiteral(" "));
-  ui->edt_empIBAN->SetAutoValidationList({QStringLiteral("(.*)S=3")});
-  ui->edt_empIBAN->SetTextHint(QStringLiteral("Enter the correct IBAN"));
-  ui->edt_empBIC->SetCharCase(TVantoEdit::ecUpperCase);
-  ui->edt_empBIC->SetMaxLength(11);
-  ui->edt_betrag->SetValidChars(cAmountSet);
-  BindAmountEdit(ui->edt_betrag);
-  ui->cmb_nameausvorlage->SetCharCase(TVantoComboBox::ecUpperCase);
+  BindSharedControls({ui->chk_vwzbeh, ui->cmb_nameausvorlage, ui->edt_betrag, ui->PurposesMemo, ui->dtp_termin,
+                      ui->chk_vorlage, ui->edt_empName},
+                     {cNameSetSEPA, 4, 35, true});
+  SetupNameEdit(ui->edt_empName, cNameSetSEPA, 35, true);
+  SetupIbanBicEdits(ui->edt_empIBAN, ui->edt_empBIC);
   ui->cmb_nameausvorlage->SetMaxLength(35);
 
-  HookValidation(ui->edt_empIBAN, &TBaseValidationFrame::doIBANValidate);
-  HookValidation(ui->edt_empBIC, &TBaseValidationFrame::doBICValidate);
   ui->edt_betrag->OnValidate = [this](QObject* pSender, int& pState) { edt_betragValidate(pSender, pState); };
   ui->lab_purposeTooLong->setText(kTextPurposeTooLongSepa);
   QPalette warning = ui->lab_purposeTooLong->palette();
   warning.setColor(QPalette::WindowText, Qt::red);
   ui->lab_purposeTooLong->setPalette(warning);
   connect(ui->PurposesMemo, &QPlainTextEdit::textChanged, this, guarded([this] { PurposesMemoValidate(); }));
-  for (TVantoValidationEdit* edit : {ui->edt_empIBAN, ui->edt_empBIC, ui->edt_betrag})
-    if (DataMod) edit->SetImageList(DataMod->ValidationImages());
+  ShowValidationImages({ui->edt_empIBAN, ui->edt_empBIC, ui->edt_betrag});
 
-  for (QWidget* control : std::initializer_list<QWidget*>{ui->edt_empName, ui->edt_empIBAN, ui->edt_empBIC,
-                                                          ui->edt_betrag, ui->PurposesMemo, ui->dtp_termin,
-                                                          ui->chk_vorlage})
+  for (QWidget* control : std::initializer_list<QWidget*>{ui->edt_empName, ui->edt_empIBAN, ui->edt_empBIC})
     WatchDataControl(control);
-  BindTemplateCombo(ui->cmb_nameausvorlage);
-  BindPurposesMemo(ui->PurposesMemo, 35);
-  SetupDatePicker(ui->dtp_termin);
-  FitMemoToLines(ui->PurposesMemo, 4);
   PaintBackground({ui->ShapeName, ui->ShapeIBAN, ui->ShapeBIC, ui->ShapeBetrag, ui->ShapeTermin, ui->ShapePurpose,
                    ui->ShapeAuftragg},
                   kSepaPaper);
@@ -96,11 +65,8 @@ void TSepaTransactionFrame::Load(TTransactionData* pTransactionData) {
   ui->edt_empName->SetText(order.traRecipientName1);
   ui->edt_empIBAN->SetText(FormatIBAN(order.traIBAN));
   ui->edt_empBIC->SetText(order.GetBIC());
-  ui->edt_betrag->SetText(order.traAmount.toAmountText(QLocale()));
-  ui->PurposesMemo->SetText(order.GetFormatedPurposes(QStringLiteral("\r\n"), false));
+  LoadSharedControls(order);
   PurposesMemoValidate();
-  if (order.traTransactionDate.isValid()) ui->dtp_termin->setDate(order.traTransactionDate.date());
-  ui->chk_vorlage->setChecked(order.traTemplate);
 
   TAccountData& account = order.GetAccount();
   ui->instructingParty->setText(account.ClientName1());
@@ -117,12 +83,5 @@ void TSepaTransactionFrame::Save() {
   order.SetRecipientName1(ui->edt_empName->Text());
   order.SetIBAN(ui->edt_empIBAN->Text());
   order.traBIC = ui->edt_empBIC->Text();
-  if (const std::optional<Currency> amount = EnteredAmount(ui->edt_betrag->Text())) order.traAmount = *amount;
-  order.SetFormatedPurposes(ui->PurposesMemo->Text(), QStringLiteral("\r\n"));
-  order.traTransactionDate = WithDate(order.traTransactionDate, ui->dtp_termin->date());
-  order.traTemplate = ui->chk_vorlage->isChecked();
-}
-
-void TSepaTransactionFrame::ShowFrame() {
-  if (ui->edt_empName->isVisible()) ui->edt_empName->setFocus();
+  SaveSharedControls(order);
 }

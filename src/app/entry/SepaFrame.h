@@ -17,13 +17,9 @@ class TSepaTransactionFrame : public TBaseTransactionFrame {
   explicit TSepaTransactionFrame(QWidget* pParent = nullptr);
   ~TSepaTransactionFrame() override;
 
-  bool GetKeepData() override;
-  void SetKeepData(bool pValue) override;
-  int GetSelectedTemplate() override;
   void initControls() override;
   void Load(TTransactionData* pTransactionData) override;
   void Save() override;
-  void ShowFrame() override;
 
   void edt_betragValidate(QObject* Sender, int& State);
   // Shows the purpose's problem while the user types: once spelled out and

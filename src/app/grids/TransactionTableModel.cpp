@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QJsonArray>
@@ -194,18 +195,10 @@ QString TTransactionTableModel::Text(int row, int column) const {
     case TTransactionColumn::ckText:
       if (domesticAccountColumns_ && rows_[size_t(row)].kind == traDTA &&
           (spec.field == QLatin1String("traIBAN") || spec.field == QLatin1String("traBIC"))) {
-        // The bank code an order carries is the one kept in its BIC column
-        // behind "///", as the DTAUS writer reads it; the IBAN of an order
-        // typed as account number and bank code has zeros in its place.
-        if (spec.field == QLatin1String("traBIC")) {
-          const QString bic = field.AsString();
-          if (bic.startsWith(QLatin1String("///"))) return bic.mid(3, 8);
-        }
-        QString country, bank, account;
         const int ibanAt = pagedFields_.indexOf(QStringLiteral("traIBAN"));
         const QString iban = ibanAt < 0 ? QString() : cells(row)[ibanAt].toString();
-        SplitIBAN(iban, country, bank, account);
-        return spec.field == QLatin1String("traIBAN") ? account : bank;
+        return spec.field == QLatin1String("traIBAN") ? DomesticAccountNo(iban)
+                                                       : DomesticBankCode(iban, field.AsString());
       }
       return field.AsString();
     default:
@@ -434,4 +427,53 @@ void SelectRowsWhere(QItemSelectionModel* selection, const TTransactionTableMode
   // by range takes quadratic time as well, so the old one is cleared first.
   selection->clearSelection();
   selection->select(rows, QItemSelectionModel::Select);
+}
+
+void FitGridColumns(QTableView* pView, const QList<int>& pWidths, int pStretchColumn) {
+  QHeaderView* header = pView->horizontalHeader();
+  const QFontMetrics titleMetrics = header->fontMetrics();
+  const auto* transactions = qobject_cast<const TTransactionTableModel*>(pView->model());
+  // The largest amount an order can have shows whole.
+  const int amountWidth =
+      pView->fontMetrics().horizontalAdvance(TTransactionTableModel::AmountText(Currency::fromCents(99999999999))) + 12;
+  int total = 0;
+  for (int i = 0; i < pWidths.size(); ++i) {
+    const QString title = pView->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    int width = std::max(pWidths[i], titleMetrics.horizontalAdvance(title) + 16);
+    if (transactions && i < transactions->Columns().size() &&
+        transactions->Columns()[i].kind == TTransactionColumn::ckAmount)
+      width = std::max(width, amountWidth);
+    pView->setColumnWidth(i, width);
+    total += width;
+  }
+  header->setSectionResizeMode(pStretchColumn, QHeaderView::Stretch);
+  pView->setMinimumWidth(total + pView->verticalScrollBar()->sizeHint().width() + 2 * pView->frameWidth());
+}
+
+QList<TTransactionColumn> OrderDetailColumns() {
+  using C = TTransactionColumn;
+  return {
+      {QStringLiteral("Name"), QStringLiteral("traRecipientName1"), C::ckText},
+      {QStringLiteral("IBAN / Account number"), QStringLiteral("traIBAN"), C::ckText},
+      {QStringLiteral("BIC / Bank number"), QStringLiteral("traBIC"), C::ckText},
+      {QStringLiteral("Purpose"), QStringLiteral("traPurpose1"), C::ckText},
+      {QStringLiteral("Amount"), QStringLiteral("traAmount"), C::ckAmount},
+      {QStringLiteral("Currency"), QStringLiteral("traCurrency"), C::ckText},
+  };
+}
+
+QString DomesticAccountNo(const QString& pIban) {
+  QString country, bank, account;
+  SplitIBAN(pIban, country, bank, account);
+  return account;
+}
+
+QString DomesticBankCode(const QString& pIban, const QString& pBic) {
+  // The bank code an order carries is the one kept in its BIC column behind
+  // "///", as the DTAUS writer reads it; the IBAN of an order typed as
+  // account number and bank code has zeros in its place.
+  if (pBic.startsWith(QLatin1String("///"))) return pBic.mid(3, 8);
+  QString country, bank, account;
+  SplitIBAN(pIban, country, bank, account);
+  return bank;
 }

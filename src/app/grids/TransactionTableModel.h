@@ -42,6 +42,15 @@ struct TTransactionColumn {
   TKind kind = ckText;
 };
 
+// What the order lists show of a domestic order in its IBAN and BIC columns:
+// the account number and the bank code the user typed.
+QString DomesticAccountNo(const QString& pIban);
+QString DomesticBankCode(const QString& pIban, const QString& pBic);
+
+// The columns both order grids show after the date: name, IBAN or account
+// number, BIC or bank code, purpose, amount and currency.
+QList<TTransactionColumn> OrderDetailColumns();
+
 class TTransactionTableModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -202,6 +211,11 @@ class TGridFooter : public QWidget {
   QHash<int, QString> texts_;
   QHash<int, Qt::Alignment> alignments_;
 };
+
+// Gives the grid's columns these widths, none narrower than its title, lets
+// pStretchColumn take the room the window gives beyond them, and keeps the
+// grid wide enough to show every column without scrolling sideways.
+void FitGridColumns(QTableView* pView, const QList<int>& pWidths, int pStretchColumn);
 
 // Selects, in one selection change, exactly the rows for which `wanted` holds.
 void SelectRowsWhere(QItemSelectionModel* selection, const TTransactionTableModel& model,

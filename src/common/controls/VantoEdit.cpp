@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -169,4 +170,11 @@ void TVantoEdit::focusInEvent(QFocusEvent* pEvent) {
 void TVantoEdit::focusOutEvent(QFocusEvent* pEvent) {
   QLineEdit::focusOutEvent(pEvent);
   if (controls::IsEnterOrExit(pEvent->reason())) emit OnExit();
+}
+
+int EditWidthForText(const QLineEdit* pEdit, const QString& pText) {
+  const QFontMetrics metrics = pEdit->fontMetrics();
+  // The size hint is seventeen "x" wide plus the frame and margins.
+  const int frameAndMargins = pEdit->sizeHint().width() - metrics.horizontalAdvance(QLatin1Char('x')) * 17;
+  return metrics.horizontalAdvance(pText) + frameAndMargins;
 }

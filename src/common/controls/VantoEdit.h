@@ -87,3 +87,7 @@ class TVantoEdit : public QLineEdit {
   bool autoSelect_ = true;
   bool selectOnClick_ = false;
 };
+
+// The width at which pEdit shows pText whole: the text with the edit's frame
+// and margins.
+int EditWidthForText(const QLineEdit* pEdit, const QString& pText);

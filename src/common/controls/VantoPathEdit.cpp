@@ -3,12 +3,15 @@
 #include "common/controls/FocusReasons.h"
 #include "common/controls/ModalRunner.h"
 #include "common/controls/VantoBrowseForFolder.h"
+#include "common/controls/VantoEdit.h"
 #include "common/files/PathDelimiters.h"
 #include "common/files/VantoFileUtils.h"
 #include "common/shell/Nuvex.h"
 #include "common/threads/VantoSelectionList.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -72,8 +75,16 @@ TVantoPathEdit::~TVantoPathEdit() = default;
 
 QString TVantoPathEdit::Path() const { return fEdit->text(); }
 
+QSize TVantoPathEdit::minimumSizeHint() const {
+  QSize size = QWidget::minimumSizeHint();
+  const QString shown = Path().left(kWholePathChars);
+  size.setWidth(qMax(size.width(), EditWidthForText(fEdit, shown) + fButton->sizeHint().width()));
+  return size;
+}
+
 void TVantoPathEdit::SetPath(const QString& pValue) {
   fEdit->setText(pValue);
+  updateGeometry();
   const bool wider = fEdit->fontMetrics().horizontalAdvance(pValue) > fEdit->width();
   setToolTip(wider ? pValue : QString());
 }
@@ -155,7 +166,19 @@ void TVantoPathEdit::ButtonClicked() {
   else ExecuteFileDialog();
 }
 
-QString TVantoPathEdit::DialogStartPath() const { return Path().isEmpty() ? fInitialDialogPath : Path(); }
+QString TVantoPathEdit::DialogStartPath() const {
+  QString start = Path().trimmed().isEmpty() ? fInitialDialogPath : Path().trimmed();
+  if (start == QLatin1String("~") || start.startsWith(QLatin1String("~/"))) start = QDir::homePath() + start.mid(1);
+  if (!fFolderMode || start.isEmpty()) return start;
+  // A folder that is not made yet: the dialog opens at the nearest one that is.
+  QFileInfo folder(start);
+  while (!folder.isDir()) {
+    const QFileInfo parent(folder.absolutePath());
+    if (parent.absoluteFilePath() == folder.absoluteFilePath()) return start;
+    folder = parent;
+  }
+  return folder.absoluteFilePath();
+}
 
 void TVantoPathEdit::ExecuteFileDialog() {
   QFileDialog dialog(window());

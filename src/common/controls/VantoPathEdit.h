@@ -62,6 +62,10 @@ class TVantoPathEdit : public QWidget {
   // existing object that is no folder.
   bool IsValidPath() const;
 
+  // Room for the path the program set, up to kWholePathChars characters.
+  QSize minimumSizeHint() const override;
+  static constexpr int kWholePathChars = 60;
+
   QLineEdit* Edit() const { return fEdit; }
   QToolButton* Button() const { return fButton; }
 

@@ -25,6 +25,15 @@ TVantoValidationEdit::~TVantoValidationEdit() { disconnect(edit_, nullptr, this,
 
 QSize TVantoValidationEdit::sizeHint() const { return {121, qMax(21, edit_->sizeHint().height())}; }
 
+QSize TVantoValidationEdit::minimumSizeHint() const {
+  const int h = sizeHint().height();
+  int textWidth = edit_->minimumSizeHint().width();
+  const int limit = MaxLength();
+  if (limit > 0 && limit <= kWholeTextLimit)
+    textWidth = qMax(textWidth, EditWidthForText(edit_, QString(limit, QLatin1Char('D'))));
+  return {textWidth + h + innerPadding_, h};
+}
+
 void TVantoValidationEdit::SetImageList(TImageList* pValue) {
   imageList_ = pValue;
   ShowStateImage();

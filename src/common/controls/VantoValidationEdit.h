@@ -57,6 +57,11 @@ class TVantoValidationEdit : public QWidget {
   ~TVantoValidationEdit() override;
 
   QSize sizeHint() const override;
+  // Never narrower than a short field's whole text (see kWholeTextLimit)
+  // beside the state icon.
+  QSize minimumSizeHint() const override;
+  // Fields with at most this many characters keep room for all of them.
+  static constexpr int kWholeTextLimit = 14;
 
   // The inner edit; owners install their key handlers on it directly.
   TVantoEdit* Edit() const { return edit_; }
@@ -90,7 +95,10 @@ class TVantoValidationEdit : public QWidget {
   TVantoEdit::TEditCharCase CharCase() const { return edit_->CharCase(); }
   void SetCharCase(TVantoEdit::TEditCharCase pValue) { edit_->SetCharCase(pValue); }
   int MaxLength() const { return edit_->MaxLength(); }
-  void SetMaxLength(int pValue) { edit_->SetMaxLength(pValue); }
+  void SetMaxLength(int pValue) {
+    edit_->SetMaxLength(pValue);
+    updateGeometry();
+  }
   QChar PasswordChar() const { return passwordChar_; }
   void SetPasswordChar(QChar pValue);
   int SelStart() const;

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QWidget>
@@ -104,6 +106,13 @@ QTextBrowser* HelpWindow() { return helpWindow().data(); }
 
 namespace {
 
+// Room for a page, never more than nine tenths of the screen it opens on.
+QSize helpWindowSize() {
+  const QSize wanted(720, 600);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? wanted.boundedTo(screen->availableGeometry().size() * 9 / 10) : wanted;
+}
+
 QTextBrowser& ensureHelpWindow() {
   initFormResources();
   QPointer<QTextBrowser>& window = helpWindow();
@@ -114,7 +123,8 @@ QTextBrowser& ensureHelpWindow() {
     window->setObjectName(QStringLiteral("HelpWindow"));
     window->setSearchPaths({QStringLiteral(":/help")});
     window->setOpenExternalLinks(true);
-    window->resize(640, 480);
+    window->setMinimumSize(360, 240);
+    window->resize(helpWindowSize());
     QObject::connect(window, &QTextBrowser::sourceChanged, window,
                      [w = window.data()] { w->setWindowTitle(w->documentTitle()); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);

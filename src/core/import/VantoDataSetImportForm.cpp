@@ -15,11 +15,15 @@
 #include "platform/tables/TextFileDecoder.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QStyleOptionComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+
+#include <algorithm>
 
 using platform::RegRoot;
 using platform::Registry;
@@ -79,6 +83,20 @@ void TVantoDataSetImportForm::SetHelpContext(int context) {
   setProperty("helpContext", context);
 }
 
+namespace {
+
+// The width of a drop-down list that shows pText whole.
+int importComboWidthFor(const QComboBox* pBox, const QString& pText) {
+  QStyleOptionComboBox option;
+  option.initFrom(pBox);
+  const QFontMetrics metrics = pBox->fontMetrics();
+  return pBox->style()
+      ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(metrics.horizontalAdvance(pText), metrics.height()), pBox)
+      .width();
+}
+
+}  // namespace
+
 void TVantoDataSetImportForm::BuildFieldControls() {
   auto* grid = new QGridLayout(ui_->ScrollBoxContents);
   // The columns keep their widths: the scroll box scrolls instead of squeezing them.
@@ -95,8 +113,10 @@ void TVantoDataSetImportForm::BuildFieldControls() {
     box->setObjectName(QStringLiteral("ColumnBox%1").arg(i));
     edit->setObjectName(QStringLiteral("ConstantEdit%1").arg(i));
     edit->setToolTip(kTextImportConstantHint);
+    // Never narrower than the box's first choice, "Nicht importieren".
+    const int width = std::max(field.Width(), importComboWidthFor(box, kTextImportNotImported));
     for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(box), static_cast<QWidget*>(edit)})
-      w->setFixedWidth(field.Width());
+      w->setFixedWidth(width);
     grid->addWidget(label, 0, i);
     grid->addWidget(box, 1, i);
     grid->addWidget(edit, 2, i);

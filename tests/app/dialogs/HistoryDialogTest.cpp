@@ -1,6 +1,7 @@
 #include "app/dialogs/TransactionHistoryDialog.h"
 #include "app/grids/TransactionTableModel.h"
 #include "app/dialogs/DialogTestSupport.h"
+#include "support/LayoutFit.h"
 #include "platform/PrintService.h"
 #include "ui_TransactionHistoryDialog.h"
 
@@ -8,6 +9,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -94,6 +96,46 @@ TEST_F(HistoryDialogTest, SearchMatchesTheTextLiterallyInNameIbanBicAndEveryPurp
   dialog->ResetFilterAction->trigger();
   EXPECT_EQ(dialog->Model().rowCount(), 9);
   EXPECT_TRUE(dialog->ui().edt_historysuch->text().isEmpty());
+}
+
+TEST_F(HistoryDialogTest, ADomesticOrderShowsAndIsFoundByItsAccountNumberAndBankCode) {
+  TTransactionData domestic;
+  domestic.traKind = traDTA;
+  domestic.SetAccountID(accountId);
+  domestic.SetRecipientName1(QStringLiteral("Inland"));
+  domestic.traAmount = Currency::fromCents(1500);
+  domestic.SetAccountNo(QStringLiteral("532013000"));
+  domestic.SetBankNo(QStringLiteral("37040044"));
+  domestic.Save();
+  process(domestic.ID(), QDate(2010, 6, 1));
+  processed({.name = QStringLiteral("Ausland"), .iban = QStringLiteral("NL91ABNA0417164300")});
+  load();
+  ASSERT_EQ(names(), (QStringList{QStringLiteral("Inland"), QStringLiteral("Ausland")}));
+  EXPECT_EQ(dialog->Model().Text(0, 2), QStringLiteral("0532013000"));
+  EXPECT_EQ(dialog->Model().Text(0, 3), QStringLiteral("37040044"));
+  EXPECT_EQ(dialog->Model().Text(1, 2), QStringLiteral("NL91ABNA0417164300")) << "a SEPA order keeps its IBAN";
+  selectRows(dialog->ui().dbg_history, {0});
+  EXPECT_TRUE(dialog->GetSelectionAsText().contains(QStringLiteral(
+      "| Inland                              | 0532013000                         | 37040044    |")))
+      << "the copied and printed list as the grid";
+  for (const QString& text : {QStringLiteral("532013000"), QStringLiteral("0532013000"), QStringLiteral("37040044")}) {
+    search(text);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Inland")}) << text.toStdString();
+  }
+}
+
+TEST_F(HistoryDialogTest, ShowsItsFieldsAndEveryColumnWholeFromItsSmallestSizeUp) {
+  for (int i = 0; i < 30; ++i)
+    processed({.name = QStringLiteral("Stadtwerke Musterstadt GmbH %1").arg(i),
+               .cents = 99999999999,
+               .purpose1 = QStringLiteral("RECHNUNG 2010-117 VOM 01.06.2010")});
+  load();
+  dialog->ui().edt_historysuch->setText(QStringLiteral("Stadtwerke Musterstadt"));
+  dialog->ui().UseDateFilter->click();
+  layoutfit::expectFieldsWholeAt(dialog.get(), layoutfit::minimumWindowSize(dialog.get()),
+                                 QStringLiteral("Layout-History-Minimum"));
+  EXPECT_EQ(dialog->ui().dbg_history->horizontalScrollBar()->maximum(), 0) << "every column without scrolling sideways";
+  layoutfit::expectFieldsWholeAt(dialog.get(), QSize(1920, 1080), QStringLiteral("Layout-History-Large"));
 }
 
 TEST_F(HistoryDialogTest, TheDateFilterTakesWholeDaysAndAnEmptyPickerLeavesItsSideOpen) {

@@ -1,7 +1,10 @@
 #include "app/dialogs/OpenTransactionsDlg.h"
 #include "app/grids/TransactionTableModel.h"
 #include "app/dialogs/DialogTestSupport.h"
+#include "support/LayoutFit.h"
 #include "ui_OpenTransactionsDlg.h"
+
+#include <QScrollBar>
 
 #include "app/DataMod.h"
 
@@ -158,6 +161,21 @@ TEST_F(OpenTransactionsDlgTest, DomesticOrdersShowAccountNumberAndBankCode) {
   EXPECT_EQ(model.Text(model.RowOf(typed.ID()), 4), QStringLiteral("0000012345"));
   EXPECT_EQ(model.Text(model.RowOf(typed.ID()), 5), QStringLiteral("22222222"));
   EXPECT_EQ(model.Text(model.RowOf(sepa), 4), ibanOfKnownBank());
+}
+
+TEST_F(OpenTransactionsDlgTest, ShowsEveryColumnAmountIncludedWithoutScrollingSidewaysFromItsSmallestSizeUp) {
+  QList<int> orders;
+  for (int i = 0; i < 30; ++i)
+    orders << add({.name = QStringLiteral("Stadtwerke Musterstadt GmbH %1").arg(i),
+                   .cents = 99999999999,
+                   .purpose1 = QStringLiteral("RECHNUNG 2010-117 VOM 01.06.2010")});
+  QStringList list;
+  for (const int id : orders) list << QString::number(id);
+  dialog->LoadTransactions(list.join(QLatin1Char(',')));
+  layoutfit::expectFieldsWholeAt(dialog.get(), layoutfit::minimumWindowSize(dialog.get()),
+                                 QStringLiteral("Layout-OpenTransactions-Minimum"));
+  EXPECT_EQ(dialog->ui().dbg_offene->horizontalScrollBar()->maximum(), 0);
+  layoutfit::expectFieldsWholeAt(dialog.get(), QSize(1920, 1080), QStringLiteral("Layout-OpenTransactions-Large"));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "support/LayoutFit.h"
 #include "app/dialogs/DatabaseRelocation.h"
 #include "app/dialogs/PropertyDialog.h"
 #include "ui_PropertyDialog.h"
@@ -125,6 +126,19 @@ class PropertyDialogTest : public ::testing::Test {
   std::unique_ptr<Environment> env;
   ScriptedPrompter prompter{[](const QString& m) { ADD_FAILURE() << m.toStdString(); }};
 };
+
+TEST_F(PropertyDialogTest, EveryTabShowsItsPathsWholeFromTheSmallestDialogUp) {
+  TGlobalOptions& o = *env->options;
+  o.DtaZVOptions()->SetExpandedPath(QStringLiteral("/home/anna-lena.mustermann/Dokumente/Zahlora/DTAZV/"));
+  o.SepaOptions()->SetExpandedPath(QStringLiteral("/home/anna-lena.mustermann/Dokumente/Zahlora/SEPA/"));
+  o.DtaOptions()->SetExpandedPath(QStringLiteral("/home/anna-lena.mustermann/Dokumente/Zahlora/DTAUS/"));
+  auto form = openForm();
+  QTabWidget* tabs = form->ui()->PageControlEinst;
+  for (int tab = 0; tab < tabs->count(); ++tab) {
+    tabs->setCurrentIndex(tab);
+    layoutfit::expectFieldsWholeAtBothSizes(form.get(), QStringLiteral("Settings-") + tabs->widget(tab)->objectName());
+  }
+}
 
 TEST_F(PropertyDialogTest, EveryFieldRoundTrips) {
   TGlobalOptions& o = *env->options;

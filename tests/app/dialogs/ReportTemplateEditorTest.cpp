@@ -1,3 +1,4 @@
+#include "support/LayoutFit.h"
 #include "app/dialogs/ReportTemplateEditor.h"
 #include "ui_ReportTemplateEditor.h"
 
@@ -125,6 +126,7 @@ TEST_F(ReportTemplateEditorTest, AnEditedTextAndANewFieldArePrintedAfterSave) {
     editor.resize(1200, 800);
     editor.show();
     EXPECT_TRUE(editor.grab().save(folder + QStringLiteral("/ReportTemplateEditor.png")));
+    layoutfit::expectFieldsWholeAtBothSizes(&editor, QStringLiteral("ReportTemplateEditor"));
     ui.SaveButton->click();
     EXPECT_TRUE(editor.Saved());
     editor.accept();

@@ -2,11 +2,13 @@
 #include "app/dialogs/ListSelectionDlg.h"
 #include "app/dialogs/TransactionTemplatesForm.h"
 #include "app/dialogs/DialogTestSupport.h"
+#include "support/LayoutFit.h"
 #include "ui_DiscountForm.h"
 #include "ui_ListSelectionDlg.h"
 #include "ui_TransactionTemplatesForm.h"
 
 #include "common/controls/ModalRunner.h"
+#include <QScreen>
 #include "common/support/VantoUtils.h"
 
 using controlstest::BeepCounter;
@@ -170,6 +172,39 @@ TEST_F(TemplatesFormTest, ListsTheAccountsTemplatesAndDeletingKeepsTheOrders) {
   EXPECT_EQ(form.GetTemplate().traAccountID, accountId);
 }
 
+TEST_F(TemplatesFormTest, ShowsTheLongestTemplateLineWholeFromItsSmallestSizeUp) {
+  TTransactionData longest;
+  longest.traKind = traSepa;
+  longest.SetAccountID(accountId);
+  longest.SetRecipientName1(QStringLiteral("STADTWERKE MUSTERSTADT WWW GMBH"));
+  longest.SetIBAN(QStringLiteral("MT84MALT011000012345MTLCAST001S"));
+  longest.traBIC = QStringLiteral("MALTMTMTXXX");
+  longest.traAmount = Currency::fromCents(99999999999);
+  longest.traPurpose1 = QStringLiteral("RECHNUNG 2010-117 VOM 01.06.2010");
+  longest.traTemplate = true;
+  longest.Save();
+  addOrder(traSepa, QStringLiteral("Bäcker"), 1250);
+  TTransactionData workspaceOrder;
+  workspaceOrder.SetAccountID(accountId);
+  TTransactionTemplatesForm form;
+  form.LoadData(&workspaceOrder);
+  for (const QSize size : {layoutfit::minimumWindowSize(&form), QSize(1920, 1080)}) {
+    layoutfit::expectFieldsWholeAt(&form, size,
+                                   QStringLiteral("Layout-TransactionTemplates-") +
+                                       (size.width() == 1920 ? QStringLiteral("Large") : QStringLiteral("Minimum")));
+    // The whole line where the screen allows it (three quarters of it); the name and BIC always.
+    TVantoListBox* list = form.ui().dbg_vorlagen;
+    for (int row = 0; row < list->count(); ++row) {
+      const QString line = TVantoListBox::DisplayText(list->item(row)->text());
+      const QString nameAndBic = line.section(QStringLiteral(" - "), 0, 1);
+      EXPECT_LE(list->fontMetrics().horizontalAdvance(nameAndBic), list->viewport()->width() - 2) << line.toStdString();
+      if (form.screen()->availableGeometry().width() >= 1600) {
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(line), list->viewport()->width() - 2) << line.toStdString();
+      }
+    }
+  }
+}
+
 TEST_F(TemplatesFormTest, UseTemplateAndCloseAnswerOkAndCancel) {
   TTransactionData workspaceOrder;
   workspaceOrder.SetAccountID(accountId);
@@ -201,6 +236,19 @@ TEST_F(DiscountFormTest, TheDateListStartsWithTheOpenOrdersSelected) {
   dialog.ui().lsb_listdruck->setCurrentRow(2);
   EXPECT_EQ(dialog.GetSelected(), QStringLiteral("31.12.2009"));
   controlstest::saveScreenshot(&dialog, QStringLiteral("ListSelectionDlg"));
+}
+
+TEST_F(DiscountFormTest, DiscountAndListSelectionShowTheirFieldsWholeFromTheirSmallestSizeUp) {
+  TDiscountForm discount;
+  discount.SetAmount(amount("999999999.99"));
+  discount.SetCurrency(QStringLiteral("CHF"));
+  discount.show();
+  discount.ui().edt_skproz->setText(QStringLiteral("99,99"));
+  layoutfit::expectFieldsWholeAtBothSizes(&discount, QStringLiteral("Discount"));
+
+  TListSelectionDlg selection;
+  selection.Load(QStringLiteral("15.06.2010,31.12.2009"));
+  layoutfit::expectFieldsWholeAtBothSizes(&selection, QStringLiteral("ListSelection"));
 }
 
 }  // namespace

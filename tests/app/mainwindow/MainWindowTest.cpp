@@ -8,8 +8,13 @@
 #include "app/pages/ActionList.h"
 #include "app/pages/ActionManager.h"
 #include "app/pages/ErrorFrame.h"
+#include "app/workspace/TransactionManagerU.h"
 #include "common/controls/ControlsTestSupport.h"
+#include "support/LayoutFit.h"
 #include "common/controls/VantoEdit.h"
+#include "common/controls/VantoListBox.h"
+#include "core/data/AccountInfo.h"
+#include "core/data/CountryInfo.h"
 #include "common/forms/VantoHelp.h"
 #include "common/support/VantoUtils.h"
 #include "core/cardreader/ECCard.h"
@@ -501,6 +506,61 @@ TEST_F(MainWindowTest, AnUpdatePassReadsMemoryOnly) {
 }
 
 // ---------------------------------------------------------------- relocation
+
+TEST_F(MainWindowTest, TheAccountsPageAndEveryEntryFrameShowTheirFieldsWholeFromTheSmallestWindowUp) {
+  TAccountData account;
+  account.Load(accountId);
+  account.SetClientName1(QStringLiteral("MUSTERFIRMA HANDELSGESELLSCHAFT MBH"));
+  account.SetAccountNo(QStringLiteral("1234567890"));
+  account.SetBankNo(QStringLiteral("22222222"));
+  account.Save();
+  const auto fill = [this](TTransactionData& order, TTransactionType kind, const QString& name) {
+    order.traKind = kind;
+    order.SetAccountID(accountId);
+    order.SetRecipientName1(name);
+    order.traAmount = Currency::fromCents(99999999999);
+    order.traPurpose1 = QStringLiteral("RECHNUNG 2010-117 KD 4711");
+    order.traPurpose2 = QStringLiteral("LIEFERUNG VOM 01.06.2010");
+    order.traTransactionDate = QDateTime(QDate(2010, 12, 28), QTime(0, 0));
+  };
+  TTransactionData euStd;
+  fill(euStd, traEuStd, QStringLiteral("MUELLER & SOEHNE INTERNATIONAL WWW"));
+  euStd.traRecipientName2 = QStringLiteral("ABTEILUNG WARENEINGANG UND LOGISTIK");
+  euStd.traAddress1 = QStringLiteral("TRIQ IL-KBIRA 12, BLOCK WWW");
+  euStd.traAddress2 = QStringLiteral("VALLETTA VLT 1234");
+  euStd.SetCountryCode(TCountryData::GetCountryIdByCode(QStringLiteral("MT")));
+  euStd.SetIBAN(QStringLiteral("MT84MALT011000012345MTLCAST001S"));
+  euStd.traBIC = QStringLiteral("MALTMTMTXXX");
+  euStd.traCurrency = QStringLiteral("EUR");
+  euStd.Save();
+  TTransactionData sepa;
+  fill(sepa, traSepa, QStringLiteral("STADTWERKE MUSTERSTADT WWW GMBH"));
+  sepa.SetIBAN(QStringLiteral("NL91ABNA0417164300"));
+  sepa.traBIC = QStringLiteral("ABNANL2AXXX");
+  sepa.Save();
+  TTransactionData domestic;
+  fill(domestic, traDTA, QStringLiteral("STRASSENBAU MUSTERMANN WWW"));
+  domestic.SetAccountNo(QStringLiteral("0532013000"));
+  domestic.SetBankNo(QStringLiteral("22222222"));
+  domestic.Save();
+
+  open();
+  layoutfit::expectFieldsWholeAtBothSizes(window.get(), QStringLiteral("MainWindow-Accounts"));
+  layoutfit::expectFieldsWholeOnEveryTab(window.get(), QStringLiteral("MainWindow-Accounts"));
+  action("TransactionManagerAction")->trigger();
+  ASSERT_EQ(window->CurrentView(), 1);
+  auto* workspace = window->findChild<TTransactionMgr*>();
+  ASSERT_TRUE(workspace);
+  auto* list = workspace->findChild<TVantoListBox*>(QStringLiteral("TransactionsList"));
+  ASSERT_EQ(list->count(), 3);
+  for (int row = 0; row < list->count(); ++row) {
+    list->setCurrentRow(row);
+    workspace->TransactionsListClick();
+    ASSERT_TRUE(workspace->EntryFrame());
+    layoutfit::expectFieldsWholeAtBothSizes(
+        window.get(), QStringLiteral("MainWindow-") + QLatin1String(workspace->EntryFrame()->metaObject()->className()));
+  }
+}
 
 TEST_F(MainWindowTest, ARelocatedDatabaseRebuildsThePagesAndReloadsTheAccount) {
   recordPages();

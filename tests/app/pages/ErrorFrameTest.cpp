@@ -1,3 +1,4 @@
+#include "support/LayoutFit.h"
 #include "app/pages/ErrorFrame.h"
 #include "ui_ErrorFrame.h"
 
@@ -60,6 +61,7 @@ TEST(ErrorFrameTest, Screenshot) {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
   QDir().mkpath(folder);
   EXPECT_TRUE(frame.grab().save(folder + QStringLiteral("/AppErrorFrame.png")));
+  layoutfit::expectFieldsWholeAtBothSizes(&frame, QStringLiteral("ErrorFrame"));
   QLocale::setDefault(previous);
 }
 

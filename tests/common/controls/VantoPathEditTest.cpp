@@ -5,6 +5,7 @@
 #include "common/controls/ControlsTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -157,6 +158,32 @@ TEST_F(PathEditTest, CancellingEitherDialogLeavesThePath) {
     EXPECT_EQ(runner.runs, 1);
     EXPECT_EQ(edit.Path(), path(QStringLiteral("data/archive")));
     EXPECT_EQ(changes, 0);
+  }
+}
+
+TEST_F(PathEditTest, TheFolderDialogOpensAtTheFieldsFolderOrItsNearestExistingParent) {
+  const struct {
+    QString typed;
+    QString start;
+  } cases[] = {
+      {path(QStringLiteral("data/archive")), path(QStringLiteral("data/archive"))},
+      {path(QStringLiteral("data/archive/")), path(QStringLiteral("data/archive"))},
+      {path(QStringLiteral("data/archive/2010/June/")), path(QStringLiteral("data/archive"))},
+      {QStringLiteral("~/"), QDir::homePath()},
+  };
+  for (const auto& c : cases) {
+    TVantoPathEdit edit;
+    edit.SetFolderMode(true);
+    edit.SetPath(c.typed);
+    QString start;
+    ScopedModalRunner runner([&](QDialog& dialog) {
+      start = static_cast<QFileDialog&>(dialog).directory().absolutePath();
+      dialog.reject();
+      return dialog.result();
+    });
+    edit.Button()->click();
+    EXPECT_EQ(start, c.start) << c.typed.toStdString();
+    EXPECT_EQ(edit.Path(), c.typed) << "the field keeps what was typed";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/controls/ControlsTestSupport.h"
 #include "common/controls/UrlLabel.h"
+#include "support/LayoutFit.h"
 #include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
 
@@ -148,6 +149,7 @@ TEST(AboutBox, ScreenshotWithEveryLine) {
   form.show();
   QApplication::processEvents();  // the memo lays out its text
   controlstest::saveScreenshot(&form, QStringLiteral("AboutBox-every-line"));
+  layoutfit::expectFieldsWholeAtBothSizes(&form, QStringLiteral("AboutBox"));
 }
 
 TEST(AboutBox, EnterAndEscapeClose) {

@@ -1,6 +1,7 @@
 // Orders imported from every kind of source, through the wizard or the
 // stored choices.
 
+#include "support/LayoutFit.h"
 #include "ImportTestSupport.h"
 
 #include "core/data/CountryInfo.h"
@@ -613,10 +614,12 @@ TEST_F(TransactionImportTest, ScreenshotsOfTheWizards) {
       form.ConstantEdits[1]->setText(QStringLiteral("0815"));
       form.show();
       saveScreenshot(form, QLatin1String(name));
+      layoutfit::expectFieldsWholeAtBothSizes(&form, QLatin1String(name));
       if (kind == traSepa) {
         TImportSourceDialog source(&form);
         source.show();
         saveScreenshot(source, QStringLiteral("ImportSourceDialog"));
+        layoutfit::expectFieldsWholeAtBothSizes(&source, QStringLiteral("ImportSourceDialog"));
       }
       return int(QDialog::Rejected);
     };

@@ -1,3 +1,4 @@
+#include "support/LayoutFit.h"
 #include "platform/Prompter.h"
 #include "platform/banking/BACAccount.h"
 #include "platform/banking/BlzInfo.h"
@@ -50,6 +51,7 @@ void saveScreenshot(QWidget& widget, const QString& name) {
   const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
   QDir().mkpath(folder);
   EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+  layoutfit::expectFieldsWholeAtBothSizes(&widget, name);
 }
 
 class ContactDialogs : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "support/LayoutFit.h"
 #include "platform/banking/PinDialog.h"
 
 #include "platform/SecretText.h"
@@ -73,6 +74,7 @@ TEST_F(PinDialogTest, ShowsTheContactAndHidesThePin) {
   const QString screenshots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
   QDir().mkpath(screenshots);
   EXPECT_TRUE(dialog.grab().save(screenshots + QStringLiteral("/PinDialog.png")));
+  layoutfit::expectFieldsWholeAtBothSizes(&dialog, QStringLiteral("PinDialog"));
   QTest::keyClicks(pinEdit(dialog), QStringLiteral("5678"));
   EXPECT_EQ(pinEdit(dialog)->text(), QStringLiteral("123456")) << "digits only, at most six";
   EXPECT_TRUE(button(dialog, QDialogButtonBox::Ok)->isEnabled());

@@ -16,15 +16,15 @@ class TableValue {
   enum class Kind { Null, Text, Integer, Decimal, Currency, Date, DateTime, Boolean };
 
   TableValue() = default;  // null
-  static TableValue text(QString value) { return TableValue(Storage(std::move(value))); }
-  static TableValue integer(std::int64_t value) { return TableValue(Storage(value)); }
-  static TableValue decimal(double value) { return TableValue(Storage(value)); }
+  static TableValue text(QString value) { return TableValue(std::in_place_type<QString>, std::move(value)); }
+  static TableValue integer(std::int64_t value) { return TableValue(std::in_place_type<std::int64_t>, value); }
+  static TableValue decimal(double value) { return TableValue(std::in_place_type<double>, value); }
   // An exact amount in ten-thousandths (the program's Currency takes it with fromRaw).
-  static TableValue currency(std::int64_t tenThousandths) { return TableValue(Storage(CurrencyRaw{tenThousandths})); }
-  static TableValue date(QDate value) { return TableValue(Storage(value)); }
+  static TableValue currency(std::int64_t tenThousandths) { return TableValue(std::in_place_type<CurrencyRaw>, CurrencyRaw{tenThousandths}); }
+  static TableValue date(QDate value) { return TableValue(std::in_place_type<QDate>, value); }
   // A wall-clock date and time as the source holds it, in no time zone.
-  static TableValue dateTime(QDate date, QTime time) { return TableValue(Storage(DateAndTime{date, time})); }
-  static TableValue boolean(bool value) { return TableValue(Storage(value)); }
+  static TableValue dateTime(QDate date, QTime time) { return TableValue(std::in_place_type<DateAndTime>, DateAndTime{date, time}); }
+  static TableValue boolean(bool value) { return TableValue(std::in_place_type<bool>, value); }
 
   Kind kind() const { return Kind(value_.index()); }
   bool isNull() const { return kind() == Kind::Null; }
@@ -53,7 +53,9 @@ class TableValue {
   };
   // The order follows Kind.
   using Storage = std::variant<std::monostate, QString, std::int64_t, double, CurrencyRaw, QDate, DateAndTime, bool>;
-  explicit TableValue(Storage value) : value_(std::move(value)) {}
+  // Built in place: a moved temporary variant makes GCC warn of uninitialised storage.
+  template <typename T>
+  TableValue(std::in_place_type_t<T> kind, T value) : value_(kind, std::move(value)) {}
   Storage value_;
 };
 

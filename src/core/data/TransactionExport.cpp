@@ -587,7 +587,11 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   // the whole message into it, which nobody reads before the file is sent.
   const std::shared_ptr<banking::BACSegment> segment = GetHBCIBanking().GetBanking().CreateSegment(u"HKCCM"_s, 1);
   message->AttachSegment(segment);
-  banking::SepaAccount debtor = banking::SepaAccount::From(*account.GetHBCIAccount());
+  // A file for an account that is not online must not leave a banking
+  // contact behind: its debtor comes from the account itself.
+  banking::SepaAccount debtor =
+      account.IsOnline() ? banking::SepaAccount::From(*account.GetHBCIAccount())
+                         : banking::SepaAccount{account.ClientName1(), account.GetIBAN().remove(u' '), account.GetBIC()};
   debtor.holderName = sepaText(debtor.holderName);
   message->SetDebtorAccount(debtor);
 

@@ -4,6 +4,7 @@
 #include "core/data/TransactionTestSupport.h"
 
 #include "common/controls/ProgressIndicator.h"
+#include "core/banking/HBCIBanking.h"
 #include "core/data/CountryInfo.h"
 #include "core/options/GOptions.h"
 #include "core/paymentfiles/VantoDTA.h"
@@ -369,6 +370,23 @@ TEST_F(ExportTest, SepaFileHoldsTheValidOrdersOnlyAndPassesTheSchema) {
                             QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/sepade.pain.001.001.02.xsd"), file});
   ASSERT_TRUE(lint.waitForFinished(30000));
   EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData();
+}
+
+TEST_F(ExportTest, SepaFileOfAnAccountThatIsNotOnlineLeavesTheContactStoreAlone) {
+  const int account = sepaSender();
+  const int first = addSepa(account, u"Empfänger"_s, ibanOfKnownBank(u"1234"_s), u"TESTDEFF222"_s, amount("12"),
+                            u"Rechnung 1"_s);
+  const int contactsBefore = GetHBCIBanking().CreateContactStore()->Count();
+  QStringList ids{QString::number(first)};
+  QString message;
+  const QString file = out + u"/Sepa.xml"_s;
+  ASSERT_TRUE(contextOf(account)->WriteSepaFile(file, ids, message, 0)) << message.toStdString();
+  EXPECT_EQ(GetHBCIBanking().CreateContactStore()->Count(), contactsBefore);
+  const QString xml = QString::fromUtf8(readBytes(file));
+  EXPECT_TRUE(xml.contains(u"<Nm>Mueller + Soehne GmbH</Nm>"_s)) << xml.toStdString();
+  TAccountData sender;
+  sender.Load(account);
+  EXPECT_TRUE(xml.contains(u"<IBAN>"_s + sender.GetIBAN().remove(u' ') + u"</IBAN>"_s)) << xml.toStdString();
 }
 
 TEST_F(ExportTest, SepaPurposeThatGrowsBySpelledOutUmlautsStillFitsItsField) {

@@ -249,7 +249,9 @@ void TZahlora2Main::CreateActions() {
   windowActions_->Add(ui_->HelpIndexAction, [this] { HelpIndexActionExecute(); });
   windowActions_->Add(ui_->HelpInfoAction, [this] { HelpInfoActionExecute(); });
   windowActions_->Add(ui_->CopyDebugDataAction, [this] { CopyDebugDataActionExecute(); });
-  windowActions_->Add(ui_->CalculatorAction, [] { LaunchCalculator(); });
+  windowActions_->Add(ui_->CalculatorAction, [] {
+    if (const QString why = LaunchCalculator(); !why.isEmpty()) ShowMessageOrLog(why, mtInformation, {mbOK});
+  });
   // The update check runs from its own trigger; the list only suspends it.
   windowActions_->Add(CheckForUpdateAction1_, [] {});
   ui_->FilePrintSetup1->setEnabled(false);

@@ -184,7 +184,10 @@ void TTransactionMgr::buildActions() {
   discountAction_ = addAction(QStringLiteral("DiscountCalcAction"), QStringLiteral("Discount"),
                               QStringLiteral("Show the discount calculator"), none, [this] { DiscountCalc(); });
   calculatorAction_ = addAction(QStringLiteral("LaunchCalculatorAction"), QStringLiteral("Calculator"),
-                                QStringLiteral("Open the Windows calculator"), none, [] { LaunchCalculator(); });
+                                QStringLiteral("Open the calculator"), none, [] {
+                                  if (const QString why = LaunchCalculator(); !why.isEmpty())
+                                    ShowMessageOrLog(why, mtInformation, {mbOK});
+                                });
   const QString importHint = QStringLiteral("Import transactions from an external location");
   importEuStdAction_ = addAction(QStringLiteral("ImportTransactionsAction"), QStringLiteral("Import EU-Standard-Transactions"),
                                  importHint, none, [this] { ImportTransactions(traEuStd); });

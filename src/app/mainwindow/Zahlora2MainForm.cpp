@@ -245,7 +245,7 @@ void TZahlora2Main::CreateActions() {
       });
   windowActions_->Add(ui_->PropertyDialogAction, [this] { PropertyDialogActionExecute(); });
   windowActions_->Add(
-      ui_->FilePrintSetup1, [this] { FilePrintSetup1Execute(); }, [this](QAction& a) { a.setEnabled(hasPrinters_); });
+      ui_->FilePrintSetup1, [this] { FilePrintSetup1Execute(); }, [](QAction& a) { a.setEnabled(true); });
   windowActions_->Add(ui_->HelpIndexAction, [this] { HelpIndexActionExecute(); });
   windowActions_->Add(ui_->HelpInfoAction, [this] { HelpInfoActionExecute(); });
   windowActions_->Add(ui_->CopyDebugDataAction, [this] { CopyDebugDataActionExecute(); });
@@ -254,7 +254,7 @@ void TZahlora2Main::CreateActions() {
   });
   // The update check runs from its own trigger; the list only suspends it.
   windowActions_->Add(CheckForUpdateAction1_, [] {});
-  ui_->FilePrintSetup1->setEnabled(false);
+  ui_->FilePrintSetup1->setEnabled(true);
 
   if (DataMod) {
     DataMod->AddEditActionsTo(ui_->EditMenu);

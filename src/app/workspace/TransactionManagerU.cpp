@@ -28,6 +28,7 @@
 #include "core/iban/IbanBicLib.h"
 #include "core/options/GOptions.h"
 #include "core/paymentfiles/Utils.h"
+#include "core/report/ReportTemplate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -780,7 +781,13 @@ void TTransactionMgr::PrintTransactionList() {
   const auto wait = hourglass();
   std::unique_ptr<TVantoDataSet> orders = transaction_->GetProcessedTransactionsByDate(day);
   std::unique_ptr<TVantoDataSet> account = transaction_->GetAccount().GetDataSet();
-  GetGlobalOptions().ReportOptions()->PrintReport(TPrintReportOptions::ptTransactionList, *account, *orders);
+  // A printer that fails is the user's to fix: a warning, never a crash report.
+  try {
+    GetGlobalOptions().ReportOptions()->PrintReport(TPrintReportOptions::ptTransactionList, *account, *orders,
+                                                    GetGlobalOptions().SepaOptions()->GetExpandedPath());
+  } catch (const report::EReportError& e) {
+    ShowMessageOrLog(e.Message(), mtWarning, {mbOK});
+  }
 }
 
 void TTransactionMgr::ImportTransactions(TTransactionType pKind) {

@@ -145,6 +145,38 @@ TEST_F(ReportTemplateEditorTest, AnEditedTextAndANewFieldArePrintedAfterSave) {
   EXPECT_FALSE(text.contains(QStringLiteral("Auftragsliste"))) << text.toStdString();
 }
 
+// No printer is installed (SetUp): the saved template prints through the
+// PDF-file printer into the file the user names.
+TEST_F(ReportTemplateEditorTest, TheSavedTemplatePrintsIntoThePdfFileWithoutAPrinter) {
+  edit([](TReportTemplateEditor& editor) {
+    editor.Select(0, false, 0);
+    editor.ui()->TextContent->selectAll();
+    QTest::keyClicks(editor.ui()->TextContent, QStringLiteral("Liste ohne Drucker"));
+    editor.ui()->SaveButton->click();
+    EXPECT_TRUE(editor.Saved());
+    editor.accept();
+    return int(QDialog::Accepted);
+  });
+  const QString pdf = dir.filePath(QStringLiteral("gewählt.pdf"));
+  QStringList suggested;
+  platform::PrintService::setPdfFileChooser([&](const QString& suggestion) {
+    suggested << suggestion;
+    return pdf;
+  });
+  TVantoDataSet accounts(database.GetConnection());
+  accounts.SetSQLText(QStringLiteral("SELECT * FROM Accounts WHERE accID = 1"));
+  TVantoDataSet transactions(database.GetConnection());
+  transactions.SetSQLText(QStringLiteral("SELECT * FROM Transactions WHERE traAccountID = 1"));
+  const bool printed =
+      reportOptions.PrintReport(TPrintReportOptions::ptTransactionList, accounts, transactions, dir.path());
+  platform::PrintService::setPdfFileChooser({});
+  EXPECT_TRUE(printed);
+  EXPECT_EQ(suggested, QStringList{dir.filePath(QStringLiteral("TransactionList.pdf"))});
+  const QString text = pdfText(pdf);
+  EXPECT_TRUE(text.contains(QStringLiteral("Liste ohne Drucker"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Erika Mustermann"))) << text.toStdString();
+}
+
 TEST_F(ReportTemplateEditorTest, ClosingWithoutSavingLeavesTheUserTemplateAlone) {
   const QByteArray before = readAll(userTemplate);
   const QDateTime changedBefore = QFileInfo(userTemplate).lastModified();

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -598,6 +599,54 @@ TEST_F(ExportTest, APrinterFailureKeepsTheFileAndEveryId) {
   EXPECT_TRUE(message.contains(
       u"\r\nA problem occured while trying to print the report statements.\r\nThe printer returned: "_s))
       << message.toStdString();
+}
+
+// Without a printer the cover sheets go into PDF files beside the payment
+// file, named after it (a second part after the first), and the report
+// names them; nobody is asked for a file name.
+TEST_F(ExportTest, WithoutAPrinterTheCoverSheetsArePdfFilesBesideThePaymentFile) {
+  platform::PrintService::setPdfOutput(QString());
+  TPrinterList::Install({[] { return QStringList(); }, [] { return QString(); }});
+  int asked = 0;
+  platform::PrintService::setPdfFileChooser([&](const QString&) {
+    ++asked;
+    return QString();
+  });
+  const auto restore = qScopeGuard([] {
+    TPrinterList::Install({});
+    platform::PrintService::setPdfFileChooser({});
+  });
+  QString pdfText;
+  const auto textOf = [](const QString& pdf) {
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+  };
+
+  const int foreign = foreignSender();
+  QStringList ids = euStdOrders(foreign);
+  QString message;
+  const QString zvFile = out + u"/DTAZV.TXT"_s;
+  ASSERT_TRUE(contextOf(foreign)->WriteDTAZVFile(zvFile, ids, message, 1)) << message.toStdString();
+  EXPECT_TRUE(message.endsWith(u"\r\nThe cover sheets were written to \"%1.pdf\"."_s.arg(zvFile)))
+      << message.toStdString();
+  EXPECT_FALSE(message.contains(u"problem"_s)) << message.toStdString();
+  pdfText = textOf(zvFile + u".pdf"_s);
+  EXPECT_TRUE(pdfText.contains(u"Diskettenbegleitzettel"_s)) << pdfText.toStdString();
+  EXPECT_TRUE(pdfText.contains(u"DTAZV"_s)) << pdfText.toStdString();
+
+  const int domestic = domesticSender();
+  ids = debits(domestic) + din66003Credits(domestic);
+  const QString dtaFile = out + u"/DTAUS0.TXT"_s;
+  ASSERT_TRUE(contextOf(domestic)->WriteDTAFile(dtaFile, ids, message, 1)) << message.toStdString();
+  EXPECT_TRUE(message.contains(u"The cover sheets were written to \"%1.pdf\"."_s.arg(dtaFile))) << message.toStdString();
+  EXPECT_TRUE(message.contains(u"The cover sheets were written to \"%1-2.pdf\"."_s.arg(dtaFile)))
+      << message.toStdString();
+  EXPECT_TRUE(textOf(dtaFile + u".pdf"_s).contains(u"Diskettenbegleitzettel"_s));
+  EXPECT_TRUE(textOf(dtaFile + u"-2.pdf"_s).contains(u"Diskettenbegleitzettel"_s));
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(QFile::exists(path(u"cover.pdf"_s)));
 }
 
 // Child: the export into a folder it may not write, as the user "nobody"

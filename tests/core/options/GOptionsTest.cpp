@@ -234,7 +234,7 @@ TEST_F(GlobalOptionsTest, PrinterNameSelectsOnlyAListedPrinter) {
   TPrintReportOptions report;
   TPrinterList::Install({[] { return QStringList{}; }, [] { return QString(); }});
   EXPECT_FALSE(report.HasPrinters());
-  EXPECT_EQ(report.PrinterName(), QString());
+  EXPECT_EQ(report.PrinterName(), QStringLiteral("PDF file")) << "no printer: the PDF file stands in";
 
   TPrinterList::Install({[] { return QStringList{QStringLiteral("Büro"), QStringLiteral("Keller")}; },
                          [] { return QStringLiteral("Büro"); }});
@@ -243,7 +243,7 @@ TEST_F(GlobalOptionsTest, PrinterNameSelectsOnlyAListedPrinter) {
   const struct {
     const char* set;
     const char* expected;
-  } steps[] = {{"Keller", "Keller"}, {"Nirgendwo", "Keller"}, {"", "Keller"}, {"Büro", "Büro"}};
+  } steps[] = {{"Keller", "Keller"}, {"Nirgendwo", "Keller"}, {"", "Keller"}, {"Büro", "Büro"}, {"PDF file", "PDF file"}};
   for (const auto& step : steps) {
     report.SetPrinterName(QString::fromUtf8(step.set));
     EXPECT_EQ(report.PrinterName(), QString::fromUtf8(step.expected)) << step.set;

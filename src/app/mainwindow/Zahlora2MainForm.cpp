@@ -572,9 +572,9 @@ void TZahlora2Main::FilePrintSetup1Execute() {
   controls::RunModal(dialog);
 }
 
-void TZahlora2Main::HelpContenceActionExecute() { ShowHelpPage(QString::fromLatin1(THelpMap::kIndexPage)); }
+void TZahlora2Main::HelpContenceActionExecute() { ShowHelpPage(QString::fromLatin1(THelpMap::kIndexPage), this); }
 
-void TZahlora2Main::HelpIndexActionExecute() { ShowHelpIndex(); }
+void TZahlora2Main::HelpIndexActionExecute() { ShowHelpIndex(this); }
 
 void TZahlora2Main::HelpInfoActionExecute() {
   TVantoAboutBox about(this);

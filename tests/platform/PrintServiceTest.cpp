@@ -215,25 +215,18 @@ TEST_F(PdfFilePrinterTest, ACancelledFileQuestionPrintsNothingAndIsNoError) {
   EXPECT_TRUE(entries().isEmpty());
 }
 
-TEST_F(PdfFilePrinterTest, AFileThatCannotBeWrittenIsAnErrorNamingThePrinterAndKeepsTheOldFile) {
-  const QString folder = dir.filePath(u"locked"_s);
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QString target = folder + u"/old.pdf"_s;
-  QFile old(target);
-  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-  old.write("old");
-  old.close();
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+TEST_F(PdfFilePrinterTest, AFileThatCannotBeWrittenIsAnErrorNamingThePrinterAndLeavesNothingBehind) {
+  // A folder where the file should go: no rename puts a file there, not even as root.
+  const QString target = dir.filePath(u"Liste.pdf"_s);
+  ASSERT_TRUE(QDir().mkpath(target));
   answer = target;
   QString error;
-  const bool printed = PrintService::print(page(u"Neu"_s), 1, u"Liste"_s, error);
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  if (printed) GTEST_SKIP() << "root writes everywhere";
+  EXPECT_FALSE(PrintService::print(page(u"Neu"_s), 1, u"Liste"_s, error));
   EXPECT_TRUE(error.contains(u"\"PDF file\""_s)) << error.toStdString();
   EXPECT_TRUE(error.contains(target)) << error.toStdString();
-  QFile kept(target);
-  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-  EXPECT_EQ(kept.readAll(), "old");
+  EXPECT_TRUE(QFileInfo(target).isDir());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{u"Liste.pdf"_s});
 }
 
 TEST_F(PdfFilePrinterTest, TheSelectedOrDefaultPrinterComesBeforeThePdfFile) {

@@ -18,7 +18,10 @@ TPrintSetupDlg::TPrintSetupDlg(TPrintReportOptions& pOptions, QWidget* pParent)
   SetBorderStyle(bsDialog);
   ui_->PrinterCombo->addItems(OrderedPrinterNames());
   const int selected = ui_->PrinterCombo->findText(options_.PrinterName());
-  ui_->PrinterCombo->setCurrentIndex(selected >= 0 ? selected : 0);
+  // Without a printer the PDF file, the last entry, is the printer.
+  ui_->PrinterCombo->setCurrentIndex(selected >= 0 ? selected : TPrinterList::Current().Names().isEmpty()
+                                                                     ? ui_->PrinterCombo->count() - 1
+                                                                     : 0);
   PrinterChanged();
   connect(ui_->PrinterCombo, &QComboBox::currentIndexChanged, this, guarded([this] { PrinterChanged(); }));
   connect(ui_->PropertiesButton, &QPushButton::clicked, this, guarded([this] { PropertiesClick(); }));

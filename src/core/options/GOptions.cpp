@@ -88,7 +88,10 @@ QString TPrintReportOptions::PrinterName() const {
   try {
     const TPrinterList& printers = TPrinterList::Current();
     const QString selected = platform::PrintService::selectedPrinter();
-    if (printers.Names().isEmpty()) return platform::PrintService::pdfFilePrinterName();
+    // Only the user's choice of the PDF file is kept: without printers it is
+    // the printer anyway, and a printer installed later is to be used.
+    if (selected == platform::PrintService::pdfFilePrinterName()) return selected;
+    if (printers.Names().isEmpty()) return QString();
     return selected.isEmpty() && printers.DefaultName ? printers.DefaultName() : selected;
   } catch (const std::exception& e) {
     DebugLog(QStringLiteral("PrinterName : ") + QString::fromUtf8(e.what()));

@@ -178,9 +178,10 @@ class TPrintReportOptions : public QObject {
   void SetReportDirectory(const QString& Value) { reportDirectory_ = Value; }
   const QString& ListReportFilename() const { return listReportFilename_; }
   void SetListReportFilename(const QString& Value) { listReportFilename_ = Value; }
-  // The printer selected for the whole program; the PDF-file printer without
-  // printers. Setting a name that is neither in the printer list nor the
-  // PDF-file printer changes nothing.
+  // The printer selected for the whole program; empty without printers
+  // unless the PDF-file printer was chosen (without printers it is the
+  // printer anyway). Setting a name that is neither in the printer list nor
+  // the PDF-file printer changes nothing.
   QString PrinterName() const;
   void SetPrinterName(const QString& Value);
   bool HasPrinters() const;

@@ -30,12 +30,12 @@ namespace {
 
 const QString kDefaultTemplate = QStringLiteral(ZAHLORA_TEST_DATA_DIR "/../../resources/reports/TransactionList.fr3");
 
-QByteArray readAll(const QString& file) {
+QByteArray readTemplateFile(const QString& file) {
   QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  return f.open(QIODevice::ReadOnly) ? f.readTemplateFile() : QByteArray();
 }
 
-QString pdfText(const QString& pdf) {
+QString templatePdfText(const QString& pdf) {
   QProcess p;
   p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   p.waitForFinished();
@@ -139,7 +139,7 @@ TEST_F(ReportTemplateEditorTest, AnEditedTextAndANewFieldArePrintedAfterSave) {
   TVantoDataSet transactions(database.GetConnection());
   transactions.SetSQLText(QStringLiteral("SELECT * FROM Transactions WHERE traAccountID = 1"));
   reportOptions.PrintReport(TPrintReportOptions::ptTransactionList, accounts, transactions);
-  const QString text = pdfText(pdf);
+  const QString text = templatePdfText(pdf);
   EXPECT_TRUE(text.contains(QStringLiteral("Zahlungsliste Nord"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Hafenstraße 7"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("Auftragsliste"))) << text.toStdString();
@@ -172,13 +172,13 @@ TEST_F(ReportTemplateEditorTest, TheSavedTemplatePrintsIntoThePdfFileWithoutAPri
   platform::PrintService::setPdfFileChooser({});
   EXPECT_TRUE(printed);
   EXPECT_EQ(suggested, QStringList{dir.filePath(QStringLiteral("TransactionList.pdf"))});
-  const QString text = pdfText(pdf);
+  const QString text = templatePdfText(pdf);
   EXPECT_TRUE(text.contains(QStringLiteral("Liste ohne Drucker"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Erika Mustermann"))) << text.toStdString();
 }
 
 TEST_F(ReportTemplateEditorTest, ClosingWithoutSavingLeavesTheUserTemplateAlone) {
-  const QByteArray before = readAll(userTemplate);
+  const QByteArray before = readTemplateFile(userTemplate);
   const QDateTime changedBefore = QFileInfo(userTemplate).lastModified();
   edit([this](TReportTemplateEditor& editor) {
     editor.Select(0, false, 0);
@@ -188,16 +188,16 @@ TEST_F(ReportTemplateEditorTest, ClosingWithoutSavingLeavesTheUserTemplateAlone)
     EXPECT_FALSE(editor.isVisible());
     return int(QDialog::Rejected);
   });
-  EXPECT_EQ(readAll(userTemplate), before);
+  EXPECT_EQ(readTemplateFile(userTemplate), before);
   EXPECT_EQ(QFileInfo(userTemplate).lastModified(), changedBefore);
   EXPECT_TRUE(noTemporaryFolderLeft());
 }
 
 TEST_F(ReportTemplateEditorTest, AnEditorThatRaisesLeavesNoTemporaryFolder) {
-  const QByteArray before = readAll(userTemplate);
+  const QByteArray before = readTemplateFile(userTemplate);
   EXPECT_THROW(edit([](TReportTemplateEditor&) -> int { throw std::runtime_error("editor failed"); }),
                std::runtime_error);
-  EXPECT_EQ(readAll(userTemplate), before);
+  EXPECT_EQ(readTemplateFile(userTemplate), before);
   EXPECT_TRUE(noTemporaryFolderLeft());
 }
 

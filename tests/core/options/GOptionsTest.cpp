@@ -234,7 +234,8 @@ TEST_F(GlobalOptionsTest, PrinterNameSelectsOnlyAListedPrinter) {
   TPrintReportOptions report;
   TPrinterList::Install({[] { return QStringList{}; }, [] { return QString(); }});
   EXPECT_FALSE(report.HasPrinters());
-  EXPECT_EQ(report.PrinterName(), QStringLiteral("PDF file")) << "no printer: the PDF file stands in";
+  EXPECT_EQ(report.PrinterName(), QString()) << "the PDF file stands in without being stored";
+  EXPECT_EQ(platform::PrintService::currentPrinter(), QStringLiteral("PDF file"));
 
   TPrinterList::Install({[] { return QStringList{QStringLiteral("Büro"), QStringLiteral("Keller")}; },
                          [] { return QStringLiteral("Büro"); }});

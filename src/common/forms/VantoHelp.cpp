@@ -134,7 +134,8 @@ QWidget* askingWindow(QWidget* owner) {
 
 // Opens the help window above `owner`: as its child window it stays in front
 // of it and takes input while a modal dialog runs; it is placed beside the
-// owner where there is room, else over it, always inside the screen.
+// owner where there is room, else over it, leaving the owner's top left
+// corner in sight, and always inside the screen.
 void present(QTextBrowser& window, QWidget* owner) {
   QWidget* asking = askingWindow(owner);
   if (asking == &window) asking = window.parentWidget();
@@ -154,7 +155,7 @@ void present(QTextBrowser& window, QWidget* owner) {
       const QRect owned = asking->frameGeometry();
       at = owned.topRight() + QPoint(8, 0);
       if (at.x() + window.width() + frame.width() > area.right()) at.setX(owned.left() - window.width() - frame.width());
-      if (at.x() < area.left()) at.setX(owned.left() + (owned.width() - window.width()) / 2);
+      if (at.x() < area.left()) at = owned.topLeft() + QPoint(48, 48);
     }
     at.setX(qBound(area.left(), at.x(), area.right() - window.width() - frame.width() + 1));
     at.setY(qBound(area.top(), at.y(), area.bottom() - window.height() - frame.height() + 1));

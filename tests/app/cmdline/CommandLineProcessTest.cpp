@@ -531,8 +531,8 @@ TEST_F(CommandLineProcess, TheProgramItselfSaysOnlineBankingIsNotAvailableForEve
   for (const QString& onlineSwitch : {u"/ACCOUNTBALANCE"_s, u"/WRITESEPAHBCI"_s, u"/WRITEDTAZVHBCI"_s}) {
     for (const QStringList& pin : {QStringList{u"pin123"_s}, QStringList()}) {
       SCOPED_TRACE((onlineSwitch + u" "_s + pin.join(u' ')).toStdString());
-      const Outcome outcome =
-          run(u"" ZAHLORA_EXECUTABLE ""_s, QStringList{u"/ACCOUNT"_s, u"Main"_s, onlineSwitch} + pin, env);
+      // The write switches count only as the first argument.
+      const Outcome outcome = run(u"" ZAHLORA_EXECUTABLE ""_s, QStringList{onlineSwitch} + pin, env);
       EXPECT_EQ(outcome.status, 1);
       EXPECT_EQ(outcome.out, expected);
       EXPECT_FALSE(outcome.err.contains(u"PIN"_s)) << outcome.err.toStdString();

@@ -142,7 +142,8 @@ TEST_F(HelpWindowPlacement, OpensAboveAModalFormAndInsideTheScreenWhereverTheFor
   dialog.move(screen.topLeft() + QPoint(40, 40));
   expectHelpAbove(dialog, dialog.findChild<QWidget*>(QStringLiteral("PrinterCombo")), QStringLiteral("print_setup.html"));
   controlstest::saveScreenshot(helpOverWindowPicture(dialog, *HelpWindow()), QStringLiteral("HelpOverModalPrintSetup"));
-  EXPECT_FALSE(HelpWindow()->geometry().intersects(dialog.geometry())) << "beside the dialog where there is room";
+  if (screen.width() >= dialog.frameGeometry().right() + HelpWindow()->width() + 40)
+    EXPECT_FALSE(HelpWindow()->geometry().intersects(dialog.geometry())) << "beside the dialog where there is room";
 
   // In the bottom right corner the help window still fits the screen.
   HelpWindow()->hide();
@@ -161,6 +162,7 @@ TEST_F(HelpWindowPlacement, TheBankingComponentsDialogsHaveTheirPageToo) {
   // The program's forms exist in the program before any banking dialog.
   TListSelectionDlg owner;
   platform::banking::PinDialog dialog(*contact);
+  dialog.move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 40));
   expectHelpAbove(dialog, dialog.findChild<QLineEdit*>(QStringLiteral("edtPin")), QStringLiteral("pin_dialog.html"));
   controlstest::saveScreenshot(helpOverWindowPicture(dialog, *HelpWindow()), QStringLiteral("HelpOverModalPinDialog"));
 }

@@ -32,7 +32,7 @@ const QString kDefaultTemplate = QStringLiteral(ZAHLORA_TEST_DATA_DIR "/../../re
 
 QByteArray readTemplateFile(const QString& file) {
   QFile f(file);
-  return f.open(QIODevice::ReadOnly) ? f.readTemplateFile() : QByteArray();
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString templatePdfText(const QString& pdf) {

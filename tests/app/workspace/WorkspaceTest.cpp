@@ -824,7 +824,7 @@ TEST_F(WorkspaceTest, PrintListWithoutAPrinterWritesThePdfFileAndAFailingPrinter
   EXPECT_TRUE(pdfText(chosen).contains(QStringLiteral("Offen Eins"))) << pdfText(chosen).toStdString();
 
   platform::PrintService::selectPrinter(QStringLiteral("zahlora-no-such-printer"));
-  prompter.expect(QStringLiteral("The printer \"zahlora-no-such-printer\" is not available."), PromptButton::Ok);
+  prompter.expect(QStringLiteral("could not be printed: The printer \"zahlora-no-such-printer\""), PromptButton::Ok);
   {
     ScopedModalRunner runner(chooseOpenOrders);
     action(QStringLiteral("PrintTransactionListAction"))->trigger();

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -819,8 +820,8 @@ TEST_F(WorkspaceTest, PrintListWithoutAPrinterWritesThePdfFileAndAFailingPrinter
     ScopedModalRunner runner(chooseOpenOrders);
     action(QStringLiteral("PrintTransactionListAction"))->trigger();
   }
-  EXPECT_EQ(suggested, QStringList{GetGlobalOptions().SepaOptions()->GetExpandedPath() +
-                                   QStringLiteral("TransactionList.pdf")});
+  EXPECT_EQ(suggested,
+            QStringList{QDir(GetGlobalOptions().SepaOptions()->GetExpandedPath()).filePath(QStringLiteral("TransactionList.pdf"))});
   EXPECT_TRUE(pdfText(chosen).contains(QStringLiteral("Offen Eins"))) << pdfText(chosen).toStdString();
 
   platform::PrintService::selectPrinter(QStringLiteral("zahlora-no-such-printer"));

@@ -136,7 +136,7 @@ QWidget* askingWindow(QWidget* owner) {
 // of it and takes input while a modal dialog runs; it is placed beside the
 // owner where there is room, else over it, leaving the owner's top left
 // corner in sight, and always inside the screen.
-void present(QTextBrowser& window, QWidget* owner) {
+void presentHelpWindow(QTextBrowser& window, QWidget* owner) {
   QWidget* asking = askingWindow(owner);
   if (asking == &window) asking = window.parentWidget();
   if (window.parentWidget() != asking) {
@@ -190,14 +190,14 @@ class HelpKeyForOtherWindows final : public QObject {
 void ShowHelpPage(const QString& page, QWidget* owner) {
   QTextBrowser& window = ensureHelpWindow();
   window.setSource(QUrl(QStringLiteral("qrc") + HelpPagePath(page)));
-  present(window, owner);
+  presentHelpWindow(window, owner);
 }
 
 void ShowHelpIndex(QWidget* owner) {
   QTextBrowser& window = ensureHelpWindow();
   window.setHtml(HelpIndexHtml(THelpMap::program()));
   window.setWindowTitle(window.documentTitle());
-  present(window, owner);
+  presentHelpWindow(window, owner);
 }
 
 void InstallHelpKeyForOtherWindows() {

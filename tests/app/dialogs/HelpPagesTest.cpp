@@ -142,8 +142,9 @@ TEST_F(HelpWindowPlacement, OpensAboveAModalFormAndInsideTheScreenWhereverTheFor
   dialog.move(screen.topLeft() + QPoint(40, 40));
   expectHelpAbove(dialog, dialog.findChild<QWidget*>(QStringLiteral("PrinterCombo")), QStringLiteral("print_setup.html"));
   controlstest::saveScreenshot(helpOverWindowPicture(dialog, *HelpWindow()), QStringLiteral("HelpOverModalPrintSetup"));
-  if (screen.width() >= dialog.frameGeometry().right() + HelpWindow()->width() + 40)
+  if (screen.width() >= dialog.frameGeometry().right() + HelpWindow()->width() + 40) {
     EXPECT_FALSE(HelpWindow()->geometry().intersects(dialog.geometry())) << "beside the dialog where there is room";
+  }
 
   // In the bottom right corner the help window still fits the screen.
   HelpWindow()->hide();

@@ -1,5 +1,14 @@
 #include "platform/PrintService.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/Headless.h"
+#include "platform/WinError.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMarginsF>
 #include <QMutex>
 #include <QPageLayout>
@@ -8,6 +17,8 @@
 #include <QPen>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace platform {
 
@@ -21,6 +32,9 @@ struct Selection {
   QString pdfFile;
   QSizeF pdfPageSizeMm;
   QPageLayout pageLayout;
+  std::function<QStringList()> installedNames;
+  std::function<QString()> defaultName;
+  PrintService::PdfFileChooser pdfFileChooser;
 };
 
 Selection& selection() {
@@ -52,30 +66,65 @@ void paintLayout(QPainter& painter, const PrintLayout& layout) {
   painter.restore();
 }
 
-// Points the printer at the selected printer or the PDF file; false with
-// `error` set when there is none. `target` names it for messages.
-bool openPrinter(QPrinter& printer, const QString& jobName, QString& target, QString& error) {
-  QString printerName;
-  QString pdfFile;
+QString askForPdfFile(const QString& suggested) {
+  if (platform::IsHeadless() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+    return suggested;
+  return QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Print to PDF File"), suggested,
+                                      QStringLiteral("PDF files (*.pdf)"));
+}
+
+// A job on its way: where it goes and, for the PDF-file printer, the
+// temporary file it is drawn into before it replaces the chosen file whole.
+struct PrintJob {
+  QString target;      // names the printer for messages
+  QString pdfFile;     // the PDF-file printer's file; empty otherwise
+  std::unique_ptr<QTemporaryDir> drawingFolder;
+};
+
+// Points the printer at the selected printer, the tests' PDF output or the
+// PDF file; false with `error` set when there is none, false with `error`
+// empty when the user cancelled the file question.
+bool openPrinter(QPrinter& printer, const QString& jobName, const PdfTarget& pdf, PrintJob& job, QString& error) {
+  QString pdfOutput;
   QSizeF pdfPageSizeMm;
   QPageLayout pageLayout;
+  PrintService::PdfFileChooser chooser;
   {
     QMutexLocker lock(&selection().mutex);
-    printerName = selection().printerName;
     pageLayout = selection().pageLayout;
-    pdfFile = selection().pdfFile;
+    pdfOutput = selection().pdfFile;
     pdfPageSizeMm = selection().pdfPageSizeMm;
+    chooser = selection().pdfFileChooser;
   }
-  if (!pdfFile.isEmpty()) {
+  const QString printerName = pdfOutput.isEmpty() ? PrintService::currentPrinter() : QString();
+  if (!pdfOutput.isEmpty() || printerName == PrintService::pdfFilePrinterName()) {
+    QString file = pdfOutput;
+    if (file.isEmpty()) {
+      QString suggested = pdf.suggestedFile;
+      if (suggested.isEmpty()) {
+        suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                        .filePath(jobName + QStringLiteral(".pdf"));
+      }
+      file = !pdf.ask ? suggested : chooser ? chooser(suggested) : askForPdfFile(suggested);
+      if (file.isEmpty()) return false;  // cancelled
+      job.pdfFile = QFileInfo(file).absoluteFilePath();
+      job.drawingFolder = std::make_unique<QTemporaryDir>();
+      if (!job.drawingFolder->isValid()) {
+        error = QStringLiteral("The printer \"%1\" cannot write \"%2\": no temporary folder could be made.")
+                    .arg(PrintService::pdfFilePrinterName(), job.pdfFile);
+        return false;
+      }
+    }
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdfFile);
+    printer.setOutputFileName(job.pdfFile.isEmpty() ? file : job.drawingFolder->filePath(QStringLiteral("job.pdf")));
     if (pdfPageSizeMm.isValid()) {
       printer.setPageLayout(QPageLayout(QPageSize(pdfPageSizeMm, QPageSize::Millimeter), QPageLayout::Portrait,
                                         QMarginsF(), QPageLayout::Millimeter));
+    } else if (!job.pdfFile.isEmpty() && pageLayout.isValid()) {
+      printer.setPageLayout(pageLayout);
     }
-    target = pdfFile;
+    job.target = job.pdfFile.isEmpty() ? file : PrintService::pdfFilePrinterName();
   } else {
-    if (printerName.isEmpty()) printerName = QPrinterInfo::defaultPrinterName();
     if (printerName.isEmpty()) {
       error = QStringLiteral("No printer is installed.");
       return false;
@@ -86,7 +135,7 @@ bool openPrinter(QPrinter& printer, const QString& jobName, QString& target, QSt
       return false;
     }
     if (pageLayout.isValid()) printer.setPageLayout(pageLayout);
-    target = printerName;
+    job.target = printerName;
   }
   printer.setDocName(jobName);
   return true;
@@ -103,13 +152,76 @@ bool paintPages(QPrinter& printer, const std::vector<PrintLayout>& pages, const 
     paintLayout(painter, pages[page]);
   }
   if (!painter.end()) {
-    error = QStringLiteral("The print job could not be completed.");
+    error = QStringLiteral("The printer \"%1\" could not complete the print job.").arg(target);
     return false;
   }
   return true;
 }
 
+// Puts the drawn PDF in the chosen file's place in one rename.
+bool finishJob(const PrintJob& job, QString& error) {
+  if (job.pdfFile.isEmpty()) return true;
+  QFile drawn(job.drawingFolder->filePath(QStringLiteral("job.pdf")));
+  if (!drawn.open(QIODevice::ReadOnly)) {
+    error = QStringLiteral("The printer \"%1\" could not complete the print job.").arg(job.target);
+    return false;
+  }
+  const int code = writeFileAtomically(job.pdfFile, drawn.readAll());
+  if (code == 0) return true;
+  error = QStringLiteral("The printer \"%1\" cannot write \"%2\": %3")
+              .arg(job.target, job.pdfFile, GetSystemErrorText(code));
+  return false;
+}
+
 }  // namespace
+
+QString PrintService::pdfFilePrinterName() { return QStringLiteral("PDF file"); }
+
+void PrintService::setInstalledPrinters(std::function<QStringList()> names, std::function<QString()> defaultName) {
+  QMutexLocker lock(&selection().mutex);
+  selection().installedNames = std::move(names);
+  selection().defaultName = std::move(defaultName);
+}
+
+QStringList PrintService::installedPrinters() {
+  std::function<QStringList()> names;
+  {
+    QMutexLocker lock(&selection().mutex);
+    names = selection().installedNames;
+  }
+  return names ? names() : QPrinterInfo::availablePrinterNames();
+}
+
+QString PrintService::defaultPrinter() {
+  std::function<QString()> name;
+  {
+    QMutexLocker lock(&selection().mutex);
+    name = selection().defaultName;
+  }
+  return name ? name() : QPrinterInfo::defaultPrinterName();
+}
+
+QString PrintService::currentPrinter() {
+  const QString selected = selectedPrinter();
+  if (!selected.isEmpty()) return selected;
+  const QString standard = defaultPrinter();
+  if (!standard.isEmpty()) return standard;
+  const QStringList installed = installedPrinters();
+  return installed.isEmpty() ? pdfFilePrinterName() : installed.first();
+}
+
+bool PrintService::printsToPdfFile() {
+  {
+    QMutexLocker lock(&selection().mutex);
+    if (!selection().pdfFile.isEmpty()) return false;
+  }
+  return currentPrinter() == pdfFilePrinterName();
+}
+
+void PrintService::setPdfFileChooser(PdfFileChooser chooser) {
+  QMutexLocker lock(&selection().mutex);
+  selection().pdfFileChooser = std::move(chooser);
+}
 
 void PrintService::selectPrinter(const QString& printerName) {
   QMutexLocker lock(&selection().mutex);
@@ -137,11 +249,12 @@ void PrintService::setPdfOutput(const QString& pdfFile, const QSizeF& pageSizeMm
   selection().pdfPageSizeMm = pageSizeMm;
 }
 
-bool PrintService::print(const PrintLayout& layout, int copies, const QString& jobName, QString& error) {
+bool PrintService::print(const PrintLayout& layout, int copies, const QString& jobName, QString& error,
+                         const PdfTarget& pdf) {
   error.clear();
   QPrinter printer(QPrinter::HighResolution);
-  QString target;
-  if (!openPrinter(printer, jobName, target, error)) return false;
+  PrintJob job;
+  if (!openPrinter(printer, jobName, pdf, job, error)) return false;
 
   // Printers that cannot repeat a job get the page as often as asked.
   int pages = 1;
@@ -151,30 +264,32 @@ bool PrintService::print(const PrintLayout& layout, int copies, const QString& j
     pages = copies;
   }
 
-  return paintPages(printer, std::vector<PrintLayout>(std::size_t(pages), layout), target, error);
+  return paintPages(printer, std::vector<PrintLayout>(std::size_t(pages), layout), job.target, error) &&
+         finishJob(job, error);
 }
 
-bool PrintService::printPages(const PageComposer& compose, const QString& jobName, QString& error) {
+bool PrintService::printPages(const PageComposer& compose, const QString& jobName, QString& error,
+                              const PdfTarget& pdf) {
   error.clear();
   QPrinter printer(QPrinter::HighResolution);
-  QString target;
-  if (!openPrinter(printer, jobName, target, error)) return false;
+  PrintJob job;
+  if (!openPrinter(printer, jobName, pdf, job, error)) return false;
   const int printableHeight = qRound(printer.pageRect(QPrinter::Millimeter).height() * 10);
-  return paintPages(printer, compose(printableHeight), target, error);
+  return paintPages(printer, compose(printableHeight), job.target, error) && finishJob(job, error);
 }
 
 bool PrintService::printPages(const PageComposer& compose, const QSizeF& pageSizeMm, const QString& jobName,
-                              QString& error) {
+                              QString& error, const PdfTarget& pdf) {
   error.clear();
   QPrinter printer(QPrinter::HighResolution);
-  QString target;
-  if (!openPrinter(printer, jobName, target, error)) return false;
+  PrintJob job;
+  if (!openPrinter(printer, jobName, pdf, job, error)) return false;
   const bool landscape = pageSizeMm.width() > pageSizeMm.height();
   printer.setFullPage(true);
   printer.setPageLayout(QPageLayout(QPageSize(landscape ? pageSizeMm.transposed() : pageSizeMm, QPageSize::Millimeter),
                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
                                     QPageLayout::Millimeter));
-  return paintPages(printer, compose(qRound(pageSizeMm.height() * 10)), target, error);
+  return paintPages(printer, compose(qRound(pageSizeMm.height() * 10)), job.target, error) && finishJob(job, error);
 }
 
 void PrintService::drawPage(QPainter& painter, const PrintLayout& layout) { paintLayout(painter, layout); }

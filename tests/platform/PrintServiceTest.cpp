@@ -1,6 +1,8 @@
 #include "platform/PrintService.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointF>
 #include <QProcess>
 #include <QRegularExpression>
@@ -151,6 +153,91 @@ TEST_F(PrintServiceTest, AnUnwritablePdfIsAnError) {
   QString error;
   EXPECT_FALSE(PrintService::print(layout(), 1, u"Test"_s, error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// A machine without printers: the PDF-file printer stands in. It asks for
+// the file (the suggestion as default), writes it whole, and a cancel is no
+// error.
+class PdfFilePrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrintService::setInstalledPrinters([] { return QStringList(); }, [] { return QString(); });
+    PrintService::setPdfFileChooser([this](const QString& suggested) {
+      suggestions << suggested;
+      return answer;
+    });
+  }
+  void TearDown() override {
+    PrintService::setInstalledPrinters({}, {});
+    PrintService::setPdfFileChooser({});
+    PrintService::selectPrinter(QString());
+  }
+  static PrintLayout page(const QString& text) {
+    PrintLayout l;
+    l.fontFamily = u"DejaVu Sans"_s;
+    l.texts = {{200, -200, text, 40}};
+    return l;
+  }
+  QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+  QTemporaryDir dir;
+  QStringList suggestions;
+  QString answer;
+};
+
+TEST_F(PdfFilePrinterTest, WithoutPrintersTheJobAsksForTheFileAndWritesItWhole) {
+  EXPECT_EQ(PrintService::currentPrinter(), u"PDF file"_s);
+  EXPECT_TRUE(PrintService::printsToPdfFile());
+  answer = dir.filePath(u"chosen.pdf"_s);
+  QString error;
+  ASSERT_TRUE(PrintService::print(page(u"Auftragsliste Nord"_s), 1, u"Liste"_s, error,
+                                  {dir.filePath(u"Liste.pdf"_s), true}))
+      << error.toStdString();
+  EXPECT_EQ(suggestions, QStringList{dir.filePath(u"Liste.pdf"_s)});
+  EXPECT_TRUE(pdfText(answer, false).contains(u"Auftragsliste Nord"_s));
+  EXPECT_EQ(entries(), QStringList{u"chosen.pdf"_s}) << "nothing else left beside it";
+
+  // A second job replaces the file; one that is not asked about goes to the suggestion.
+  ASSERT_TRUE(PrintService::printPages([](int) { return std::vector<PrintLayout>{page(u"Zweite Seite"_s)}; },
+                                       u"Liste"_s, error, {answer, false}))
+      << error.toStdString();
+  EXPECT_EQ(suggestions.size(), 1);
+  EXPECT_TRUE(pdfText(answer, false).contains(u"Zweite Seite"_s));
+  EXPECT_FALSE(pdfText(answer, false).contains(u"Auftragsliste"_s));
+}
+
+TEST_F(PdfFilePrinterTest, ACancelledFileQuestionPrintsNothingAndIsNoError) {
+  QString error = u"stale"_s;
+  EXPECT_FALSE(PrintService::print(page(u"Nichts"_s), 1, u"Liste"_s, error));
+  EXPECT_TRUE(error.isEmpty());
+  ASSERT_EQ(suggestions.size(), 1);
+  EXPECT_TRUE(suggestions.first().endsWith(u"/Liste.pdf"_s)) << "the job's name in the documents folder";
+  EXPECT_TRUE(entries().isEmpty());
+}
+
+TEST_F(PdfFilePrinterTest, AFileThatCannotBeWrittenIsAnErrorNamingThePrinterAndLeavesNothingBehind) {
+  // A folder where the file should go: no rename puts a file there, not even as root.
+  const QString target = dir.filePath(u"Liste.pdf"_s);
+  ASSERT_TRUE(QDir().mkpath(target));
+  answer = target;
+  QString error;
+  EXPECT_FALSE(PrintService::print(page(u"Neu"_s), 1, u"Liste"_s, error));
+  EXPECT_TRUE(error.contains(u"\"PDF file\""_s)) << error.toStdString();
+  EXPECT_TRUE(error.contains(target)) << error.toStdString();
+  EXPECT_TRUE(QFileInfo(target).isDir());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{u"Liste.pdf"_s});
+}
+
+TEST_F(PdfFilePrinterTest, TheSelectedOrDefaultPrinterComesBeforeThePdfFile) {
+  PrintService::setInstalledPrinters([] { return QStringList{u"Buero"_s, u"Keller"_s}; }, [] { return u"Keller"_s; });
+  EXPECT_EQ(PrintService::currentPrinter(), u"Keller"_s);
+  EXPECT_FALSE(PrintService::printsToPdfFile());
+  PrintService::selectPrinter(PrintService::pdfFilePrinterName());
+  EXPECT_TRUE(PrintService::printsToPdfFile());
+  PrintService::setPdfOutput(dir.filePath(u"tests.pdf"_s));
+  EXPECT_FALSE(PrintService::printsToPdfFile()) << "the tests' own PDF output wins";
+  PrintService::setPdfOutput(QString());
 }
 
 }  // namespace

@@ -156,6 +156,7 @@ class CommandLineRun {
 
   // The failure that keeps the account from online banking; "" when none.
   static QString onlineProblem(TAccountData& account) {
+    if (const QString reason = GetHBCIBanking().OnlineBankingUnavailableReason(); !reason.isEmpty()) return reason;
     if (!account.HasID()) return QStringLiteral("No account is selected.");
     if (account.OnlineType() != 1 && account.OnlineType() != 2)
       return QStringLiteral("The account \"%1\" is not set up for online banking.").arg(account.Name());

@@ -2,9 +2,4 @@
 
 #include "common/forms/VantoHelp.h"
 
-static void initDialogHelp() { Q_INIT_RESOURCE(AppDialogs); }
-
-void ShowDialogHelp(const QString& page) {
-  initDialogHelp();
-  ShowHelpPage(page);
-}
+void ShowDialogHelp(const QString& page, QWidget* owner) { ShowHelpPage(page, owner); }

@@ -3,5 +3,7 @@
 
 #include <QString>
 
-// Shows one of the dialogs' help pages in the help window.
-void ShowDialogHelp(const QString& page);
+class QWidget;
+
+// Shows one of the dialogs' help pages in the help window, above `owner`.
+void ShowDialogHelp(const QString& page, QWidget* owner);

@@ -20,7 +20,7 @@ TDiscountForm::TDiscountForm(QWidget* parent) : TVantoForm(parent), ui_(std::mak
   SetBorderStyle(bsSingle);
   connect(ui_->btn_skontook, &QPushButton::clicked, this, guarded([this] { btn_skontookClick(); }));
   connect(ui_->btn_skontoabb, &QPushButton::clicked, this, [this] { done(mrAbort); });
-  connect(ui_->btn_skontohilfe, &QPushButton::clicked, this, [] { ShowDialogHelp(QStringLiteral("discount_dialog.html")); });
+  connect(ui_->btn_skontohilfe, &QPushButton::clicked, this, [this] { ShowDialogHelp(QStringLiteral("discount_dialog.html"), this); });
 }
 
 TDiscountForm::~TDiscountForm() = default;

@@ -79,7 +79,7 @@ TOpenTransactionsDlg::TOpenTransactionsDlg(QWidget* parent)
   connect(ui_->btn_offenebuchok, &QPushButton::clicked, this, [this] { done(mrOk); });
   connect(ui_->btn_offenecancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
   connect(ui_->btn_offenebhilfe, &QPushButton::clicked, this,
-          [] { ShowDialogHelp(QStringLiteral("open_transactions.html")); });
+          [this] { ShowDialogHelp(QStringLiteral("open_transactions.html"), this); });
   updateFooter();
 }
 

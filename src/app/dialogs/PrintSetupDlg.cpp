@@ -18,7 +18,10 @@ TPrintSetupDlg::TPrintSetupDlg(TPrintReportOptions& pOptions, QWidget* pParent)
   SetBorderStyle(bsDialog);
   ui_->PrinterCombo->addItems(OrderedPrinterNames());
   const int selected = ui_->PrinterCombo->findText(options_.PrinterName());
-  ui_->PrinterCombo->setCurrentIndex(selected >= 0 ? selected : 0);
+  // Without a printer the PDF file, the last entry, is the printer.
+  ui_->PrinterCombo->setCurrentIndex(selected >= 0 ? selected : TPrinterList::Current().Names().isEmpty()
+                                                                     ? ui_->PrinterCombo->count() - 1
+                                                                     : 0);
   PrinterChanged();
   connect(ui_->PrinterCombo, &QComboBox::currentIndexChanged, this, guarded([this] { PrinterChanged(); }));
   connect(ui_->PropertiesButton, &QPushButton::clicked, this, guarded([this] { PropertiesClick(); }));
@@ -36,6 +39,8 @@ QStringList TPrintSetupDlg::OrderedPrinterNames() {
   QStringList names = printers.Names();
   const QString standard = printers.DefaultName ? printers.DefaultName() : QString();
   if (names.removeAll(standard) > 0) names.prepend(standard);
+  names.removeAll(platform::PrintService::pdfFilePrinterName());
+  names.append(platform::PrintService::pdfFilePrinterName());
   return names;
 }
 
@@ -44,6 +49,12 @@ void TPrintSetupDlg::PrinterChanged() {
   const bool any = !name.isEmpty();
   ui_->PropertiesButton->setEnabled(any);
   ui_->ButtonBox->button(QDialogButtonBox::Ok)->setEnabled(any);
+  if (name == platform::PrintService::pdfFilePrinterName()) {
+    ui_->TypeValue->setText(QStringLiteral("PDF document"));
+    ui_->WhereValue->setText(QStringLiteral("A file; its name is asked for when printing"));
+    ui_->CommentValue->setText(QStringLiteral("Cover sheets go beside the payment file"));
+    return;
+  }
   const QPrinterInfo info = any ? QPrinterInfo::printerInfo(name) : QPrinterInfo();
   ui_->TypeValue->setText(info.makeAndModel());
   ui_->WhereValue->setText(info.location());
@@ -54,7 +65,10 @@ void TPrintSetupDlg::PropertiesClick() {
   const QString name = ui_->PrinterCombo->currentText();
   if (name.isEmpty()) return;
   QPrinter printer;
-  printer.setPrinterName(name);
+  if (name == platform::PrintService::pdfFilePrinterName())
+    printer.setOutputFormat(QPrinter::PdfFormat);
+  else
+    printer.setPrinterName(name);
   if (pageLayoutPrinter_ == name && pageLayout_.isValid()) {
     printer.setPageLayout(pageLayout_);
   } else if (platform::PrintService::selectedPrinter() == name && platform::PrintService::pageLayout().isValid()) {

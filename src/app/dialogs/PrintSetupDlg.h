@@ -26,7 +26,7 @@ class TPrintSetupDlg : public TVantoForm {
 
   Ui::TPrintSetupDlg* ui() const { return ui_.get(); }
   // The printers in list order: the default one first, then the others as
-  // the print system names them.
+  // the print system names them, and last the PDF-file printer.
   static QStringList OrderedPrinterNames();
 
   // OK: the chosen printer becomes the program's (PrinterName) and the page

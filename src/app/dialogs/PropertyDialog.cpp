@@ -59,7 +59,7 @@ TPropertyForm::TPropertyForm(TGlobalOptions& pOptions, TDatabase& pDatabase, IDa
   ui_->setupUi(this);
   SetBorderStyle(bsDialog);
   setWindowFlag(Qt::WindowContextHelpButtonHint, true);
-  setProperty("helpKeyword", QStringLiteral("settings.html"));
+  setProperty("helpKeyword", QStringLiteral("Settings"));
   ui_->PageControlEinst->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 115px; }"));
   // The three groups' fields start in one column.
   const int labelWidth = ui_->LabelDtaZVCount->sizeHint().width();

@@ -3,10 +3,12 @@
 #include "app/grids/TransactionTableModel.h"
 #include "common/controls/NullableDateEdit.h"
 #include "common/controls/VantoUtilsUI.h"
+#include "common/files/PathDelimiters.h"
 #include "common/support/VantoEurekaLog.h"
 #include "common/support/VantoUtils.h"
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbComponents.h"
+#include "core/options/GOptions.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "ui_TransactionHistoryDialog.h"
@@ -378,5 +380,12 @@ void TTransactionHistoryForm::PrintListActionExecute() {
   THistoryWaitCursor wait;
   QStringList lines = text.split(QStringLiteral("\r\n"));
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  PrintStrings(lines, 30, true);
+  // A printer that fails is the user's to fix: a warning, never a crash report.
+  try {
+    PrintStrings(lines, 30, true,
+                 pathtext::withTrailingSlash(GetGlobalOptions().SepaOptions()->GetExpandedPath()) +
+                     QStringLiteral("TransactionHistory.pdf"));
+  } catch (const EPrinter& e) {
+    ShowMessageOrLog(QStringLiteral("The list could not be printed: ") + e.Message(), mtWarning, {mbOK});
+  }
 }

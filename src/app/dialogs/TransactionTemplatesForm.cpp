@@ -26,7 +26,7 @@ TTransactionTemplatesForm::TTransactionTemplatesForm(QWidget* parent)
   connect(ui_->btn_vorlgmarkall, &QPushButton::clicked, this, guarded([this] { btn_vorlgmarkallClick(); }));
   connect(ui_->btn_vorlgloesch, &QPushButton::clicked, this, guarded([this] { btn_vorlgloeschClick(); }));
   connect(ui_->btn_vorlghilfe, &QPushButton::clicked, this,
-          [] { ShowDialogHelp(QStringLiteral("transaction_templates.html")); });
+          [this] { ShowDialogHelp(QStringLiteral("transaction_templates.html"), this); });
   connect(ui_->dbg_vorlagen, &TVantoListBox::OnClick, this, guarded([this] { dbg_vorlagenClick(); }));
   connect(ui_->dbg_vorlagen, &QListWidget::itemDoubleClicked, this, [this] { done(mrOk); });
 }

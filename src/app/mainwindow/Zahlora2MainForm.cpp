@@ -245,14 +245,16 @@ void TZahlora2Main::CreateActions() {
       });
   windowActions_->Add(ui_->PropertyDialogAction, [this] { PropertyDialogActionExecute(); });
   windowActions_->Add(
-      ui_->FilePrintSetup1, [this] { FilePrintSetup1Execute(); }, [this](QAction& a) { a.setEnabled(hasPrinters_); });
+      ui_->FilePrintSetup1, [this] { FilePrintSetup1Execute(); }, [](QAction& a) { a.setEnabled(true); });
   windowActions_->Add(ui_->HelpIndexAction, [this] { HelpIndexActionExecute(); });
   windowActions_->Add(ui_->HelpInfoAction, [this] { HelpInfoActionExecute(); });
   windowActions_->Add(ui_->CopyDebugDataAction, [this] { CopyDebugDataActionExecute(); });
-  windowActions_->Add(ui_->CalculatorAction, [] { LaunchCalculator(); });
+  windowActions_->Add(ui_->CalculatorAction, [] {
+    if (const QString why = LaunchCalculator(); !why.isEmpty()) ShowMessageOrLog(why, mtInformation, {mbOK});
+  });
   // The update check runs from its own trigger; the list only suspends it.
   windowActions_->Add(CheckForUpdateAction1_, [] {});
-  ui_->FilePrintSetup1->setEnabled(false);
+  ui_->FilePrintSetup1->setEnabled(true);
 
   if (DataMod) {
     DataMod->AddEditActionsTo(ui_->EditMenu);
@@ -570,9 +572,9 @@ void TZahlora2Main::FilePrintSetup1Execute() {
   controls::RunModal(dialog);
 }
 
-void TZahlora2Main::HelpContenceActionExecute() { ShowHelpPage(QString::fromLatin1(THelpMap::kIndexPage)); }
+void TZahlora2Main::HelpContenceActionExecute() { ShowHelpPage(QString::fromLatin1(THelpMap::kIndexPage), this); }
 
-void TZahlora2Main::HelpIndexActionExecute() { ShowHelpIndex(); }
+void TZahlora2Main::HelpIndexActionExecute() { ShowHelpIndex(this); }
 
 void TZahlora2Main::HelpInfoActionExecute() {
   TVantoAboutBox about(this);

@@ -495,6 +495,10 @@ QString SyncFailure(const THBCICustomerAdaptor& pContact) {
 }  // namespace
 
 void TAccountFrame::Synchronize() {
+  if (const QString reason = GetHBCIBanking().OnlineBankingUnavailableReason(); !reason.isEmpty()) {
+    Inform(reason);
+    return;
+  }
   if (!ValidateOnlineBankingSettings()) return;
   SaveData();
   TAccountData& account = CurrentAccount();
@@ -549,6 +553,10 @@ void TAccountFrame::ApplySynchronizedAccountData(THBCICustomerAdaptor& pContact)
 }
 
 void TAccountFrame::AccountBalance() {
+  if (const QString reason = GetHBCIBanking().OnlineBankingUnavailableReason(); !reason.isEmpty()) {
+    Inform(reason);
+    return;
+  }
   if (!ValidateOnlineBankingSettings()) return;
   SaveData();
   TAccountData& account = CurrentAccount();

@@ -199,6 +199,10 @@ void TTransactionExportFlow::RunFileAction(const TExportActionInfo& info) {
 }
 
 void TTransactionExportFlow::RunHbciAction(const TExportActionInfo& info) {
+  if (const QString reason = GetHBCIBanking().OnlineBankingUnavailableReason(); !reason.isEmpty()) {
+    warn(host_.DialogParent(), reason);
+    return;
+  }
   if (!host_.StoreEditedOrder()) return;
   TTransactionData orders;
   orders.SetAccountID(CurrentAccount().ID());

@@ -28,6 +28,7 @@
 #include "core/iban/IbanBicLib.h"
 #include "core/options/GOptions.h"
 #include "core/paymentfiles/Utils.h"
+#include "core/report/ReportTemplate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -184,7 +185,10 @@ void TTransactionMgr::buildActions() {
   discountAction_ = addAction(QStringLiteral("DiscountCalcAction"), QStringLiteral("Discount"),
                               QStringLiteral("Show the discount calculator"), none, [this] { DiscountCalc(); });
   calculatorAction_ = addAction(QStringLiteral("LaunchCalculatorAction"), QStringLiteral("Calculator"),
-                                QStringLiteral("Open the Windows calculator"), none, [] { LaunchCalculator(); });
+                                QStringLiteral("Open the calculator"), none, [] {
+                                  if (const QString why = LaunchCalculator(); !why.isEmpty())
+                                    ShowMessageOrLog(why, mtInformation, {mbOK});
+                                });
   const QString importHint = QStringLiteral("Import transactions from an external location");
   importEuStdAction_ = addAction(QStringLiteral("ImportTransactionsAction"), QStringLiteral("Import EU-Standard-Transactions"),
                                  importHint, none, [this] { ImportTransactions(traEuStd); });
@@ -777,7 +781,13 @@ void TTransactionMgr::PrintTransactionList() {
   const auto wait = hourglass();
   std::unique_ptr<TVantoDataSet> orders = transaction_->GetProcessedTransactionsByDate(day);
   std::unique_ptr<TVantoDataSet> account = transaction_->GetAccount().GetDataSet();
-  GetGlobalOptions().ReportOptions()->PrintReport(TPrintReportOptions::ptTransactionList, *account, *orders);
+  // A printer that fails is the user's to fix: a warning, never a crash report.
+  try {
+    GetGlobalOptions().ReportOptions()->PrintReport(TPrintReportOptions::ptTransactionList, *account, *orders,
+                                                    GetGlobalOptions().SepaOptions()->GetExpandedPath());
+  } catch (const report::EReportError& e) {
+    ShowMessageOrLog(e.Message(), mtWarning, {mbOK});
+  }
 }
 
 void TTransactionMgr::ImportTransactions(TTransactionType pKind) {

@@ -1,6 +1,7 @@
 #include "common/controls/VantoComboBox.h"
 
 #include "common/controls/Beep.h"
+#include "common/controls/VantoEdit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,6 +11,44 @@
 #include <algorithm>
 
 TVantoComboBox::TVantoComboBox(QWidget* pParent) : QComboBox(pParent) {}
+
+void TVantoComboBox::setEditable(bool pEditable) {
+  if (pEditable == isEditable()) return;
+  QComboBox::setEditable(pEditable);
+  if (!pEditable) return;
+  auto* edit = new TVantoEdit(this);
+  edit->setPalette(palette());
+  // The edit selects on a click as a plain line edit does not; the box keeps the plain behaviour.
+  edit->SetAutoSelect(false);
+  edit->installEventFilter(this);
+  setLineEdit(edit);
+  SyncEdit();
+}
+
+TVantoEdit* TVantoComboBox::Edit() const { return qobject_cast<TVantoEdit*>(lineEdit()); }
+
+void TVantoComboBox::SyncEdit() const {
+  TVantoEdit* edit = Edit();
+  if (edit == nullptr) return;
+  edit->SetValidChars(filter_.ValidChars);
+  edit->SetCharReplacements(filter_.CharReplacements);
+  edit->SetCharCase(TVantoEdit::TEditCharCase(charCase_));
+  edit->SetMaxLength(maxLength_);
+}
+
+bool TVantoComboBox::eventFilter(QObject* pWatched, QEvent* pEvent) {
+  if (pWatched == lineEdit()) {
+    switch (pEvent->type()) {
+      case QEvent::KeyPress:
+      case QEvent::ContextMenu:
+      case QEvent::MouseButtonRelease:
+      case QEvent::InputMethod:
+      case QEvent::Drop: SyncEdit(); break;
+      default: break;
+    }
+  }
+  return QComboBox::eventFilter(pWatched, pEvent);
+}
 
 void TVantoComboBox::showPopup() {
   emit OnDropDown();
@@ -35,8 +74,9 @@ bool TVantoComboBox::InsertFitting(const QString& pText) {
 }
 
 void TVantoComboBox::keyPressEvent(QKeyEvent* pEvent) {
-  if (lineEdit() != nullptr && !lineEdit()->isReadOnly() && pEvent->matches(QKeySequence::Paste)) {
-    if (!InsertFitting(ApplyCharCase(QGuiApplication::clipboard()->text()))) controls::Beep();
+  SyncEdit();
+  if (TVantoEdit* edit = Edit(); edit != nullptr && !edit->isReadOnly() && pEvent->matches(QKeySequence::Paste)) {
+    edit->PasteFrom(QClipboard::Clipboard);
     pEvent->accept();
     return;
   }

@@ -133,7 +133,7 @@ int InputComboBox(const QString& Caption, const QString& Prompt, const QStringLi
   return combo->findText(Text, Qt::MatchFixedString);
 }
 
-void PrintStrings(const QStringList& List, int FontHeight, bool Monospaced) {
+bool PrintStrings(const QStringList& List, int FontHeight, bool Monospaced, const QString& SuggestedPdfFile) {
   const auto compose = [&](int printableHeight) {
     const int pageHeightMm = printableHeight / 10;
     const QString family = Monospaced ? QStringLiteral("Courier New") : QStringLiteral("Arial");
@@ -163,7 +163,10 @@ void PrintStrings(const QStringList& List, int FontHeight, bool Monospaced) {
     return pages;
   };
   QString error;
-  if (!platform::PrintService::printPages(compose, platform::applicationTitle(), error)) throw EPrinter(error);
+  if (platform::PrintService::printPages(compose, platform::applicationTitle(), error, {SuggestedPdfFile, true}))
+    return true;
+  if (error.isEmpty()) return false;  // the user cancelled
+  throw EPrinter(error);
 }
 
 void GradientFill3Horizontal(QPainter& Canvas, const QRect& Rect, const QColor& StartColor, const QColor& MiddleColor,

@@ -42,8 +42,10 @@ QSize GetAverageCharSize(const QFontMetrics& pMetrics);
 
 // Prints the lines in bold on the selected printer, FontHeight tenths of a
 // millimetre high, in a monospaced or a proportional font, with "Page n" at
-// the foot of every page. Raises EPrinter when the job cannot be printed.
-void PrintStrings(const QStringList& List, int FontHeight, bool Monospaced);
+// the foot of every page. Raises EPrinter when the job cannot be printed. On
+// the PDF-file printer the user is asked for the file with SuggestedPdfFile
+// as the default; false when the user cancelled that.
+bool PrintStrings(const QStringList& List, int FontHeight, bool Monospaced, const QString& SuggestedPdfFile = QString());
 
 // Fills Rect from StartColor over MiddleColor (at the middle, halves rounded
 // to even) to EndColor, left to right or top to bottom.

@@ -8,7 +8,7 @@
 
 template <class Base>
 void TVantoFormBase<Base>::ShowHelp(QObject* sender) {
-  ShowHelpPage(THelpMap::program().pageFor(HelpTopicOf(sender)));
+  ShowHelpPage(THelpMap::program().pageFor(HelpTopicOf(sender)), this);
 }
 
 template <class Base>

@@ -1,5 +1,6 @@
 #include "common/forms/VantoFormBehaviour.h"
 
+#include "common/forms/VantoHelp.h"
 #include "common/forms/WindowPlacement.h"
 #include "common/support/Exceptions.h"
 #include "common/support/VantoEurekaLog.h"
@@ -74,6 +75,7 @@ TVantoFormBehaviour::TVantoFormBehaviour(QWidget* form, std::function<bool()> cl
   connectSessionManagerOnce();
   qApp->installEventFilter(this);
   installHotKeys();
+  InstallHelpKeyForOtherWindows();
 }
 
 TVantoFormBehaviour::~TVantoFormBehaviour() { std::erase(liveForms(), this); }

@@ -1,12 +1,15 @@
 #include "common/forms/VantoHelp.h"
 
+#include "common/forms/VantoFormBehaviour.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
@@ -132,23 +135,85 @@ QTextBrowser& ensureHelpWindow() {
   return *window;
 }
 
-void present(QTextBrowser& window) {
+QWidget* askingWindow(QWidget* owner) {
+  if (owner) return owner->window();
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
+
+// Opens the help window above `owner`: as its child window it stays in front
+// of it and takes input while a modal dialog runs; it is placed beside the
+// owner where there is room, else over it, leaving the owner's top left
+// corner in sight, and always inside the screen.
+void presentHelpWindow(QTextBrowser& window, QWidget* owner) {
+  QWidget* asking = askingWindow(owner);
+  if (asking == &window) asking = window.parentWidget();
+  if (window.parentWidget() != asking) {
+    const QSize size = window.size();
+    window.setParent(asking, Qt::Window);
+    window.resize(size);
+  }
+  QScreen* screen = asking ? asking->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect area = screen->availableGeometry();
+    // Room for the frame the window manager adds.
+    const QSize frame(16, 40);
+    window.resize(window.size().boundedTo(area.size() - frame));
+    QPoint at = area.topLeft() + QPoint((area.width() - window.width()) / 2, (area.height() - window.height()) / 2);
+    if (asking) {
+      const QRect owned = asking->frameGeometry();
+      at = owned.topRight() + QPoint(8, 0);
+      if (at.x() + window.width() + frame.width() > area.right()) at.setX(owned.left() - window.width() - frame.width());
+      if (at.x() < area.left()) at = owned.topLeft() + QPoint(48, 48);
+    }
+    at.setX(qBound(area.left(), at.x(), area.right() - window.width() - frame.width() + 1));
+    at.setY(qBound(area.top(), at.y(), area.bottom() - window.height() - frame.height() + 1));
+    window.move(at);
+  }
   window.show();
   window.raise();
   window.activateWindow();
 }
 
+// F1 for the windows that have no form behaviour of their own.
+class HelpKeyForOtherWindows final : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
+    auto* receiver = static_cast<QWidget*>(watched);
+    QWidget* window = receiver->window();
+    if (window == HelpWindow() ||
+        window->findChild<TVantoFormBehaviour*>(QString(), Qt::FindDirectChildrenOnly) != nullptr)
+      return false;  // the program's forms handle their F1 themselves
+    const THelpTopic topic = HelpTopicOf(receiver);
+    if (topic.context <= 0 && topic.keyword.isEmpty()) return false;
+    ShowHelpPage(THelpMap::program().pageFor(topic), window);
+    return true;
+  }
+};
+
 }  // namespace
 
-void ShowHelpPage(const QString& page) {
+void ShowHelpPage(const QString& page, QWidget* owner) {
   QTextBrowser& window = ensureHelpWindow();
   window.setSource(QUrl(QStringLiteral("qrc") + HelpPagePath(page)));
-  present(window);
+  presentHelpWindow(window, owner);
 }
 
-void ShowHelpIndex() {
+void ShowHelpIndex(QWidget* owner) {
   QTextBrowser& window = ensureHelpWindow();
   window.setHtml(HelpIndexHtml(THelpMap::program()));
   window.setWindowTitle(window.documentTitle());
-  present(window);
+  presentHelpWindow(window, owner);
+}
+
+void InstallHelpKeyForOtherWindows() {
+  static bool installed = false;
+  if (installed || !qApp) return;
+  installed = true;
+  auto* filter = new HelpKeyForOtherWindows;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
 }

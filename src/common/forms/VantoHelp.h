@@ -12,6 +12,7 @@
 
 class QObject;
 class QTextBrowser;
+class QWidget;
 
 struct THelpTopic {
   int context = 0;
@@ -45,11 +46,17 @@ class THelpMap {
 
 // The resource path of a help page (":/help/<page>").
 QString HelpPagePath(const QString& page);
-// Shows the page in the help window, creating it on first use.
-void ShowHelpPage(const QString& page);
+// Shows the page in the help window, creating it on first use. The help
+// window opens above the window it was asked from (owner; empty: the active
+// modal dialog, else the active window), so it can be used beside a modal
+// dialog too, and lies inside that window's screen.
+void ShowHelpPage(const QString& page, QWidget* owner = nullptr);
+// F1 in a window that is not one of the program's forms (the banking
+// components' dialogs) opens the page of its topic as well; installed once.
+void InstallHelpKeyForOtherWindows();
 // The help's index: a page listing the map's keywords, each a link to its page.
 QString HelpIndexHtml(const THelpMap& map);
 // Shows the program map's index in the help window.
-void ShowHelpIndex();
+void ShowHelpIndex(QWidget* owner = nullptr);
 // The help window; nullptr before the first page was shown.
 QTextBrowser* HelpWindow();

@@ -89,6 +89,10 @@ THBCIBanking::THBCIBanking(THBCIBankingSetup setup)
     : setup_(std::move(setup)),
       store_(setup_.contactFile, setup_.connection, setup_.dialogRunner, setup_.pinPrompter) {}
 
+QString THBCIBanking::OnlineBankingUnavailableReason() const {
+  return setup_.connection ? setup_.connection->UnavailableReason() : QString();
+}
+
 platform::banking::BACBanking& THBCIBanking::GetBanking() {
   if (!banking_) banking_ = store_.CreateBanking();
   return *banking_;

@@ -139,6 +139,11 @@ class THBCIBanking {
 
   // ---- Orders and balances. An empty PIN: the user is asked for it.
 
+  // Why no online action can be carried out at all (no bank can be reached
+  // from this program); "" when the bank connection can try. Online actions
+  // ask this first and fail with it at once.
+  QString OnlineBankingUnavailableReason() const;
+
   // The version of the business transaction the bank allows: the account's
   // parameter entry, else the bank's parameters listed under 9 down to 1,
   // else the version of a parameter segment listed under 0; -1 when none.

@@ -105,6 +105,8 @@ void THBCIBanking::SetOrderingAccount(const AccountPtr& account, const SegmentPt
 
 bool THBCIBanking::SendDTA(const ContactPtr& contact, const AccountPtr& account, const QString& fileName,
                            QString& message, const QString& pin) {
+  message = OnlineBankingUnavailableReason();
+  if (!message.isEmpty()) return false;
   message = fileNotFound(fileName);
   if (!QFileInfo(fileName).isFile()) return false;
   message = kNoContact;
@@ -137,6 +139,8 @@ bool THBCIBanking::SendDTA(const ContactPtr& contact, const AccountPtr& account,
 
 bool THBCIBanking::SendDTAZV(const ContactPtr& contact, const AccountPtr& account, const QString& fileName,
                              QString& message, const QString& pin) {
+  message = OnlineBankingUnavailableReason();
+  if (!message.isEmpty()) return false;
   message = fileNotFound(fileName);
   if (!QFileInfo(fileName).isFile()) return false;
   message = kNoContact;
@@ -162,6 +166,8 @@ bool THBCIBanking::SendDTAZV(const ContactPtr& contact, const AccountPtr& accoun
 
 bool THBCIBanking::SendSepaFile(const ContactPtr& contact, const AccountPtr& account, const QString& fileName,
                                 QString& message, const QString& pin) {
+  message = OnlineBankingUnavailableReason();
+  if (!message.isEmpty()) return false;
   message = fileNotFound(fileName);
   if (!QFileInfo(fileName).isFile()) return false;
   message = kNoContact;
@@ -198,6 +204,8 @@ bool THBCIBanking::SendSegment(const ContactPtr& contact, const SegmentPtr& segm
 bool THBCIBanking::ExecuteInDialog(const ContactPtr& contact, const SegmentPtr& segment, const QString& pin,
                                    int& code, ResponsePtr& response, QString& message) {
   response.reset();
+  message = OnlineBankingUnavailableReason();
+  if (!message.isEmpty()) return false;
   message = kNoContact;
   if (!contact) return false;
   try {
@@ -333,7 +341,8 @@ QString THBCIBanking::GetAccountBalance(const ContactPtr& contact, const Account
 QString THBCIBanking::GetAccountBalance(const ContactPtr& contact, const AccountPtr& account, const QString& pin,
                                         bool& success) {
   success = false;
-  QString text;
+  QString text = OnlineBankingUnavailableReason();
+  if (!text.isEmpty()) return text;
   const SegmentPtr segment = CreateSegment(contact, account, QStringLiteral("HKSAL"));
   if (!segment) return text;
   SetOrderingAccount(account, segment);

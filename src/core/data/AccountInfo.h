@@ -79,6 +79,8 @@ class TAccountData : public TBaseData {
   void SetOnlineUserID(const QString& value);
   int OnlineType() const { return onlineType_; }
   void SetOnlineType(int value) { onlineType_ = value; }
+  // PIN/TAN or RDH/chip: only such accounts have a banking contact.
+  bool IsOnline() const { return onlineType_ == 1 || onlineType_ == 2; }
   const QString& Currency() const { return currency_; }
   void SetCurrency(const QString& value) { currency_ = value; }
   bool AllowCurrencyChange() const { return allowCurrencyChange_; }

@@ -24,6 +24,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/MailHandOver.h"
+#include "platform/PrintService.h"
 #include "platform/WinError.h"
 #include "platform/banking/BACAccount.h"
 #include "platform/banking/BACBanking.h"
@@ -217,14 +218,22 @@ QString writePaymentFile(const QString& fileName, const QByteArray& bytes, bool 
   return couldNotSaveMessage(fileName, error);
 }
 
-// The cover sheets of the writers; the printer's message is added to the report.
+// The cover sheets of the writers; the printer's message is added to the
+// report. On the PDF-file printer they go into PDF files beside the payment
+// file, named after it, and the report names them.
 template <typename Writer>
-void printCoverSheets(const std::vector<Writer*>& writers, int numberReports, QString& message) {
+void printCoverSheets(const std::vector<Writer*>& writers, const QString& paymentFile, int numberReports,
+                      QString& message) {
   if (numberReports <= 0) return;
+  const bool toPdfFile = platform::PrintService::printsToPdfFile();
   try {
-    for (Writer* writer : writers) {
+    for (std::size_t part = 0; part < writers.size(); ++part) {
+      Writer* writer = writers[part];
+      const QString pdf = paymentFile + (part == 0 ? QString() : u"-%1"_s.arg(part + 1)) + u".pdf"_s;
       writer->setAnzahlBegleitzettel(quint32(numberReports));
+      writer->setCoverSheetPdfFile(pdf);
       writer->PrintBegleitzettel();
+      if (toPdfFile) message += kCrLf + u"The cover sheets were written to \"%1\"."_s.arg(pdf);
     }
   } catch (const EPrinter& e) {
     DebugLog(u"Printing Problem "_s + e.Message());
@@ -380,7 +389,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
   for (TVantoDTA* writer : started) reports << writer->GetReport();
   pResultMessage = withLeftOut(reports.join(kCrLf), leftOut);
   pTransactionList = written;
-  printCoverSheets(started, pNumberReports, pResultMessage);
+  printCoverSheets(started, pFileName, pNumberReports, pResultMessage);
   return true;
 }
 
@@ -502,7 +511,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
   }
   pResultMessage = withLeftOut(writer.GetReport(), leftOut);
   pTransactionList = written;
-  printCoverSheets(std::vector<TVantoDTAZV*>{&writer}, pNumberReports, pResultMessage);
+  printCoverSheets(std::vector<TVantoDTAZV*>{&writer}, pFileName, pNumberReports, pResultMessage);
   return true;
 }
 
@@ -523,7 +532,11 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   // the whole message into it, which nobody reads before the file is sent.
   const std::shared_ptr<banking::BACSegment> segment = GetHBCIBanking().GetBanking().CreateSegment(u"HKCCM"_s, 1);
   message->AttachSegment(segment);
-  banking::SepaAccount debtor = banking::SepaAccount::From(*account.GetHBCIAccount());
+  // A file for an account that is not online must not leave a banking
+  // contact behind: its debtor comes from the account itself.
+  banking::SepaAccount debtor =
+      account.IsOnline() ? banking::SepaAccount::From(*account.GetHBCIAccount())
+                         : banking::SepaAccount{account.ClientName1(), account.GetIBAN().remove(u' '), account.GetBIC()};
   debtor.holderName = SepaText(debtor.holderName).trimmed();
   message->SetDebtorAccount(debtor);
 

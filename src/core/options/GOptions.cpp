@@ -15,6 +15,7 @@
 #include "platform/ProgramInfo.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QPrinterInfo>
 
@@ -71,6 +72,11 @@ const TPrinterList& TPrinterList::Current() { return installedPrinterList(); }
 
 void TPrinterList::Install(TPrinterList List) {
   installedPrinterList() = List.Names ? std::move(List) : printSystemPrinters();
+  // The print service decides where a job goes by the same list.
+  if (List.Names)
+    platform::PrintService::setInstalledPrinters(installedPrinterList().Names, installedPrinterList().DefaultName);
+  else
+    platform::PrintService::setInstalledPrinters({}, {});
 }
 
 TPrintReportOptions::TPrintReportOptions()
@@ -82,8 +88,11 @@ TPrintReportOptions::~TPrintReportOptions() = default;
 QString TPrintReportOptions::PrinterName() const {
   try {
     const TPrinterList& printers = TPrinterList::Current();
-    if (printers.Names().isEmpty()) return QString();
     const QString selected = platform::PrintService::selectedPrinter();
+    // Only the user's choice of the PDF file is kept: without printers it is
+    // the printer anyway, and a printer installed later is to be used.
+    if (selected == platform::PrintService::pdfFilePrinterName()) return selected;
+    if (printers.Names().isEmpty()) return QString();
     return selected.isEmpty() && printers.DefaultName ? printers.DefaultName() : selected;
   } catch (const std::exception& e) {
     DebugLog(QStringLiteral("PrinterName : ") + QString::fromUtf8(e.what()));
@@ -94,7 +103,8 @@ QString TPrintReportOptions::PrinterName() const {
 void TPrintReportOptions::SetPrinterName(const QString& Value) {
   if (Value.isEmpty()) return;
   try {
-    if (TPrinterList::Current().Names().contains(Value)) platform::PrintService::selectPrinter(Value);
+    if (Value == platform::PrintService::pdfFilePrinterName() || TPrinterList::Current().Names().contains(Value))
+      platform::PrintService::selectPrinter(Value);
   } catch (const std::exception&) {
     DebugLog(QStringLiteral("PrinterName : ") + Value);
   }
@@ -130,13 +140,16 @@ report::TReportEngine& TPrintReportOptions::ReportEngine() {
   return *reportEngine_;
 }
 
-void TPrintReportOptions::PrintReport(TAvailableTemplates Template, TVantoDataSet& AccountData,
-                                      TVantoDataSet& TransactionData) {
+bool TPrintReportOptions::PrintReport(TAvailableTemplates Template, TVantoDataSet& AccountData,
+                                      TVantoDataSet& TransactionData, const QString& PdfFolder) {
   report::TReportEngine& engine = ReportEngine();
-  engine.LoadFromFile(GetTemplate(Template));
+  const QString templateFile = GetTemplate(Template);
+  engine.LoadFromFile(templateFile);
   // The print service prints on the printer selected for the program, which
-  // is PrinterName.
-  engine.Print(AccountData, TransactionData, platform::applicationTitle());
+  // is PrinterName; the PDF file is named after the report.
+  const QString folder = pathtext::withTrailingSlash(PdfFolder.isEmpty() ? GetSpecialFolderPath(SF_PERSONAL) : PdfFolder);
+  return engine.Print(AccountData, TransactionData, platform::applicationTitle(),
+                      {folder + QFileInfo(templateFile).completeBaseName() + QStringLiteral(".pdf"), true});
 }
 
 // ---------------------------------------------------------------------------

@@ -178,8 +178,10 @@ class TPrintReportOptions : public QObject {
   void SetReportDirectory(const QString& Value) { reportDirectory_ = Value; }
   const QString& ListReportFilename() const { return listReportFilename_; }
   void SetListReportFilename(const QString& Value) { listReportFilename_ = Value; }
-  // The printer selected for the whole program; empty without printers.
-  // Setting a name that is not in the printer list changes nothing.
+  // The printer selected for the whole program; empty without printers
+  // unless the PDF-file printer was chosen (without printers it is the
+  // printer anyway). Setting a name that is neither in the printer list nor
+  // the PDF-file printer changes nothing.
   QString PrinterName() const;
   void SetPrinterName(const QString& Value);
   bool HasPrinters() const;
@@ -194,8 +196,12 @@ class TPrintReportOptions : public QObject {
 
   report::TReportEngine& ReportEngine();
   // Prints the report of the template on the selected printer, without
-  // preview; a missing or foreign template raises report::EReportError.
-  void PrintReport(TAvailableTemplates Template, TVantoDataSet& AccountData, TVantoDataSet& TransactionData);
+  // preview; a missing or foreign template and a failed job raise
+  // report::EReportError. On the PDF-file printer the user is asked for the
+  // file, offered in PdfFolder (empty: the documents folder) under the
+  // report's name; false when the user cancelled that.
+  bool PrintReport(TAvailableTemplates Template, TVantoDataSet& AccountData, TVantoDataSet& TransactionData,
+                   const QString& PdfFolder = QString());
 
  private:
   QString reportDirectory_;

@@ -63,9 +63,14 @@ int SendFileByMail(const QString& FileName) {
   return result;
 }
 
-void LaunchCalculator() {
+QString LaunchCalculator() {
+  QString found;
   for (const QString& name : {u"gnome-calculator"_s, u"kcalc"_s, u"galculator"_s, u"mate-calc"_s, u"xcalc"_s}) {
     const QString program = QStandardPaths::findExecutable(name);
-    if (!program.isEmpty() && QProcess::startDetached(program, {})) return;
+    if (program.isEmpty()) continue;
+    if (QProcess::startDetached(program, {})) return {};
+    if (found.isEmpty()) found = program;
   }
+  if (!found.isEmpty()) return u"The calculator \"%1\" could not be started."_s.arg(found);
+  return u"No calculator is installed. Install one of gnome-calculator, kcalc, galculator, mate-calc or xcalc."_s;
 }

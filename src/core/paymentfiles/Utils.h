@@ -28,5 +28,5 @@ int SendFileByMail(const QString& FileName);
 
 // Starts the first installed of gnome-calculator, kcalc, galculator, mate-calc
 // and xcalc (a calculator that keeps one window comes to the front instead).
-// Nothing is reported when none can be started.
-void LaunchCalculator();
+// "" when one was started, else the sentence that tells the user why not.
+QString LaunchCalculator();

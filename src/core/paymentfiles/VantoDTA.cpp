@@ -197,7 +197,9 @@ void TVantoBaseDTA::WriteFileAndStop() {
 
 void TVantoBaseDTA::PrintCoverSheets(const platform::PrintLayout& layout) const {
   QString error;
-  if (!platform::PrintService::print(layout, int(AnzahlBegleitzettel_), u"Diskettenbegleitzettel"_s, error)) {
+  const platform::PdfTarget pdf{CoverSheetPdfFile_, CoverSheetPdfFile_.isEmpty()};
+  if (!platform::PrintService::print(layout, int(AnzahlBegleitzettel_), u"Diskettenbegleitzettel"_s, error, pdf) &&
+      !error.isEmpty()) {
     throw EPrinter(error);
   }
 }

@@ -74,6 +74,10 @@ class TVantoBaseDTA : public QObject {
   // Copies of the cover sheet that Finish prints; 0 prints none.
   quint32 AnzahlBegleitzettel() const { return AnzahlBegleitzettel_; }
   void setAnzahlBegleitzettel(quint32 v) { AnzahlBegleitzettel_ = v; }
+  // Where the cover sheets go, without a question, when the PDF-file printer
+  // is the printer; empty: the user is asked for the file.
+  const QString& CoverSheetPdfFile() const { return CoverSheetPdfFile_; }
+  void setCoverSheetPdfFile(const QString& v) { CoverSheetPdfFile_ = v; }
   // The target folder, kept with a trailing "/"; an empty value changes nothing.
   const QString& Path() const { return Path_; }
   void setPath(const QString& v);
@@ -198,6 +202,7 @@ class TVantoBaseDTA : public QObject {
   qint64 AuftraggeberKontoNr_ = 0;
   QDate Ausfuehrungsdatum_;
   quint32 AnzahlBegleitzettel_ = 0;
+  QString CoverSheetPdfFile_;
   QString Path_;
   bool ShowWarnings_ = false;
   bool ValidateData_ = true;

@@ -38,12 +38,13 @@ platform::PrintService::PageComposer TReportEngine::composer(TVantoDataSet& acco
   return [report](int printableHeight) { return report->Compose(printableHeight); };
 }
 
-void TReportEngine::Print(TVantoDataSet& accountData, TVantoDataSet& transactionData, const QString& jobName) {
+bool TReportEngine::Print(TVantoDataSet& accountData, TVantoDataSet& transactionData, const QString& jobName,
+                          const platform::PdfTarget& pdf) {
   const platform::PrintService::PageComposer compose = composer(accountData, transactionData);
   QString error;
-  if (!platform::PrintService::printPages(compose, PageSizeMm(), jobName, error)) {
-    throw EReportError(QStringLiteral("The report \"%1\" could not be printed: %2").arg(jobName, error));
-  }
+  if (platform::PrintService::printPages(compose, PageSizeMm(), jobName, error, pdf)) return true;
+  if (error.isEmpty()) return false;  // the user cancelled
+  throw EReportError(QStringLiteral("The report \"%1\" could not be printed: %2").arg(jobName, error));
 }
 
 std::vector<platform::PrintLayout> TReportEngine::PreparePages(TVantoDataSet& accountData,

@@ -32,7 +32,9 @@ class TReportEngine {
   // Reads both data sets from their current rows (opening closed ones) and
   // prints the report on paper of the template's page size. Raises EReportError without a template, for a field the
   // data sets lack, and when the job fails.
-  void Print(TVantoDataSet& accountData, TVantoDataSet& transactionData, const QString& jobName);
+  // False when the user cancelled the question for the PDF file's name.
+  bool Print(TVantoDataSet& accountData, TVantoDataSet& transactionData, const QString& jobName,
+             const platform::PdfTarget& pdf = {});
 
   // For previews: the pages as Print lays them out, and their size.
   std::vector<platform::PrintLayout> PreparePages(TVantoDataSet& accountData, TVantoDataSet& transactionData) const;

@@ -5,14 +5,13 @@
 
 namespace platform::banking {
 
-const QString NoBankConnection::kNoDialogReason =
-    QStringLiteral("Zahlora kann auf diesem System keine Verbindung zu einem Bankserver aufbauen.");
+const QString NoBankConnection::kNoDialogReason = QStringLiteral(
+    "Online banking is not available: no bank server can be reached from this program (no banking transport is "
+    "installed).");
 
-BankSynchronisation NoBankConnection::Synchronise(const BACContact& contact) {
-  throw EBankingError(
-      QStringLiteral("Die Bank %1 kann nicht erreicht werden: von diesem Rechner aus ist kein Bankserver erreichbar.")
-          .arg(contact.BankCode()));
-}
+QString NoBankConnection::UnavailableReason() const { return kNoDialogReason; }
+
+BankSynchronisation NoBankConnection::Synchronise(const BACContact&) { throw EBankingError(kNoDialogReason); }
 
 QString NoBankConnection::DialogUnavailableReason(const BACContact&) const { return kNoDialogReason; }
 

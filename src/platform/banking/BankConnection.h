@@ -44,6 +44,10 @@ class BankSession {
 class BankConnection {
  public:
   virtual ~BankConnection() = default;
+  // Why no bank at all can be reached from this program; "" when a transport
+  // is installed. Every online action asks this first, before it asks for a
+  // PIN or looks at the bank's parameters.
+  virtual QString UnavailableReason() const { return {}; }
   // Raises EBankingError with the reason when the bank cannot be asked.
   virtual BankSynchronisation Synchronise(const BACContact& contact) = 0;
   // Why no dialog with the contact's bank can be had at all; "" when one can.
@@ -54,11 +58,12 @@ class BankConnection {
 };
 
 // No bank server is reachable from here: every synchronisation fails and no
-// dialog can be opened.
+// dialog can be opened, all with the one reason.
 class NoBankConnection final : public BankConnection {
  public:
   static const QString kNoDialogReason;
 
+  QString UnavailableReason() const override;
   BankSynchronisation Synchronise(const BACContact& contact) override;
   QString DialogUnavailableReason(const BACContact& contact) const override;
   std::unique_ptr<BankSession> OpenSession(const BACContact& contact) override;

@@ -522,16 +522,33 @@ TEST_F(CommandLineProcess, OnlineBankingGoesThroughTheScriptedBank) {
   EXPECT_TRUE(record.contains(u"HKCCM"_s) && record.contains(u"HKAUB"_s) && record.contains(u"HKSAL"_s));
   EXPECT_FALSE(record.contains(u"pin123"_s, Qt::CaseInsensitive));
 
-  // An account that is not online; the program itself reaches no bank.
+  // An account that is not online.
   outcome = scriptedBank({u"/ACCOUNT"_s, u"Offline"_s, u"/ACCOUNTBALANCE"_s, u"pin123"_s});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, u"-ERR The account \"Offline\" is not set up for online banking.\n"_s);
+}
+
+// The program itself reaches no bank: every online switch, with a PIN or
+// without, ends at once with the one sentence; the orders stay open and no
+// payment file is made.
+TEST_F(CommandLineProcess, TheProgramItselfSaysOnlineBankingIsNotAvailableForEveryOnlineSwitch) {
   QProcessEnvironment env = environment;
-  env.insert(u"ZAHLORA_SCRIPTED_BANK"_s, script);
-  outcome = run(u"" ZAHLORA_EXECUTABLE ""_s, {u"/ACCOUNT"_s, u"Main"_s, u"/ACCOUNTBALANCE"_s, u"pin123"_s}, env);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(outcome.out.startsWith(u"-ERR The dialog was aborted\n"_s)) << outcome.out.toStdString();
-  EXPECT_FALSE(outcome.out.contains(u"12,50"_s) || outcome.out.contains(u"12.50"_s));
+  env.insert(u"ZAHLORA_SCRIPTED_BANK"_s, script);  // means nothing to the program itself
+  const QString expected =
+      u"-ERR Online banking is not available: no bank server can be reached from this program (no banking "
+      u"transport is installed).\n"_s;
+  for (const QString& onlineSwitch : {u"/ACCOUNTBALANCE"_s, u"/WRITESEPAHBCI"_s, u"/WRITEDTAZVHBCI"_s}) {
+    for (const QStringList& pin : {QStringList{u"pin123"_s}, QStringList()}) {
+      SCOPED_TRACE((onlineSwitch + u" "_s + pin.join(u' ')).toStdString());
+      // The write switches count only as the first argument.
+      const Outcome outcome = run(u"" ZAHLORA_EXECUTABLE ""_s, QStringList{onlineSwitch} + pin, env);
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.out, expected);
+      EXPECT_FALSE(outcome.err.contains(u"PIN"_s)) << outcome.err.toStdString();
+    }
+  }
+  EXPECT_EQ(state().value(0), u"Main sepa=2/0 dtazv=2/0"_s);
+  EXPECT_EQ(temporaryEntries(), QStringList());
 }
 
 // Every file under `folder` whose bytes hold `needle`.

@@ -1,6 +1,7 @@
 #include "app/dialogs/TransactionHistoryDialog.h"
 #include "app/grids/TransactionTableModel.h"
 #include "app/dialogs/DialogTestSupport.h"
+#include "core/options/GOptions.h"
 #include "support/LayoutFit.h"
 #include "platform/PrintService.h"
 #include "ui_TransactionHistoryDialog.h"
@@ -253,4 +254,39 @@ TEST_F(HistoryDialogTest, PrintGivesTheTableOfTheSelectedRows) {
   EXPECT_TRUE(printed.contains(QStringLiteral("| Datum    | Name"))) << printed.toStdString();
   EXPECT_TRUE(printed.contains(QStringLiteral("| 01.06.10 | Berta"))) << printed.toStdString();
   EXPECT_FALSE(printed.contains(QStringLiteral("Anna")));
+}
+
+// Without a printer the history goes into the PDF file the user names; a
+// printer that fails is a warning, never a crash report.
+TEST_F(HistoryDialogTest, PrintWithoutAPrinterWritesThePdfFileAndAFailingPrinterWarns) {
+  QTemporaryDir folder;
+  const QString pdf = folder.filePath(QStringLiteral("Verlauf.pdf"));
+  TPrinterList::Install({[] { return QStringList(); }, [] { return QString(); }});
+  QStringList suggested;
+  platform::PrintService::setPdfFileChooser([&](const QString& suggestion) {
+    suggested << suggestion;
+    return pdf;
+  });
+  const auto restore = qScopeGuard([] {
+    TPrinterList::Install({});
+    platform::PrintService::setPdfFileChooser({});
+    platform::PrintService::selectPrinter(QString());
+  });
+  processed({.name = QStringLiteral("Berta")});
+  load();
+  selectRows(dialog->ui().dbg_history, {0});
+  dialog->PrintListAction->trigger();
+  ASSERT_EQ(suggested.size(), 1);
+  EXPECT_TRUE(suggested.first().endsWith(QStringLiteral("/TransactionHistory.pdf"))) << suggested.first().toStdString();
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished());
+  EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Berta")));
+
+  platform::PrintService::selectPrinter(QStringLiteral("zahlora-no-such-printer"));
+  prompter.expect(QStringLiteral("The list could not be printed: The printer \"zahlora-no-such-printer\""),
+                  PromptButton::Ok);
+  dialog->PrintListAction->trigger();
+  EXPECT_EQ(prompter.pending(), 0);
+  EXPECT_EQ(prompter.asked().value(0).icon, platform::PromptIcon::Warning);
 }

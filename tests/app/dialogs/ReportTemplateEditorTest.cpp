@@ -31,12 +31,12 @@ namespace {
 
 const QString kDefaultTemplate = QStringLiteral(ZAHLORA_TEST_DATA_DIR "/../../resources/reports/TransactionList.fr3");
 
-QByteArray readAll(const QString& file) {
+QByteArray readTemplateFile(const QString& file) {
   QFile f(file);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString pdfText(const QString& pdf) {
+QString templatePdfText(const QString& pdf) {
   QProcess p;
   p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   p.waitForFinished();
@@ -141,14 +141,46 @@ TEST_F(ReportTemplateEditorTest, AnEditedTextAndANewFieldArePrintedAfterSave) {
   TVantoDataSet transactions(database.GetConnection());
   transactions.SetSQLText(QStringLiteral("SELECT * FROM Transactions WHERE traAccountID = 1"));
   reportOptions.PrintReport(TPrintReportOptions::ptTransactionList, accounts, transactions);
-  const QString text = pdfText(pdf);
+  const QString text = templatePdfText(pdf);
   EXPECT_TRUE(text.contains(QStringLiteral("Zahlungsliste Nord"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Hafenstraße 7"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("Auftragsliste"))) << text.toStdString();
 }
 
+// No printer is installed (SetUp): the saved template prints through the
+// PDF-file printer into the file the user names.
+TEST_F(ReportTemplateEditorTest, TheSavedTemplatePrintsIntoThePdfFileWithoutAPrinter) {
+  edit([](TReportTemplateEditor& editor) {
+    editor.Select(0, false, 0);
+    editor.ui()->TextContent->selectAll();
+    QTest::keyClicks(editor.ui()->TextContent, QStringLiteral("Liste ohne Drucker"));
+    editor.ui()->SaveButton->click();
+    EXPECT_TRUE(editor.Saved());
+    editor.accept();
+    return int(QDialog::Accepted);
+  });
+  const QString pdf = dir.filePath(QStringLiteral("gewählt.pdf"));
+  QStringList suggested;
+  platform::PrintService::setPdfFileChooser([&](const QString& suggestion) {
+    suggested << suggestion;
+    return pdf;
+  });
+  TVantoDataSet accounts(database.GetConnection());
+  accounts.SetSQLText(QStringLiteral("SELECT * FROM Accounts WHERE accID = 1"));
+  TVantoDataSet transactions(database.GetConnection());
+  transactions.SetSQLText(QStringLiteral("SELECT * FROM Transactions WHERE traAccountID = 1"));
+  const bool printed =
+      reportOptions.PrintReport(TPrintReportOptions::ptTransactionList, accounts, transactions, dir.path());
+  platform::PrintService::setPdfFileChooser({});
+  EXPECT_TRUE(printed);
+  EXPECT_EQ(suggested, QStringList{dir.filePath(QStringLiteral("TransactionList.pdf"))});
+  const QString text = templatePdfText(pdf);
+  EXPECT_TRUE(text.contains(QStringLiteral("Liste ohne Drucker"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Erika Mustermann"))) << text.toStdString();
+}
+
 TEST_F(ReportTemplateEditorTest, ClosingWithoutSavingLeavesTheUserTemplateAlone) {
-  const QByteArray before = readAll(userTemplate);
+  const QByteArray before = readTemplateFile(userTemplate);
   const QDateTime changedBefore = QFileInfo(userTemplate).lastModified();
   edit([this](TReportTemplateEditor& editor) {
     editor.Select(0, false, 0);
@@ -158,16 +190,16 @@ TEST_F(ReportTemplateEditorTest, ClosingWithoutSavingLeavesTheUserTemplateAlone)
     EXPECT_FALSE(editor.isVisible());
     return int(QDialog::Rejected);
   });
-  EXPECT_EQ(readAll(userTemplate), before);
+  EXPECT_EQ(readTemplateFile(userTemplate), before);
   EXPECT_EQ(QFileInfo(userTemplate).lastModified(), changedBefore);
   EXPECT_TRUE(noTemporaryFolderLeft());
 }
 
 TEST_F(ReportTemplateEditorTest, AnEditorThatRaisesLeavesNoTemporaryFolder) {
-  const QByteArray before = readAll(userTemplate);
+  const QByteArray before = readTemplateFile(userTemplate);
   EXPECT_THROW(edit([](TReportTemplateEditor&) -> int { throw std::runtime_error("editor failed"); }),
                std::runtime_error);
-  EXPECT_EQ(readAll(userTemplate), before);
+  EXPECT_EQ(readTemplateFile(userTemplate), before);
   EXPECT_TRUE(noTemporaryFolderLeft());
 }
 

@@ -496,7 +496,7 @@ TEST_F(MainWindowTest, AnUpdatePassReadsMemoryOnly) {
   window->ApplicationEventsActivate();
   ASSERT_TRUE(waitUntil([this] { return !window->PrinterRefreshRunning(); }));
   updatePass();
-  EXPECT_FALSE(action("FilePrintSetup1")->isEnabled());
+  EXPECT_TRUE(action("FilePrintSetup1")->isEnabled()) << "the PDF file is always there";
   EXPECT_FALSE(queriedOnUserInterfaceThread);
 
   controlstest::saveScreenshot(window->grab(), QStringLiteral("MainWindowAccounts"));
@@ -731,10 +731,41 @@ TEST_F(MainWindowTest, PrintSetupSelectsThePrinterForTheRunWithItsPaper) {
     return setup->result();
   });
   action("FilePrintSetup1")->trigger();
-  EXPECT_EQ(listed, (QStringList{"Keller", "Buero"}));
+  EXPECT_EQ(listed, (QStringList{"Keller", "Buero", "PDF file"}));
   EXPECT_EQ(platform::PrintService::selectedPrinter(), QStringLiteral("Buero"));
   EXPECT_EQ(GetGlobalOptions().ReportOptions()->PrinterName(), QStringLiteral("Buero"));
   EXPECT_EQ(platform::PrintService::pageLayout().orientation(), QPageLayout::Landscape);
+}
+
+// Without printers Print Setup is still there and offers the PDF file, chosen.
+TEST_F(MainWindowTest, PrintSetupWithoutPrintersOffersThePdfFile) {
+  TPrinterList::Install({[] { return QStringList(); }, [] { return QString(); }});
+  recordPages();
+  open();
+  window->ApplicationEventsActivate();
+  ASSERT_TRUE(waitUntil([this] { return !window->PrinterRefreshRunning(); }));
+  updatePass();
+  ASSERT_TRUE(action("FilePrintSetup1")->isEnabled());
+  QStringList listed;
+  QString current;
+  controlstest::ScopedModalRunner runner([&](QDialog& dialog) {
+    auto* setup = qobject_cast<TPrintSetupDlg*>(&dialog);
+    EXPECT_TRUE(setup);
+    if (!setup) return int(QDialog::Rejected);
+    QComboBox* printers = setup->findChild<QComboBox*>(QStringLiteral("PrinterCombo"));
+    for (int i = 0; i < printers->count(); ++i) listed << printers->itemText(i);
+    current = printers->currentText();
+    EXPECT_TRUE(setup->findChild<QDialogButtonBox*>(QStringLiteral("ButtonBox"))->button(QDialogButtonBox::Ok)->isEnabled());
+    setup->show();
+    controlstest::saveScreenshot(dialog.grab(), QStringLiteral("PrintSetupWithoutPrinters"));
+    setup->findChild<QDialogButtonBox*>(QStringLiteral("ButtonBox"))->button(QDialogButtonBox::Ok)->click();
+    return setup->result();
+  });
+  action("FilePrintSetup1")->trigger();
+  EXPECT_EQ(listed, QStringList{QStringLiteral("PDF file")});
+  EXPECT_EQ(current, QStringLiteral("PDF file"));
+  EXPECT_EQ(GetGlobalOptions().ReportOptions()->PrinterName(), QStringLiteral("PDF file"));
+  EXPECT_TRUE(platform::PrintService::printsToPdfFile());
 }
 
 TEST_F(MainWindowTest, HelpShowsTheContentsAndAnIndexOfTheKeywords) {

@@ -608,13 +608,25 @@ TEST_F(SynchronizeTest, AFailureShowsTheReason) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the hourglass is gone";
 }
 
-TEST_F(SynchronizeTest, WithoutABankServerTheReasonIsShown) {
+// The production connection reaches no bank: synchronising and the balance
+// say so in the one sentence, before a PIN is asked for.
+TEST_F(SynchronizeTest, WithoutABankServerEachOnlineActionSaysSoBeforeAnyPin) {
   installBanking(std::make_shared<platform::banking::NoBankConnection>());
+  pins->pin = QStringLiteral("12345");
   show();
-  prompter.expect(kTextAccountSyncFailed + QStringLiteral("\r\nDie Bank 37040044 kann nicht erreicht werden"),
-                  PromptButton::Ok);
-  frame->Synchronize();
-  EXPECT_EQ(prompter.pending(), 0);
+  const std::pair<const char*, void (TAccountFrame::*)()> actions[] = {
+      {"synchronise", &TAccountFrame::Synchronize}, {"balance", &TAccountFrame::AccountBalance}};
+  for (const auto& [what, run] : actions) {
+    SCOPED_TRACE(what);
+    prompter.expect(platform::banking::NoBankConnection::kNoDialogReason, PromptButton::Ok);
+    (frame.get()->*run)();
+    EXPECT_EQ(prompter.pending(), 0);
+    ASSERT_FALSE(prompter.asked().isEmpty());
+    const QString shown = prompter.asked().last().describe();
+    EXPECT_FALSE(shown.contains(kTextAccountSyncFailed)) << shown.toStdString();
+  }
+  EXPECT_EQ(prompter.asked().size(), 2);
+  EXPECT_EQ(pins->asked, 0);
   EXPECT_EQ(get<QComboBox>("OnlineBankingType")->currentIndex(), 2) << "nothing taken over";
 }
 

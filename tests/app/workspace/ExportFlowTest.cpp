@@ -19,6 +19,7 @@
 #include "platform/MountTable.h"
 #include "platform/PrintService.h"
 #include "platform/Prompter.h"
+#include "platform/banking/BankConnection.h"
 #include "platform/banking/BACDialog.h"
 #include "support/ScriptedPinPrompter.h"
 #include "ui_OpenTransactionsDlg.h"
@@ -599,6 +600,37 @@ TEST_F(ExportFlowTest, SendingLeavesNoPaymentFileAndMarksOnlyWhatTheBankTook) {
     EXPECT_TRUE(entries(exportFolder).isEmpty());
     QFile::remove(tempFolder + u"/Sepa.xml"_s);
   }
+}
+
+// The production connection reaches no bank: each send says so at once,
+// before the orders are listed and before a PIN is asked for; the orders stay open.
+TEST_F(ExportFlowTest, WithoutABankServerEachSendSaysSoAtOnceAndLeavesTheOrdersOpen) {
+  THBCIBankingSetup setup = banking.setup(std::make_shared<platform::banking::NoBankConnection>());
+  const auto pins = std::make_shared<testsupport::ScriptedPinPrompter>(u"12345"_s);
+  setup.pinPrompter = pins;
+  SetHBCIBanking(std::make_unique<THBCIBanking>(setup));
+  using K = TExportActionKind;
+  const std::pair<K, TTransactionType> cases[] = {
+      {K::SendDtaZvHbci, traEuStd}, {K::SendSepaHbci, traSepa}, {K::SendDtaHbci, traDTA}};
+  int listings = 0;
+  onDialog = [&](TOpenTransactionsDlg&) { ++listings; };
+  for (const auto& [kind, orderKind] : cases) {
+    SCOPED_TRACE(ExportActionInfo(kind).objectName.toStdString());
+    const int id = orderKind == traEuStd ? addEuStd(u"Société Française"_s)
+                   : orderKind == traDTA ? addDomestic(u"Vermieter"_s)
+                                         : addSepa(u"Empfänger"_s);
+    platform::ScriptedPrompter prompter(reporter());
+    prompter.expect(platform::banking::NoBankConnection::kNoDialogReason, PromptButton::Ok);
+    run(kind);
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(prompter.asked().size(), 1);
+    EXPECT_EQ(prompter.asked().value(0).icon, PromptIcon::Warning);
+    EXPECT_TRUE(isOpen(id));
+  }
+  EXPECT_EQ(listings, 0);
+  EXPECT_EQ(pins->asked, 0);
+  EXPECT_TRUE(banking.bank->received.isEmpty());
+  EXPECT_TRUE(entries(tempFolder).isEmpty());
 }
 
 TEST_F(ExportFlowTest, UntickingOneBoxOfFourExportsTheOtherThree) {

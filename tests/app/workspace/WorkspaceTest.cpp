@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -784,6 +785,53 @@ TEST_F(WorkspaceTest, PrintListPrintsTheOpenOrdersOrThoseOfTheChosenDay) {
     EXPECT_TRUE(text.contains(QLatin1String(c.printed))) << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1String(c.notPrinted))) << text.toStdString();
   }
+}
+
+// Without a printer the list goes into a PDF file the user names (the SEPA
+// export folder and the report's name offered); a printer that fails is a
+// warning naming it, never a crash report.
+TEST_F(WorkspaceTest, PrintListWithoutAPrinterWritesThePdfFileAndAFailingPrinterWarns) {
+  add(traSepa, QStringLiteral("Offen Eins"));
+  show();
+  TPrinterList::Install({[] { return QStringList(); }, [] { return QString(); }});
+  const QTemporaryDir folder;
+  TPrintReportOptions& report = *GetGlobalOptions().ReportOptions();
+  const QString formerDirectory = report.ReportDirectory();
+  report.SetReportDirectory(folder.path());
+  const auto restoreDirectory = qScopeGuard([&] { report.SetReportDirectory(formerDirectory); });
+  ASSERT_TRUE(QFile::copy(QStringLiteral(ZAHLORA_TEST_DATA_DIR "/../../resources/reports/TransactionList.fr3"),
+                          report.GetUserTemplate(TPrintReportOptions::ptTransactionList)));
+  const QString chosen = folder.filePath(QStringLiteral("Liste Juni.pdf"));
+  QStringList suggested;
+  platform::PrintService::setPdfFileChooser([&](const QString& suggestion) {
+    suggested << suggestion;
+    return chosen;
+  });
+  const auto restore = qScopeGuard([] {
+    TPrinterList::Install({});
+    platform::PrintService::setPdfFileChooser({});
+    platform::PrintService::selectPrinter(QString());
+  });
+  const auto chooseOpenOrders = [](QDialog& dialog) {
+    dialog.findChild<QPushButton*>(QStringLiteral("btn_ldruckformok"))->click();
+    return dialog.result();
+  };
+  {
+    ScopedModalRunner runner(chooseOpenOrders);
+    action(QStringLiteral("PrintTransactionListAction"))->trigger();
+  }
+  EXPECT_EQ(suggested,
+            QStringList{QDir(GetGlobalOptions().SepaOptions()->GetExpandedPath()).filePath(QStringLiteral("TransactionList.pdf"))});
+  EXPECT_TRUE(pdfText(chosen).contains(QStringLiteral("Offen Eins"))) << pdfText(chosen).toStdString();
+
+  platform::PrintService::selectPrinter(QStringLiteral("zahlora-no-such-printer"));
+  prompter.expect(QStringLiteral("could not be printed: The printer \"zahlora-no-such-printer\""), PromptButton::Ok);
+  {
+    ScopedModalRunner runner(chooseOpenOrders);
+    action(QStringLiteral("PrintTransactionListAction"))->trigger();
+  }
+  EXPECT_EQ(prompter.pending(), 0);
+  EXPECT_EQ(prompter.asked().value(0).icon, platform::PromptIcon::Warning);
 }
 
 // ---------------------------------------------------------------- enabling

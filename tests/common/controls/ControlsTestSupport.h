@@ -10,7 +10,10 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QString>
@@ -23,6 +26,31 @@
 #include <functional>
 
 namespace controlstest {
+
+// Opens the edit's context menu and chooses its Paste.
+inline void triggerContextMenuPaste(QLineEdit& edit) {
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(&edit, &event);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  QAction* paste = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text().remove('&').startsWith("Paste")) paste = action;
+  ASSERT_NE(paste, nullptr);
+  paste->trigger();
+  menu->close();
+}
+
+// A click with the middle button: X11's paste of the selection.
+inline void middleClick(QWidget& edit) {
+  const QPointF pos(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, pos, edit.mapToGlobal(pos), Qt::MiddleButton, Qt::MiddleButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&edit, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, pos, edit.mapToGlobal(pos), Qt::MiddleButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(&edit, &release);
+}
 
 class BeepCounter {
  public:

@@ -1,12 +1,15 @@
 #include "common/controls/VantoComboBox.h"
 
 #include "common/controls/ControlsTestSupport.h"
+#include "common/controls/VantoEdit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using controlstest::BeepCounter;
 using controlstest::pressKey;
@@ -84,6 +87,65 @@ TEST(VantoComboBox, DropDownComesBeforeTheListOpens) {
   EXPECT_EQ(countAtDropDown, 0);
   EXPECT_EQ(combo.count(), 2);
   combo.hidePopup();
+}
+
+}  // namespace
+
+namespace {
+
+// The edit part pastes the way TVantoEdit does, whichever way the text comes:
+// filtered, replaced, in case and within MaxLength, the clipboard untouched.
+struct ComboPastePath {
+  const char* name;
+  std::function<void(TVantoComboBox&)> paste;
+};
+
+class VantoComboBoxPaste : public ::testing::TestWithParam<ComboPastePath> {};
+
+TEST_P(VantoComboBoxPaste, EditPartFiltersEveryPaste) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText("ab-12 x34-567");
+  if (clipboard->supportsSelection()) clipboard->setText("ab-12 x34-567", QClipboard::Selection);
+  if (std::string(GetParam().name) == "middleButton" && !clipboard->supportsSelection()) {
+    ASSERT_TRUE(qEnvironmentVariableIsEmpty("ZAHLORA_REQUIRE_SELECTION_CLIPBOARD"));
+    GTEST_SKIP() << "this platform has no selection clipboard";
+  }
+
+  BeepCounter beeps;
+  TVantoComboBox combo;
+  combo.setEditable(true);
+  ASSERT_NE(combo.Edit(), nullptr);
+  // Set after the edit part exists: it follows the box's settings.
+  combo.SetValidChars("0123456789abx");
+  combo.GetCharReplacements() = QStringList{"x=Y"};
+  combo.SetCharCase(TVantoComboBox::ecUpperCase);
+  combo.SetMaxLength(6);
+  combo.resize(200, 24);
+  combo.show();
+  combo.setFocus();
+  GetParam().paste(combo);
+
+  EXPECT_EQ(combo.currentText(), "AB12Y3");
+  EXPECT_EQ(clipboard->text(), "ab-12 x34-567");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, VantoComboBoxPaste,
+    ::testing::Values(
+        ComboPastePath{"ctrlV", [](TVantoComboBox& c) { pressKey(&c, Qt::Key_V, Qt::ControlModifier, "\x16"); }},
+        ComboPastePath{"shiftInsert", [](TVantoComboBox& c) { pressKey(&c, Qt::Key_Insert, Qt::ShiftModifier); }},
+        ComboPastePath{"contextMenu",
+                       [](TVantoComboBox& c) { controlstest::triggerContextMenuPaste(*c.lineEdit()); }},
+        ComboPastePath{"middleButton", [](TVantoComboBox& c) { controlstest::middleClick(*c.lineEdit()); }}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(VantoComboBox, EditPartIsTheFilteringEditAlsoWhenSetThroughTheProperty) {
+  TVantoComboBox combo;
+  EXPECT_EQ(combo.Edit(), nullptr);
+  combo.setProperty("editable", true);
+  EXPECT_NE(combo.Edit(), nullptr);
+  combo.setEditable(false);
+  EXPECT_EQ(combo.lineEdit(), nullptr);
 }
 
 }  // namespace

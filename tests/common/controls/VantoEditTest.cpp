@@ -17,6 +17,8 @@
 #include <functional>
 
 using controlstest::BeepCounter;
+using controlstest::middleClick;
+using controlstest::triggerContextMenuPaste;
 using controlstest::pressKey;
 using controlstest::typeText;
 
@@ -130,29 +132,6 @@ QMimeData* clipboardData(const QString& text) {
   data->setText(text);
   data->setHtml("<b>" + text + "</b>");
   return data;
-}
-
-void triggerContextMenuPaste(TVantoEdit& edit) {
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), edit.mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(&edit, &event);
-  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  ASSERT_NE(menu, nullptr);
-  QAction* paste = nullptr;
-  for (QAction* action : menu->actions())
-    if (action->text().remove('&').startsWith("Paste")) paste = action;
-  ASSERT_NE(paste, nullptr);
-  paste->trigger();
-  menu->close();
-}
-
-void middleClick(TVantoEdit& edit) {
-  const QPointF pos(5, 5);
-  QMouseEvent press(QEvent::MouseButtonPress, pos, edit.mapToGlobal(pos), Qt::MiddleButton, Qt::MiddleButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(&edit, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, pos, edit.mapToGlobal(pos), Qt::MiddleButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(&edit, &release);
 }
 
 void drop(TVantoEdit& edit) {

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using platform::banking::AccountRecord;
@@ -638,23 +640,37 @@ TEST_F(HBCIBankingOrders, ADebugFileThatCannotBeWrittenNeitherFailsTheOrderNorGo
   EXPECT_TRUE(QDir(blocked).removeRecursively());
 }
 
+// The production connection reaches no bank: the balance and every send
+// fail at once with the one sentence, before a PIN is asked for and before
+// the bank's parameters are looked at.
 TEST_F(HBCIBankingOrders, WithoutABankServerNoPinIsAskedAndTheReasonIsShown) {
-  contactWith(allParameters());
+  contactWith({});  // no parameters at all: they are never looked at
   THBCIBankingSetup setup = temp.setup(std::make_shared<NoBankConnection>());
   setup.pinPrompter = prompter;
   THBCIBanking offline(setup);
   const auto contacts = offline.CreateContactStore();
   ASSERT_EQ(contacts->Count(), 1);
   const auto contact = contacts->Item(0);
-  const QString expected = QStringLiteral("The dialog was aborted\r\n") + NoBankConnection::kNoDialogReason;
+  const QString& expected = NoBankConnection::kNoDialogReason;
   bool success = true;
   EXPECT_EQ(offline.GetAccountBalance(contact, accountOf(contact), QString(), success), expected);
   EXPECT_FALSE(success);
   QTemporaryDir dir;
-  writeAll(dir.filePath(QStringLiteral("DTAZV")), golden("DTAZV"));
-  QString message;
-  EXPECT_FALSE(offline.SendDTAZV(contact, accountOf(contact), dir.filePath(QStringLiteral("DTAZV")), message, QString()));
-  EXPECT_EQ(message, expected);
+  using Send = bool (THBCIBanking::*)(const THBCIBanking::ContactPtr&, const THBCIBanking::AccountPtr&,
+                                      const QString&, QString&, const QString&);
+  const std::tuple<const char*, Send, const char*> sends[] = {{"DTAZV", &THBCIBanking::SendDTAZV, "DTAZV"},
+                                                              {"DTAUS", &THBCIBanking::SendDTA, "DTAUS0.TXT"},
+                                                              {"SEPA", &THBCIBanking::SendSepaFile, "Sepa.xml"}};
+  for (const auto& [what, send, name] : sends) {
+    SCOPED_TRACE(what);
+    const QString file = dir.filePath(QString::fromLatin1(name));
+    writeAll(file, "not read");
+    for (const QString& pin : {QString(), kPin}) {
+      QString message;
+      EXPECT_FALSE((offline.*send)(contact, accountOf(contact), file, message, pin));
+      EXPECT_EQ(message, expected);
+    }
+  }
   EXPECT_EQ(prompter->asked, 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/controls/ProgressIndicator.h"
 #include "common/support/VantoUtils.h"
+#include "core/banking/HBCIBanking.h"
 #include "core/data/CountryInfo.h"
 #include "core/options/GOptions.h"
 #include "core/paymentfiles/VantoDTA.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -375,6 +377,23 @@ TEST_F(ExportTest, SepaFileHoldsTheValidOrdersOnlyAndPassesTheSchema) {
   EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().constData();
 }
 
+TEST_F(ExportTest, SepaFileOfAnAccountThatIsNotOnlineLeavesTheContactStoreAlone) {
+  const int account = sepaSender();
+  const int first = addSepa(account, u"Empfänger"_s, ibanOfKnownBank(u"1234"_s), u"TESTDEFF222"_s, amount("12"),
+                            u"Rechnung 1"_s);
+  const int contactsBefore = GetHBCIBanking().CreateContactStore()->Count();
+  QStringList ids{QString::number(first)};
+  QString message;
+  const QString file = out + u"/Sepa.xml"_s;
+  ASSERT_TRUE(contextOf(account)->WriteSepaFile(file, ids, message, 0)) << message.toStdString();
+  EXPECT_EQ(GetHBCIBanking().CreateContactStore()->Count(), contactsBefore);
+  const QString xml = QString::fromUtf8(readBytes(file));
+  EXPECT_TRUE(xml.contains(u"<Nm>Mueller + Soehne GmbH</Nm>"_s)) << xml.toStdString();
+  TAccountData sender;
+  sender.Load(account);
+  EXPECT_TRUE(xml.contains(u"<IBAN>"_s + sender.GetIBAN().remove(u' ') + u"</IBAN>"_s)) << xml.toStdString();
+}
+
 TEST_F(ExportTest, SepaPurposeLinesAreJoinedByOneBlankAndOneTooLongOnceSpelledOutIsRefusedNotCut) {
   const int account = sepaSender();
   // 34 characters, 40 spelled out: four of them are 163 characters.
@@ -644,6 +663,54 @@ TEST_F(ExportTest, APrinterFailureKeepsTheFileAndEveryId) {
   EXPECT_TRUE(message.contains(
       u"\r\nA problem occured while trying to print the report statements.\r\nThe printer returned: "_s))
       << message.toStdString();
+}
+
+// Without a printer the cover sheets go into PDF files beside the payment
+// file, named after it (a second part after the first), and the report
+// names them; nobody is asked for a file name.
+TEST_F(ExportTest, WithoutAPrinterTheCoverSheetsArePdfFilesBesideThePaymentFile) {
+  platform::PrintService::setPdfOutput(QString());
+  TPrinterList::Install({[] { return QStringList(); }, [] { return QString(); }});
+  int asked = 0;
+  platform::PrintService::setPdfFileChooser([&](const QString&) {
+    ++asked;
+    return QString();
+  });
+  const auto restore = qScopeGuard([] {
+    TPrinterList::Install({});
+    platform::PrintService::setPdfFileChooser({});
+  });
+  QString pdfText;
+  const auto textOf = [](const QString& pdf) {
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+  };
+
+  const int foreign = foreignSender();
+  QStringList ids = euStdOrders(foreign);
+  QString message;
+  const QString zvFile = out + u"/DTAZV.TXT"_s;
+  ASSERT_TRUE(contextOf(foreign)->WriteDTAZVFile(zvFile, ids, message, 1)) << message.toStdString();
+  EXPECT_TRUE(message.endsWith(u"\r\nThe cover sheets were written to \"%1.pdf\"."_s.arg(zvFile)))
+      << message.toStdString();
+  EXPECT_FALSE(message.contains(u"problem"_s)) << message.toStdString();
+  pdfText = textOf(zvFile + u".pdf"_s);
+  EXPECT_TRUE(pdfText.contains(u"Diskettenbegleitzettel"_s)) << pdfText.toStdString();
+  EXPECT_TRUE(pdfText.contains(u"DTAZV"_s)) << pdfText.toStdString();
+
+  const int domestic = domesticSender();
+  ids = debits(domestic) + din66003Credits(domestic);
+  const QString dtaFile = out + u"/DTAUS0.TXT"_s;
+  ASSERT_TRUE(contextOf(domestic)->WriteDTAFile(dtaFile, ids, message, 1)) << message.toStdString();
+  EXPECT_TRUE(message.contains(u"The cover sheets were written to \"%1.pdf\"."_s.arg(dtaFile))) << message.toStdString();
+  EXPECT_TRUE(message.contains(u"The cover sheets were written to \"%1-2.pdf\"."_s.arg(dtaFile)))
+      << message.toStdString();
+  EXPECT_TRUE(textOf(dtaFile + u".pdf"_s).contains(u"Diskettenbegleitzettel"_s));
+  EXPECT_TRUE(textOf(dtaFile + u"-2.pdf"_s).contains(u"Diskettenbegleitzettel"_s));
+  EXPECT_EQ(asked, 0);
+  EXPECT_FALSE(QFile::exists(path(u"cover.pdf"_s)));
 }
 
 // Child: the export into a folder it may not write, as the user "nobody"

@@ -234,7 +234,8 @@ TEST_F(GlobalOptionsTest, PrinterNameSelectsOnlyAListedPrinter) {
   TPrintReportOptions report;
   TPrinterList::Install({[] { return QStringList{}; }, [] { return QString(); }});
   EXPECT_FALSE(report.HasPrinters());
-  EXPECT_EQ(report.PrinterName(), QString());
+  EXPECT_EQ(report.PrinterName(), QString()) << "the PDF file stands in without being stored";
+  EXPECT_EQ(platform::PrintService::currentPrinter(), QStringLiteral("PDF file"));
 
   TPrinterList::Install({[] { return QStringList{QStringLiteral("Büro"), QStringLiteral("Keller")}; },
                          [] { return QStringLiteral("Büro"); }});
@@ -243,7 +244,7 @@ TEST_F(GlobalOptionsTest, PrinterNameSelectsOnlyAListedPrinter) {
   const struct {
     const char* set;
     const char* expected;
-  } steps[] = {{"Keller", "Keller"}, {"Nirgendwo", "Keller"}, {"", "Keller"}, {"Büro", "Büro"}};
+  } steps[] = {{"Keller", "Keller"}, {"Nirgendwo", "Keller"}, {"", "Keller"}, {"Büro", "Büro"}, {"PDF file", "PDF file"}};
   for (const auto& step : steps) {
     report.SetPrinterName(QString::fromUtf8(step.set));
     EXPECT_EQ(report.PrinterName(), QString::fromUtf8(step.expected)) << step.set;

@@ -109,7 +109,7 @@ TEST(ProjectUtilsTest, LaunchCalculatorStartsTheFirstInstalledCalculator) {
   }
   const QByteArray oldPath = qgetenv("PATH");
   qputenv("PATH", dir.path().toLocal8Bit());
-  LaunchCalculator();
+  EXPECT_EQ(LaunchCalculator(), QString());
   qputenv("PATH", oldPath);
 
   const QString started = dir.filePath(u"galculator.started"_s);
@@ -119,8 +119,9 @@ TEST(ProjectUtilsTest, LaunchCalculatorStartsTheFirstInstalledCalculator) {
   EXPECT_FALSE(QFile::exists(dir.filePath(u"xcalc.started"_s)));
 
   qputenv("PATH", dir.filePath(u"empty"_s).toLocal8Bit());
-  LaunchCalculator();  // none installed: nothing happens, nothing is reported
+  const QString none = LaunchCalculator();
   qputenv("PATH", oldPath);
+  EXPECT_EQ(none, u"No calculator is installed. Install one of gnome-calculator, kcalc, galculator, mate-calc or xcalc."_s);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(BACDialogTest, OpeningAsksForThePinOnlyWhenADialogCanBeHad) {
   unavailable->unavailable = QStringLiteral("Kein Netz");
   const Case cases[] = {
       {"no bank server", std::make_shared<NoBankConnection>(), QStringLiteral("1234"), false,
-       QStringLiteral("Zahlora kann auf diesem System keine Verbindung zu einem Bankserver aufbauen."), 0},
+       NoBankConnection::kNoDialogReason, 0},
       {"unavailable", unavailable, QStringLiteral("1234"), false, QStringLiteral("Kein Netz"), 0},
       {"cancelled", bank, std::nullopt, false, QString(), 1},
       {"typed", bank, QStringLiteral("1234"), true, QString(), 1},

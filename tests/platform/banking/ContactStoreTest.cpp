@@ -337,7 +337,7 @@ TEST_F(ContactStoreTest, SynchronisingThatFailsKeepsTheReasonAndChangesNothing) 
   failing->failure = QStringLiteral("Der Bankserver antwortet nicht.");
   for (const auto& [connection, reason] :
        {std::pair<std::shared_ptr<BankConnection>, QString>{std::make_shared<NoBankConnection>(),
-                                                            QStringLiteral("kein Bankserver erreichbar")},
+                                                            NoBankConnection::kNoDialogReason},
         std::pair<std::shared_ptr<BankConnection>, QString>{failing, failing->failure}}) {
     const ContactStore store = storeAt(path_, connection);
     const auto contact = store.CreateContact();

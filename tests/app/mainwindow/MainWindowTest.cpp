@@ -2,6 +2,7 @@
 #include "app/VersionCaption.h"
 #include "app/dialogs/DatabaseRelocation.h"
 #include "app/dialogs/PrintSetupDlg.h"
+#include "app/entry/BaseTraFrame.h"
 #include "app/entry/ZahloraSynMemo.h"
 #include "app/mainwindow/Zahlora2MainForm.h"
 #include "app/pages/AccountFrame.h"
@@ -10,7 +11,6 @@
 #include "app/pages/ErrorFrame.h"
 #include "app/workspace/TransactionManagerU.h"
 #include "common/controls/ControlsTestSupport.h"
-#include "support/LayoutFit.h"
 #include "common/controls/VantoEdit.h"
 #include "common/controls/VantoListBox.h"
 #include "core/data/AccountInfo.h"
@@ -28,6 +28,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
+#include "support/LayoutFit.h"
 #include "ui_Zahlora2MainForm.h"
 
 #include <QAction>

@@ -1,11 +1,13 @@
 // The payment-file export of TTransactionData: DTAUS, DTAZV and SEPA files of
 // listed orders, and the mail variants.
 //
-// Every export reads all its orders and builds the whole file in memory
-// before anything is written: a refused order leaves no file behind. The file
-// is then written once, beside its final name, and moved into place in one
-// rename (replacing a file there only when the caller allowed it); the cover
-// sheets come last, so a printer problem never costs a file that is already
+// Every export reads all its orders and builds the file beside its final
+// name before anything is moved into place: a refused order leaves no file
+// behind. The DTAUS and SEPA files are built in memory and written once; the
+// DTAZV file, the largest by far, goes to its temporary file in pieces while
+// its records are formatted. The file then takes its place in one rename
+// (replacing a file there only when the caller allowed it); the cover sheets
+// come last, so a printer problem never costs a file that is already
 // complete.
 
 #include "core/data/TransactionInfo.h"
@@ -38,6 +40,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -216,6 +219,65 @@ QString writePaymentFile(const QString& fileName, const QByteArray& bytes, bool 
   DebugLog(logPrefix + fileName + u" "_s + error);
   return couldNotSaveMessage(fileName, error);
 }
+
+// A payment file written in pieces to a temporary file beside its final name
+// (created with the first piece) and moved into place by Commit in one
+// rename, replacing an existing file only when asked to. Without a Commit
+// nothing is left behind. Failures are reported by Commit, as
+// writePaymentFile reports them.
+class StreamedPaymentFile {
+ public:
+  StreamedPaymentFile(const QString& fileName, bool replace, const QString& logPrefix)
+      : fileName_(fileName), replace_(replace), logPrefix_(logPrefix) {}
+
+  void Write(QByteArrayView bytes) {
+    if (!opened_) open();
+    // A failed write is kept by the file and reported by Commit.
+    if (file_) file_->write(bytes.data(), bytes.size());
+  }
+
+  // Writes `rest`, syncs and renames into place; "" or the message of the failure.
+  QString Commit(QByteArrayView rest) {
+    Write(rest);
+    if (!folderError_.isEmpty()) {
+      DebugLog(logPrefix_ + fileName_ + u" "_s + folderError_);
+      return couldNotSaveMessage(fileName_, folderError_);
+    }
+    int code = file_->error();
+    if (code == 0) code = file_->commit();
+    if (code == 0) return {};
+    // Another program put a file there since the check: it is kept.
+    if (code == platform::ERROR_FILE_EXISTS || code == platform::ERROR_ALREADY_EXISTS)
+      return alreadyExistsMessage(fileName_);
+    const QString error = platform::GetSystemErrorText(code);
+    DebugLog(logPrefix_ + fileName_ + u" "_s + error);
+    return couldNotSaveMessage(fileName_, error);
+  }
+
+ private:
+  void open() {
+    opened_ = true;
+    const QFileInfo target(fileName_);
+    if (!QDir().mkpath(target.absolutePath())) {
+      folderError_ = u"The folder \"%1\" cannot be created."_s.arg(target.absolutePath());
+      return;
+    }
+    platform::AtomicFile::Options options;
+    options.failIfExists = !replace_;
+    file_ = std::make_unique<platform::AtomicFile>(fileName_, options);
+    file_->open();  // a failure stays in error()
+  }
+
+  QString fileName_;
+  bool replace_;
+  QString logPrefix_;
+  bool opened_ = false;
+  QString folderError_;
+  std::unique_ptr<platform::AtomicFile> file_;
+};
+
+// The size of the pieces a streamed file is written in.
+constexpr qsizetype kStreamedPieceBytes = qsizetype(4) << 20;
 
 // The cover sheets of the writers; the printer's message is added to the report.
 template <typename Writer>
@@ -396,7 +458,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
           started.push_back(&writer);
         }
         // The purpose as lines of 27 (the writer pads them).
-        QStringList lines = order.GetFormatedPurposes(kCrLf, false).split(kCrLf, Qt::SkipEmptyParts);
+        QStringList lines = order.GetPurposeLines();
         try {
           writer.Buchung(order.traRecipientName1, *konto, *blz, order.traAmount, lines);
         } catch (const Exception& e) {
@@ -466,6 +528,8 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
 
   const QFileInfo target(pFileName);
   TVantoDTAZV writer;
+  StreamedPaymentFile file(pFileName, replaceExistingFile_, u"Saving DTAZV File to : "_s);
+  writer.setChunkSink([&file](QByteArrayView bytes) { file.Write(bytes); }, kStreamedPieceBytes);
   try {
     writer.setPath(target.absolutePath());
     writer.setFileName(target.fileName());
@@ -520,11 +584,8 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
           throw StopReading{};
         }
         // Purpose lines 1 to 4 of 35 characters, taken from one formatting of the purpose.
-        const QString fixed = order.GetPurposesFixed();
-        QStringList lines;
-        for (int n = 0; n < TVantoDTAZV::kMaxPurposeLines; ++n) {
-          lines << withoutTrailingBlanks(fixed.mid(qsizetype(n) * order.PurposeWidth(), order.PurposeWidth()));
-        }
+        QStringList lines = order.GetPurposeLines();
+        lines.resize(TVantoDTAZV::kMaxPurposeLines);
         try {
           writer.Buchung(order.GetBIC(), order.traIBAN, order.traRecipientName1, order.traRecipientName2,
                          order.traAddress1, order.traAddress2, order.GetCountry().Code(), order.traAmount, lines,
@@ -558,9 +619,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     pResultMessage = couldNotSaveMessage(pFileName, e.Message());
     return false;
   }
-  if (const QString failed = writePaymentFile(pFileName, writer.GetDataString(), replaceExistingFile_,
-                                              u"Saving DTAZV File to : "_s);
-      !failed.isEmpty()) {
+  if (const QString failed = file.Commit(writer.GetDataString()); !failed.isEmpty()) {
     pResultMessage = failed;
     return false;
   }

@@ -7,6 +7,7 @@
 #include "core/database/DbComponents.h"
 #include "core/database/DbConnection.h"
 #include "core/database/DbUtils.h"
+#include "core/database/SQLiteStatement.h"
 #include "core/iban/IbanBicLib.h"
 #include "core/paymentfiles/BaseLetters.h"
 #include "core/paymentfiles/Utils.h"
@@ -14,6 +15,8 @@
 
 #include <QLocale>
 #include <QMetaEnum>
+
+#include <algorithm>
 
 namespace {
 
@@ -285,23 +288,111 @@ void TTransactionData::ResetProcessed() {
   traOpenProcessDate = QDateTime();
 }
 
+namespace {
+
+// The columns an export reads, in the order of the statement below.
+enum class ExportColumn {
+  traID, traKind, traOpenProcess, traAmount, traTransactionDate, traExtendedType, traPurpose1, traPurpose2,
+  traPurpose3, traPurpose4, traAccountID, traRecipientName1, traRecipientName2, traAddress1, traAddress2, traIBAN,
+  traBIC, traCountryCode, traCurrency
+};
+
+const QString& exportRowsStatement() {
+  static const QString text = QStringLiteral(
+      "SELECT traID, traKind, traOpenProcess, traAmount, traTransactionDate, traExtendedType, traPurpose1, "
+      "traPurpose2, traPurpose3, traPurpose4, traAccountID, traRecipientName1, traRecipientName2, traAddress1, "
+      "traAddress2, traIBAN, traBIC, traCountryCode, traCurrency FROM Transactions "
+      "WHERE traID IN (SELECT value FROM json_each(?)) ORDER BY traID");
+  return text;
+}
+
+QString exportIdsJson(const QList<qint64>& ids) {
+  QString json;
+  json.reserve(ids.size() * 8 + 2);
+  json += QLatin1Char('[');
+  for (qsizetype i = 0; i < ids.size(); ++i) {
+    if (i > 0) json += QLatin1Char(',');
+    json += QString::number(ids[i]);
+  }
+  json += QLatin1Char(']');
+  return json;
+}
+
+// The dates of a list of orders repeat: each stored text is read once.
+class ExportDateCache {
+ public:
+  QDateTime Read(const TSQLiteStatement& rows, int column) {
+    if (rows.Type(column) != TSQLiteStatement::TextValue) return rows.Field(column).AsDateTime();
+    const QStringView text = rows.Text(column);
+    if (!known_ || text != text_) {
+      text_ = text.toString();
+      value_ = rows.Field(column).AsDateTime();
+      known_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  bool known_ = false;
+  QString text_;
+  QDateTime value_;
+};
+
+}  // namespace
+
 void TTransactionData::ForEachTransaction(const QStringList& pIdList,
                                           const std::function<void(TTransactionData&)>& visit) {
   const std::optional<QList<qint64>> ids = TransactionIds(pIdList);
   if (!ids) throw EDatabaseError(QStringLiteral("Not a list of order IDs: ") + pIdList.join(QLatin1Char(',')));
   if (ids->isEmpty()) return;
   TTransactionData record;
-  TVantoDataSet dataSet(record.Connection());
-  dataSet.SetSQLText(QStringLiteral("SELECT * FROM Transactions WHERE traID IN (SELECT value FROM json_each(") +
-                     TransactionIdsLiteral(*ids) + QStringLiteral(")) ORDER BY traID"));
-  dataSet.Open();
-  const Columns columns(dataSet);
-  while (!dataSet.Eof()) {
-    std::unique_ptr<TAccountData> account = std::move(record.account_);
-    record.loadRow(dataSet, columns);
-    if (account && account->ID() == record.traAccountID) record.account_ = std::move(account);
+  if (!TSQLiteStatement::Supports(record.Connection())) {
+    TVantoDataSet dataSet(record.Connection());
+    dataSet.SetSQLText(QStringLiteral("SELECT * FROM Transactions WHERE traID IN (SELECT value FROM json_each(") +
+                       TransactionIdsLiteral(*ids) + QStringLiteral(")) ORDER BY traID"));
+    dataSet.Open();
+    const Columns columns(dataSet);
+    while (!dataSet.Eof()) {
+      std::unique_ptr<TAccountData> account = std::move(record.account_);
+      record.loadRow(dataSet, columns);
+      if (account && account->ID() == record.traAccountID) record.account_ = std::move(account);
+      visit(record);
+      dataSet.Next();
+    }
+    return;
+  }
+  // Stepped on the SQLite handle: no copy of every row is cached on the way.
+  TSQLiteStatement rows(*record.Connection(), exportRowsStatement());
+  rows.Bind(1, exportIdsJson(*ids));
+  ExportDateCache transactionDates;
+  const auto field = [&](ExportColumn column) { return rows.Field(int(column)); };
+  while (rows.Step()) {
+    record.SetID(field(ExportColumn::traID).AsInteger());
+    record.traKind = TTransactionType(field(ExportColumn::traKind).AsInteger());
+    record.traOpenProcess = field(ExportColumn::traOpenProcess).AsInteger() == 1;
+    record.traAmount = field(ExportColumn::traAmount).AsCurrency();
+    record.traTransactionDate = transactionDates.Read(rows, int(ExportColumn::traTransactionDate));
+    record.traExtendedType = field(ExportColumn::traExtendedType).AsString();
+    record.traPurpose1 = field(ExportColumn::traPurpose1).AsString();
+    record.traPurpose2 = field(ExportColumn::traPurpose2).AsString();
+    record.traPurpose3 = field(ExportColumn::traPurpose3).AsString();
+    record.traPurpose4 = field(ExportColumn::traPurpose4).AsString();
+    record.traAccountID = field(ExportColumn::traAccountID).AsInteger();
+    record.traRecipientName1 = field(ExportColumn::traRecipientName1).AsString();
+    record.SetName(record.traRecipientName1);
+    record.traRecipientName2 = field(ExportColumn::traRecipientName2).AsString();
+    record.traAddress1 = field(ExportColumn::traAddress1).AsString();
+    record.traAddress2 = field(ExportColumn::traAddress2).AsString();
+    record.traIBAN = field(ExportColumn::traIBAN).AsString();
+    record.traBIC = field(ExportColumn::traBIC).AsString();
+    record.traCountryCode = field(ExportColumn::traCountryCode).AsInteger();
+    record.traCurrency = field(ExportColumn::traCurrency).AsString();
+    if (record.traCurrency.isEmpty()) record.traCurrency = QStringLiteral("EUR");
+    // The sender account stays loaded while the rows share it.
+    if (record.account_ && record.account_->ID() != record.traAccountID) record.account_.reset();
+    record.bankInfo_.reset();
+    record.SetModified(false);
     visit(record);
-    dataSet.Next();
   }
 }
 
@@ -471,22 +562,57 @@ void TTransactionData::SetFormatedPurposes(const QString& pPurposeString, const 
   SetPurposes(stream);
 }
 
+namespace {
+
+// The purpose as the lines it shows: the four columns, each padded to the
+// line width, run together and cut at every line break and after every
+// `width` characters; a piece of blanks only is no line, and trailing blanks
+// do not belong to a line. `line` gets each line in order.
+template <typename LineVisitor>
+void visitPurposeLines(const TTransactionData& order, int width, LineVisitor&& line) {
+  QString all;
+  all.reserve(4 * qsizetype(width));
+  for (const QString* column : {&order.traPurpose1, &order.traPurpose2, &order.traPurpose3, &order.traPurpose4}) {
+    all += *column;
+    if (column->size() < width) all.resize(all.size() + width - column->size(), QLatin1Char(' '));
+  }
+  const QStringView text(all);
+  const qsizetype size = text.size();
+  qsizetype start = 0;
+  while (start <= size) {
+    qsizetype end = start;
+    while (end < size && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n')) ++end;
+    for (qsizetype from = start; from < end; from += width) {
+      const QStringView piece = text.sliced(from, std::min<qsizetype>(width, end - from));
+      if (std::all_of(piece.begin(), piece.end(), [](QChar c) { return c.isSpace(); })) continue;
+      qsizetype kept = piece.size();
+      while (kept > 0 && piece[kept - 1] == QLatin1Char(' ')) --kept;
+      line(piece.first(kept));
+    }
+    if (end == size) break;
+    // "\r\n" is one line break, "\r" and "\n" alone are one each.
+    start = end + (text[end] == QLatin1Char('\r') && end + 1 < size && text[end + 1] == QLatin1Char('\n') ? 2 : 1);
+  }
+}
+
+}  // namespace
+
 QString TTransactionData::GetFormatedPurposes(const QString& pSeperateBy, bool pFillMissingWithSpace) const {
   const int width = PurposeWidth();
-  const QString all =
-      padded(traPurpose1, width) + padded(traPurpose2, width) + padded(traPurpose3, width) + padded(traPurpose4, width);
-  QString wrapped;
-  WrapLongLines(all, width, wrapped);
-  QStringList lines = wrapped.split(kLineBreak);
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // after the last CR LF
   QString result;
-  for (const QString& line : lines) {
-    if (line.trimmed().isEmpty()) continue;
-    const QString kept = lineWithoutTrailingBlanks(line);
-    result += (pFillMissingWithSpace ? padded(kept, width) : kept) + kLineBreak;
-  }
-  if (pSeperateBy != kLineBreak) result.replace(kLineBreak, pSeperateBy);
+  result.reserve(4 * (qsizetype(width) + pSeperateBy.size()));
+  visitPurposeLines(*this, width, [&](QStringView line) {
+    result += line;
+    if (pFillMissingWithSpace && line.size() < width) result.resize(result.size() + width - line.size(), QLatin1Char(' '));
+    result += pSeperateBy;
+  });
   return result;
+}
+
+QStringList TTransactionData::GetPurposeLines() const {
+  QStringList lines;
+  visitPurposeLines(*this, PurposeWidth(), [&](QStringView line) { lines.append(line.toString()); });
+  return lines;
 }
 
 QString TTransactionData::GetPurposesFixed() const { return GetFormatedPurposes(QString(), true); }

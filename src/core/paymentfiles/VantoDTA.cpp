@@ -145,11 +145,18 @@ void TVantoBaseDTA::CheckOrderingAccount() {
   RequireAccountNo(AuftraggeberKontoNr_);
 }
 
+void TVantoBaseDTA::setChunkSink(TChunkSink sink, qsizetype bytes) {
+  ChunkSink_ = std::move(sink);
+  ChunkBytes_ = std::max<qsizetype>(bytes, 1);
+}
+
 void TVantoBaseDTA::BeginFile(qsizetype headerBytes, qsizetype paymentBytes, qsizetype closingBytes) {
   UnwritableReason_.clear();
   RecordCount_ = 0;
   Buffer_ = QByteArray();
-  Buffer_.reserve(headerBytes + qsizetype(std::max(ExpectedPayments_, 0)) * paymentBytes + closingBytes);
+  const qsizetype whole = headerBytes + qsizetype(std::max(ExpectedPayments_, 0)) * paymentBytes + closingBytes;
+  // A file handed on in pieces needs room for one piece and the record that completes it.
+  Buffer_.reserve(ChunkSink_ ? std::min(whole, ChunkBytes_ + std::max(paymentBytes, closingBytes)) : whole);
   preferLargePages(Buffer_);
   State_ = TDTAState::Started;
 }
@@ -160,6 +167,11 @@ void TVantoBaseDTA::MakeRoom(qsizetype length) {
   if (Buffer_.capacity() - Buffer_.size() >= length) return;
   Buffer_.reserve(std::max(2 * Buffer_.capacity(), Buffer_.size() + length));
   preferLargePages(Buffer_);
+}
+
+void TVantoBaseDTA::HandOnChunk() {
+  ChunkSink_(QByteArrayView(Buffer_));
+  Buffer_.resize(0);  // the room stays for the next piece
 }
 
 QString TVantoBaseDTA::RecordFailedMessage() {

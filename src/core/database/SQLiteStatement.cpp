@@ -1,0 +1,145 @@
+#include "core/database/SQLiteStatement.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace {
+
+sqlite3* openSQLiteHandleOf(const TVantoConnection& connection) {
+  if (!TSQLiteStatement::Supports(&connection))
+    throw EDatabaseError(QStringLiteral("The connection is no open SQLite connection."));
+  const QSqlDatabase db = connection.Database();
+  const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    throw EDatabaseError(QStringLiteral("The connection '%1' has no SQLite handle.").arg(db.connectionName()));
+  sqlite3* const result = *static_cast<sqlite3* const*>(handle.constData());
+  if (!result) throw EDatabaseError(QStringLiteral("The connection '%1' has no SQLite handle.").arg(db.connectionName()));
+  return result;
+}
+
+}  // namespace
+
+bool TSQLiteStatement::Supports(const TVantoConnection* connection) {
+  return connection && connection->IsSQLite() && connection->Connected();
+}
+
+TSQLiteStatement::TSQLiteStatement(TVantoConnection& connection, const QString& sql)
+    : connection_(&connection), handle_(openSQLiteHandleOf(connection)), sql_(sql) {
+  const int code = sqlite3_prepare16_v2(handle_, sql.utf16(), int(sql.size() * sizeof(QChar)), &statement_, nullptr);
+  if (code != SQLITE_OK) {
+    sqlite3_finalize(statement_);
+    statement_ = nullptr;
+    fail(code, "prepare");
+  }
+  connection_->RegisterClient(this);
+}
+
+TSQLiteStatement::~TSQLiteStatement() {
+  if (connection_) connection_->UnRegisterClient(this);
+  sqlite3_finalize(statement_);
+}
+
+void TSQLiteStatement::ConnectionClosing() {
+  sqlite3_finalize(statement_);
+  statement_ = nullptr;
+}
+
+void TSQLiteStatement::ConnectionFreed() {
+  ConnectionClosing();
+  connection_ = nullptr;
+}
+
+sqlite3_stmt* TSQLiteStatement::statement(const char* what) const {
+  if (!statement_)
+    throw EDatabaseError(QStringLiteral("The statement cannot %1: its connection was closed.").arg(QLatin1String(what)));
+  return statement_;
+}
+
+void TSQLiteStatement::fail(int code, const char* what) const {
+  const char* detail = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(code);
+  throw EDatabaseError(QStringLiteral("SQLite could not %1 the statement (%2): %3")
+                           .arg(QLatin1String(what), QString::fromUtf8(detail), sql_));
+}
+
+bool TSQLiteStatement::Step() {
+  const int code = sqlite3_step(statement("step"));
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  sqlite3_reset(statement_);
+  fail(code, "run");
+}
+
+void TSQLiteStatement::Reset() { sqlite3_reset(statement("reset")); }
+
+void TSQLiteStatement::Execute() {
+  while (Step()) {
+  }
+  Reset();
+}
+
+bool TSQLiteStatement::IsNull(int column) const {
+  return sqlite3_column_type(statement("read"), column) == SQLITE_NULL;
+}
+
+QStringView TSQLiteStatement::Text(int column) const {
+  sqlite3_stmt* const s = statement("read");
+  const void* text = sqlite3_column_text16(s, column);  // first the text, then its size
+  if (!text) return {};
+  return QStringView(static_cast<const char16_t*>(text), sqlite3_column_bytes16(s, column) / qsizetype(sizeof(char16_t)));
+}
+
+QVariant TSQLiteStatement::Value(int column) const {
+  sqlite3_stmt* const s = statement("read");
+  switch (sqlite3_column_type(s, column)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(s, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, column));
+    case SQLITE_BLOB:
+      return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, column)),
+                                 sqlite3_column_bytes(s, column)));
+    default: return QVariant(Text(column).toString());
+  }
+}
+
+TField TSQLiteStatement::Field(int column) const { return TField(QString(), Value(column)); }
+
+TSQLiteStatement::ValueType TSQLiteStatement::Type(int column) const {
+  switch (sqlite3_column_type(statement("read"), column)) {
+    case SQLITE_INTEGER: return IntegerValue;
+    case SQLITE_FLOAT: return FloatValue;
+    case SQLITE_BLOB: return BlobValue;
+    case SQLITE_NULL: return NullValue;
+    default: return TextValue;
+  }
+}
+
+void TSQLiteStatement::Bind(int parameter, const QVariant& value) {
+  sqlite3_stmt* const s = statement("bind");
+  int code = SQLITE_OK;
+  if (value.isNull()) {
+    code = sqlite3_bind_null(s, parameter);
+  } else {
+    switch (value.typeId()) {
+      case QMetaType::Bool: code = sqlite3_bind_int(s, parameter, value.toBool() ? 1 : 0); break;
+      case QMetaType::Int: code = sqlite3_bind_int(s, parameter, value.toInt()); break;
+      case QMetaType::UInt:
+      case QMetaType::LongLong: code = sqlite3_bind_int64(s, parameter, value.toLongLong()); break;
+      case QMetaType::Double: code = sqlite3_bind_double(s, parameter, value.toDouble()); break;
+      case QMetaType::QString: {
+        const QString* text = static_cast<const QString*>(value.constData());
+        // Qt's driver binds a null text as NULL, an empty one as ''.
+        if (text->isNull()) {
+          code = sqlite3_bind_null(s, parameter);
+        } else {
+          code = sqlite3_bind_text16(s, parameter, text->utf16(), int(text->size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        }
+        break;
+      }
+      default:
+        throw EDatabaseError(QStringLiteral("A value of type %1 cannot be bound to: %2")
+                                 .arg(QString::fromLatin1(value.typeName()), sql_));
+    }
+  }
+  if (code != SQLITE_OK) fail(code, "bind a value to");
+}

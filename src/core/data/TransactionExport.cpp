@@ -3,9 +3,10 @@
 //
 // Every export reads all its orders and builds the file beside its final
 // name before anything is moved into place: a refused order leaves no file
-// behind. The DTAUS and SEPA files are built in memory and written once; the
-// DTAZV file, the largest by far, goes to its temporary file in pieces while
-// its records are formatted. The file then takes its place in one rename
+// behind. The SEPA file and the debit part of a DTAUS file are built in
+// memory; the DTAZV file and the credit part of a DTAUS file go to the
+// temporary file in pieces while their records are formatted. The file then
+// takes its place in one rename
 // (replacing a file there only when the caller allowed it); the cover sheets
 // come last, so a printer problem never costs a file that is already
 // complete.
@@ -199,32 +200,10 @@ QString missingOrder(const QStringList& ids, const QSet<qint64>& read) {
   return {};
 }
 
-// Writes the whole file beside its final name and moves it into place
-// (replacing an existing file only when asked to) in one rename; "" or the
-// message of the failure.
-QString writePaymentFile(const QString& fileName, const QByteArray& bytes, bool replace, const QString& logPrefix) {
-  const QFileInfo target(fileName);
-  if (!QDir().mkpath(target.absolutePath())) {
-    const QString error = u"The folder \"%1\" cannot be created."_s.arg(target.absolutePath());
-    DebugLog(logPrefix + fileName + u" "_s + error);
-    return couldNotSaveMessage(fileName, error);
-  }
-  platform::AtomicFile::Options options;
-  options.failIfExists = !replace;
-  const int code = platform::writeFileAtomically(fileName, bytes, options);
-  if (code == 0) return {};
-  // Another program put a file there since the check: it is kept.
-  if (code == platform::ERROR_FILE_EXISTS || code == platform::ERROR_ALREADY_EXISTS) return alreadyExistsMessage(fileName);
-  const QString error = platform::GetSystemErrorText(code);
-  DebugLog(logPrefix + fileName + u" "_s + error);
-  return couldNotSaveMessage(fileName, error);
-}
-
 // A payment file written in pieces to a temporary file beside its final name
 // (created with the first piece) and moved into place by Commit in one
 // rename, replacing an existing file only when asked to. Without a Commit
-// nothing is left behind. Failures are reported by Commit, as
-// writePaymentFile reports them.
+// nothing is left behind. Failures are reported by Commit.
 class StreamedPaymentFile {
  public:
   StreamedPaymentFile(const QString& fileName, bool replace, const QString& logPrefix)
@@ -395,6 +374,10 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
 
   const QFileInfo target(pFileName);
   TVantoDTA credits, debits;
+  // The credit part comes first in the file: it goes there in pieces while
+  // it is formatted; the debit part follows it from memory.
+  StreamedPaymentFile file(pFileName, replaceExistingFile_, u"Saving DTA File to : "_s);
+  credits.setChunkSink([&file](QByteArrayView bytes) { file.Write(bytes); }, kStreamedPieceBytes);
   for (TVantoDTA* writer : {&credits, &debits}) {
     writer->setPath(target.absolutePath());
     writer->setFileName(target.fileName());  // chooses how umlauts are written
@@ -497,8 +480,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
     pResultMessage = couldNotSaveMessage(pFileName, e.Message());
     return false;
   }
-  if (const QString failed = writePaymentFile(pFileName, bytes, replaceExistingFile_, u"Saving DTA File to : "_s);
-      !failed.isEmpty()) {
+  if (const QString failed = file.Commit(bytes); !failed.isEmpty()) {
     pResultMessage = failed;
     return false;
   }

@@ -27,20 +27,14 @@ constexpr int kPurposeWidth = 35;
 constexpr int kPurpose1Length = 243;
 constexpr int kPurpose2Length = 135;
 
-// #0..#32, "~", #127 and #160 around a value do not count.
-const QString& fillCharacters() {
-  static const QString chars = [] {
-    QString s;
-    for (char16_t c = 0; c <= 32; ++c) s += QChar(c);
-    s += QLatin1Char('~');
-    s += QChar(char16_t(127));
-    s += QChar(char16_t(160));
-    return s;
-  }();
-  return chars;
+// #0..#32, "~", #127 and #160 around a value do not count: a value of
+// nothing else is blank.
+bool isOrderFillCharacter(QChar c) {
+  const char16_t u = c.unicode();
+  return u <= 32 || u == u'~' || u == 127 || u == 160;
 }
 
-bool isBlank(const QString& value) { return TString::TrimCharSet(value, fillCharacters(), true, true, false).isEmpty(); }
+bool isBlank(QStringView value) { return std::all_of(value.begin(), value.end(), isOrderFillCharacter); }
 
 QString lineWithoutTrailingBlanks(const QString& line) {
   qsizetype end = line.size();
@@ -60,11 +54,11 @@ QString upperPerCharacter(const QString& text) {
   return result;
 }
 
-bool isGermanCountry(const QString& code) { return code.compare(QLatin1String("DE"), Qt::CaseInsensitive) == 0; }
+bool isGermanCountry(QStringView code) { return code.compare(QLatin1String("DE"), Qt::CaseInsensitive) == 0; }
 
 // Bank code and account number of a valid German IBAN, whatever the case of its country code.
 bool splitGermanIban(const QString& iban, QString& bankCode, QString& accountNo) {
-  if (iban.size() != 22 || !isGermanCountry(iban.left(2)) || !IsIBANValid(iban)) return false;
+  if (iban.size() != 22 || !isGermanCountry(QStringView(iban).first(2)) || !IsIBANValid(iban)) return false;
   bankCode = iban.mid(4, 8);
   accountNo = iban.mid(12, 10);
   return true;
@@ -323,9 +317,9 @@ class ExportDateCache {
  public:
   QDateTime Read(const TSQLiteStatement& rows, int column) {
     if (rows.Type(column) != TSQLiteStatement::TextValue) return rows.Field(column).AsDateTime();
-    const QStringView text = rows.Text(column);
-    if (!known_ || text != text_) {
-      text_ = text.toString();
+    const QByteArrayView text = rows.Utf8(column);
+    if (!known_ || text != QByteArrayView(text_)) {
+      text_ = text.toByteArray();
       value_ = rows.Field(column).AsDateTime();
       known_ = true;
     }
@@ -334,7 +328,7 @@ class ExportDateCache {
 
  private:
   bool known_ = false;
-  QString text_;
+  QByteArray text_;
   QDateTime value_;
 };
 
@@ -439,7 +433,12 @@ THBCIBlzBankInfo& TTransactionData::GetBankInfo() {
 QString TTransactionData::GetBankName() { return GetBankInfo().GetName(); }
 
 void TTransactionData::SetIBAN(const QString& pIBAN) {
-  traIBAN = TString::RemoveChars(pIBAN, QStringLiteral(" "));
+  // Without blanks, as TString::RemoveChars leaves it, but compared per character.
+  QString iban;
+  iban.reserve(pIBAN.size());
+  for (const QChar c : pIBAN)
+    if (c != QLatin1Char(' ')) iban += c;
+  traIBAN = iban;
   bankInfo_.reset();
 }
 
@@ -629,7 +628,9 @@ void TTransactionData::SetPurposeLine(int n, const QString& pText) {
   SetPurposes(fixed.left(before) + padded(pText, width) + fixed.mid(before + width));
 }
 
-bool TTransactionData::HasPurposes() const { return !isBlank(traPurpose1 + traPurpose2 + traPurpose3 + traPurpose4); }
+bool TTransactionData::HasPurposes() const {
+  return !(isBlank(traPurpose1) && isBlank(traPurpose2) && isBlank(traPurpose3) && isBlank(traPurpose4));
+}
 
 // ---------------------------------------------------------------- validation and cleaning
 

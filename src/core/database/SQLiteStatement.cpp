@@ -1,6 +1,9 @@
 #include "core/database/SQLiteStatement.h"
 
 #include <QSqlDriver>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -82,23 +85,36 @@ bool TSQLiteStatement::IsNull(int column) const {
   return sqlite3_column_type(statement("read"), column) == SQLITE_NULL;
 }
 
-QStringView TSQLiteStatement::Text(int column) const {
+QByteArrayView TSQLiteStatement::Utf8(int column) const {
   sqlite3_stmt* const s = statement("read");
-  const void* text = sqlite3_column_text16(s, column);  // first the text, then its size
+  const unsigned char* text = sqlite3_column_text(s, column);  // first the text, then its size
   if (!text) return {};
-  return QStringView(static_cast<const char16_t*>(text), sqlite3_column_bytes16(s, column) / qsizetype(sizeof(char16_t)));
+  return QByteArrayView(reinterpret_cast<const char*>(text), sqlite3_column_bytes(s, column));
+}
+
+QString TSQLiteStatement::Text(int column) const {
+  // Decoded by Qt, which costs a fraction of SQLite's conversion; bytes that
+  // are no valid UTF-8 go through SQLite's conversion, as with Qt's driver.
+  if (IsNull(column)) return {};
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = decoder.decode(Utf8(column));
+  if (!decoder.hasError()) return text;
+  sqlite3_stmt* const s = statement("read");
+  const void* utf16 = sqlite3_column_text16(s, column);
+  if (!utf16) return {};
+  return QString(static_cast<const QChar*>(utf16), sqlite3_column_bytes16(s, column) / qsizetype(sizeof(QChar)));
 }
 
 QVariant TSQLiteStatement::Value(int column) const {
   sqlite3_stmt* const s = statement("read");
   switch (sqlite3_column_type(s, column)) {
-    case SQLITE_NULL: return {};
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());  // a null text, as Qt's driver has it
     case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(s, column)));
     case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, column));
     case SQLITE_BLOB:
       return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, column)),
                                  sqlite3_column_bytes(s, column)));
-    default: return QVariant(Text(column).toString());
+    default: return QVariant(Text(column));
   }
 }
 
@@ -131,8 +147,13 @@ void TSQLiteStatement::Bind(int parameter, const QVariant& value) {
         // Qt's driver binds a null text as NULL, an empty one as ''.
         if (text->isNull()) {
           code = sqlite3_bind_null(s, parameter);
-        } else {
+        } else if (std::any_of(text->begin(), text->end(), [](QChar c) { return c.isSurrogate(); })) {
+          // SQLite's own conversion, as Qt's driver has it, for what may be half of a pair.
           code = sqlite3_bind_text16(s, parameter, text->utf16(), int(text->size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        } else {
+          // The same bytes, converted by Qt at a fraction of SQLite's cost.
+          const QByteArray utf8 = text->toUtf8();
+          code = sqlite3_bind_text(s, parameter, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         }
         break;
       }

@@ -11,6 +11,7 @@
 
 #include "core/database/DbComponents.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -42,13 +43,16 @@ class TSQLiteStatement final : public TVantoConnectionClient {
   ValueType Type(int column) const;
   // Values of the current row, columns counted from 0, as Qt's driver
   // gives them: integers as qint64, floating-point numbers as double, texts
-  // as QString, NULL as an invalid QVariant.
+  // as QString, NULL as a null variant of type QString.
   QVariant Value(int column) const;
   // The column as a field of a data set (without a name), for its conversions.
   TField Field(int column) const;
   bool IsNull(int column) const;
-  // The column's text as stored (UTF-16); empty for NULL.
-  QStringView Text(int column) const;
+  // The column's text; a null text for NULL.
+  QString Text(int column) const;
+  // The column's text as SQLite keeps it, UTF-8; valid until the next call
+  // for the column or the next step.
+  QByteArrayView Utf8(int column) const;
 
   // Binds a value as Qt's driver binds it, parameters counted from 1: a null
   // QString and an invalid variant as NULL, int and bool as integers, double

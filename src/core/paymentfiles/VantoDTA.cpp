@@ -429,14 +429,21 @@ QByteArray TVantoDTA::RemoveInvalidChars(const QString& str) const {
 void TVantoDTA::AppendCleaned(QStringView text, QByteArray& out) const {
   const CharTable& table = dtausTable(FileName());
   const QString reduced = HasLettersToReduce(text) ? WithBaseLetters(text) : QString();
-  for (const QChar ch : reduced.isNull() ? text : QStringView(reduced)) {
+  const QStringView source = reduced.isNull() ? text : QStringView(reduced);
+  // At most one byte per character, written in place.
+  const qsizetype start = out.size();
+  out.resize(start + source.size());
+  char* const begin = out.data() + start;
+  char* end = begin;
+  for (const QChar ch : source) {
     char16_t c = ch.unicode();
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
     const int byte = c < 0x80 ? int(c) : platform::Windows1252::byteFor(c);
     if (byte < 0) continue;
     const std::int16_t kept = table[byte];
-    if (kept >= 0) out.append(static_cast<char>(kept));
+    if (kept >= 0) *end++ = static_cast<char>(kept);
   }
+  out.truncate(start + (end - begin));
 }
 
 QByteArrayView TVantoDTA::CleanedOrderer() {

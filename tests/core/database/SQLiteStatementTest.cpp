@@ -79,6 +79,9 @@ TEST_F(SQLiteStatementTest, ReadsEveryValueAsADataSetDoes) {
     insert.SetParameters({n++, value});
     insert.Execute();
   }
+  // Bytes that are no UTF-8, as another program may have stored them.
+  ASSERT_TRUE(ExecuteSQL(connection.get(),
+                         QStringLiteral("INSERT INTO Viaqt (n, v) VALUES (%1, CAST(X'41C328FFE282' AS TEXT))").arg(n++)));
   const QString select = QStringLiteral("SELECT n, v FROM Viaqt WHERE n >= ? ORDER BY n");
   TVantoDataSet viaQt(connection.get());
   viaQt.SetSQLText(select);

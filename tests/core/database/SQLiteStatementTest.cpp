@@ -98,7 +98,9 @@ TEST_F(SQLiteStatementTest, ReadsEveryValueAsADataSetDoes) {
     EXPECT_EQ(field.IsNull(), expected.IsNull()) << rows;
     EXPECT_EQ(field.AsString(), expected.AsString()) << rows;
     EXPECT_EQ(direct.IsNull(1), expected.IsNull()) << rows;
-    if (direct.Type(1) == TSQLiteStatement::TextValue) EXPECT_EQ(direct.Text(1), expected.AsString()) << rows;
+    if (direct.Type(1) == TSQLiteStatement::TextValue) {
+      EXPECT_EQ(direct.Text(1), expected.AsString()) << rows;
+    }
   }
   EXPECT_EQ(rows, n);
   EXPECT_FALSE(direct.Step());

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace bench {
@@ -82,6 +83,18 @@ inline double cpuMilliseconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// User and system (kernel) processor time of the process so far, in milliseconds.
+struct ProcessorSplit {
+  double userMs = 0;
+  double systemMs = 0;
+};
+inline ProcessorSplit processorSplit() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return {usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3,
+          usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3};
 }
 
 // "--name N" among the arguments, else `fallback`.

@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <limits>
 
 #include <sqlite3.h>
 
@@ -119,6 +120,26 @@ QVariant TSQLiteStatement::Value(int column) const {
 }
 
 TField TSQLiteStatement::Field(int column) const { return TField(QString(), Value(column)); }
+
+QString TSQLiteStatement::String(int column) const {
+  switch (Type(column)) {
+    case TextValue: return Text(column);
+    case NullValue: return {};
+    default: return Field(column).AsString();
+  }
+}
+
+int TSQLiteStatement::Integer(int column) const {
+  switch (Type(column)) {
+    case IntegerValue: {
+      const sqlite3_int64 value = sqlite3_column_int64(statement("read"), column);
+      if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) return int(value);
+      return Field(column).AsInteger();  // raises as the field does
+    }
+    case NullValue: return 0;
+    default: return Field(column).AsInteger();
+  }
+}
 
 TSQLiteStatement::ValueType TSQLiteStatement::Type(int column) const {
   switch (sqlite3_column_type(statement("read"), column)) {

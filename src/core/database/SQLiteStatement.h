@@ -47,6 +47,10 @@ class TSQLiteStatement final : public TVantoConnectionClient {
   QVariant Value(int column) const;
   // The column as a field of a data set (without a name), for its conversions.
   TField Field(int column) const;
+  // What Field(column).AsString() and .AsInteger() give (raising as they
+  // raise), for texts and integers read without a variant on the way.
+  QString String(int column) const;
+  int Integer(int column) const;
   bool IsNull(int column) const;
   // The column's text; a null text for NULL.
   QString Text(int column) const;

@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using dbtest::openFile;
@@ -98,6 +100,17 @@ TEST_F(SQLiteStatementTest, ReadsEveryValueAsADataSetDoes) {
     EXPECT_EQ(field.IsNull(), expected.IsNull()) << rows;
     EXPECT_EQ(field.AsString(), expected.AsString()) << rows;
     EXPECT_EQ(direct.IsNull(1), expected.IsNull()) << rows;
+    EXPECT_EQ(direct.String(1), expected.AsString()) << rows;
+    EXPECT_EQ(direct.String(1).isNull(), expected.AsString().isNull()) << rows;
+    // As an integer: the same number, or the same refusal.
+    const auto integer = [](const auto& read) -> std::optional<int> {
+      try {
+        return read();
+      } catch (const Exception&) {
+        return std::nullopt;
+      }
+    };
+    EXPECT_EQ(integer([&] { return direct.Integer(1); }), integer([&] { return expected.AsInteger(); })) << rows;
     if (direct.Type(1) == TSQLiteStatement::TextValue) {
       EXPECT_EQ(direct.Text(1), expected.AsString()) << rows;
     }

@@ -38,7 +38,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -191,9 +190,11 @@ QString senderNumbers(const TAccountData& account, qint64& accountNo, qint64& ba
 }
 
 // Every listed ID was read; "" or the refusal naming the first that was not.
-QString missingOrder(const QStringList& ids, const QSet<qint64>& read) {
+// `read` holds the IDs read (in the order of reading, which is theirs).
+QString missingOrder(const QStringList& ids, std::vector<qint64>& read) {
+  if (!std::is_sorted(read.begin(), read.end())) std::sort(read.begin(), read.end());
   for (const QString& id : ids) {
-    if (!read.contains(id.trimmed().toLongLong())) {
+    if (!std::binary_search(read.begin(), read.end(), id.trimmed().toLongLong())) {
       return u"The transaction with the ID %1 does not exist."_s.arg(id.trimmed());
     }
   }
@@ -393,14 +394,15 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
   std::vector<TVantoDTA*> started;  // in the order their parts go into the file
   QStringList written;
   LeftOutOrders leftOut;
-  QSet<qint64> read;
+  std::vector<qint64> read;  // each ID once: the query reads every order once
+  read.reserve(size_t(ids->size()));
   QString refusal;
   bool cancelled = false;
   {
     ExportProgress progress(int(ids->size()));
     try {
       ForEachTransaction(*ids, [&](TTransactionData& order) {
-        read.insert(order.ID());
+        read.push_back(order.ID());
         if (!leftOut.Admit(order)) {
           if (progress.Step()) {
             cancelled = true;
@@ -540,14 +542,15 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
 
   QStringList written;
   LeftOutOrders leftOut;
-  QSet<qint64> read;
+  std::vector<qint64> read;  // each ID once: the query reads every order once
+  read.reserve(size_t(ids->size()));
   QString refusal;
   bool cancelled = false;
   {
     ExportProgress progress(int(ids->size()));
     try {
       ForEachTransaction(*ids, [&](TTransactionData& order) {
-        read.insert(order.ID());
+        read.push_back(order.ID());
         if (!leftOut.Admit(order)) {
           if (progress.Step()) {
             cancelled = true;

@@ -1,10 +1,13 @@
-// Payment-file export speed: 100,000 open orders of one account, exported end
-// to end from the program database to a DTAUS, a DTAZV and a SEPA file (read
-// the orders, check, build, write; no cover sheets).
-// Goals on an 8-core machine: DTAUS under 0.5 s, DTAZV under 0.7 s, SEPA under
-// 1.5 s; peak memory of each export within the file's size plus 50 MB.
+// Payment-file export speed: open orders of one account (100,000, or the
+// number --orders gives), exported end to end from the program database to a
+// DTAUS, a DTAZV and a SEPA file (read the orders, check, build, write; no
+// cover sheets). Each figure is the median of --runs exports (3 unless given)
+// and stands beside its floor: writing and syncing the same bytes in the same
+// folder. Goals: DTAUS and DTAZV within twice the floor, SEPA within three
+// times; peak memory of each export within the file's size plus 50 MB, at
+// 100,000 orders as at 1,000,000, where the time per order stays as it is.
 //
-//   cmake --build build --target bench_export && build/benchmarks/bench_export [DTAUS|DTAZV|SEPA]
+//   cmake --build build --target bench_export && build/benchmarks/bench_export [DTAUS|DTAZV|SEPA] [--orders N] [--runs N]
 
 #include "common/controls/ProgressIndicator.h"
 #include "core/data/AccountInfo.h"
@@ -14,43 +17,21 @@
 #include "core/iban/IbanBicLib.h"
 #include "core/options/GOptions.h"
 
+#include "BenchFloor.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <vector>
 
 namespace {
 
-constexpr int kOrders = 100000;
-
-// A line "<key>: <n> kB" of /proc/self/status, in bytes.
-qint64 statusBytes(const char* key) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray prefix = QByteArray(key) + ':';
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').front().toLongLong() * 1024;
-  }
-  return -1;
-}
-
-// Processor time of the process; on a busy machine it tells what the wall
-// clock cannot.
-double cpuMilliseconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Starts a new peak of the resident set (Linux 4.0 and later).
-void resetPeak() {
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
+constexpr int kDefaultOrders = 100000;
 
 int addSender() {
   TAccountData account;
@@ -66,18 +47,16 @@ int addSender() {
   return account.ID();
 }
 
-// kOrders open orders of the kind, inserted as the bench_database benchmark does.
-QStringList insertOrders(TVantoConnection* db, int account, TTransactionType kind) {
+// `orders` open orders of the kind, inserted as the bench_database benchmark does.
+QStringList insertOrders(TVantoConnection* db, int account, TTransactionType kind, int orders) {
   const QString iban = kind == traEuStd ? QStringLiteral("FR1420041010050500013M02606")
                                         : GenerateIBAN(QStringLiteral("DE"), QStringLiteral("37040044"),
                                                        QStringLiteral("0532013000"), QString());
   const QString bic = kind == traDTA ? QStringLiteral("///37040044") : QStringLiteral("COBADEFFXXX");
   const int country = kind == traEuStd ? 2 : 1;
-  QStringList ids;
-  ids.reserve(kOrders);
   TVantoTransaction transaction(*db);
   TVantoCommand command(db);
-  for (int i = 0; i < kOrders; ++i) {
+  for (int i = 0; i < orders; ++i) {
     const QString n = QString::number(i);
     QString text = QStringLiteral(
         "INSERT INTO [Transactions] (traKind, traExtendedType, traRecipientName1, traAddress2, traIBAN, traBIC, "
@@ -106,7 +85,7 @@ QStringList insertOrders(TVantoConnection* db, int account, TTransactionType kin
 struct Format {
   const char* name;
   TTransactionType kind;
-  double goalMs;
+  double goalRatio;  // of the floor
   bool (TTransactionData::*write)(const QString&, QStringList&, QString&, int);
 };
 
@@ -125,44 +104,64 @@ int main(int argc, char** argv) {
   const int account = addSender();
 
   const Format formats[] = {
-      {"DTAUS", traDTA, 500, &TTransactionData::WriteDTAFile},
-      {"DTAZV", traEuStd, 700, &TTransactionData::WriteDTAZVFile},
-      {"SEPA", traSepa, 1500, &TTransactionData::WriteSepaFile},
+      {"DTAUS", traDTA, 2, &TTransactionData::WriteDTAFile},
+      {"DTAZV", traEuStd, 2, &TTransactionData::WriteDTAZVFile},
+      {"SEPA", traSepa, 3, &TTransactionData::WriteSepaFile},
   };
   bool ok = true;
-  // An argument names the one format to run (for a profiler).
-  const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  // A first argument that is no option names the one format to run (for a profiler).
+  const QString only = argc > 1 && argv[1][0] != '-' ? QString::fromLocal8Bit(argv[1]) : QString();
+  const int orders = bench::intArgument(argc, argv, "--orders", kDefaultOrders);
+  const int runs = std::max(1, bench::intArgument(argc, argv, "--runs", 3));
   for (const Format& format : formats) {
     if (!only.isEmpty() && only.compare(QLatin1String(format.name), Qt::CaseInsensitive) != 0) continue;
-    QStringList ids = insertOrders(db, account, format.kind);
+    const QStringList ids = insertOrders(db, account, format.kind, orders);
     const QString file = dir.filePath(QString::fromLatin1(format.name) + QStringLiteral(".out"));
-    TTransactionData context;
-    context.SetAccountID(account);
+    std::vector<double> times, cpuTimes, systemTimes;
+    qint64 peak = 0;
+    bool written = true;
     QString message;
-    resetPeak();
-    const qint64 before = statusBytes("VmRSS");
-    QElapsedTimer timer;
-    const double cpuBefore = cpuMilliseconds();
-    timer.start();
-    const bool written = (context.*format.write)(file, ids, message, 0);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    const double cpuMs = cpuMilliseconds() - cpuBefore;
-    const qint64 peak = statusBytes("VmHWM") - before;
+    for (int run = 0; run < runs && written; ++run) {
+      QFile::remove(file);
+      QStringList listed = ids;
+      TTransactionData context;
+      context.SetAccountID(account);
+      bench::resetPeak();
+      const qint64 before = bench::statusBytes("VmRSS");
+      QElapsedTimer timer;
+      const double cpuBefore = bench::cpuMilliseconds();
+      const bench::ProcessorSplit splitBefore = bench::processorSplit();
+      timer.start();
+      written = (context.*format.write)(file, listed, message, 0);
+      times.push_back(timer.nsecsElapsed() / 1e6);
+      cpuTimes.push_back(bench::cpuMilliseconds() - cpuBefore);
+      systemTimes.push_back(bench::processorSplit().systemMs - splitBefore.systemMs);
+      peak = std::max(peak, bench::statusBytes("VmHWM") - before);
+      written = written && listed.size() == ids.size();
+    }
+    const double ms = bench::median(times);
     const qint64 size = QFileInfo(file).size();
+    const double floorMs = bench::floorMsOf(file, runs);
+    const double ratio = floorMs > 0 ? ms / floorMs : 0;
     const qint64 allowed = size + 50LL * 1024 * 1024;
     std::printf(
-        "%-5s %d orders: %.0f ms (goal < %.0f ms; processor time %.0f ms), file %.1f MB, peak memory +%.1f MB "
+        "%-5s %d orders: %.0f ms (median of %d; processor time %.0f ms, %.0f ms of it in the kernel; %.2f us per "
+        "order), floor %.0f ms "
+        "(write+fsync of the file's %.1f MB), %.1fx the floor (goal <= %.0fx); peak memory +%.1f MB "
         "(goal < %.1f MB)%s\n",
-        format.name, int(ids.size()), ms, format.goalMs, cpuMs, size / 1048576.0, peak / 1048576.0,
-                allowed / 1048576.0, written ? "" : " FAILED");
+        format.name, int(ids.size()), ms, int(times.size()), bench::median(cpuTimes), bench::median(systemTimes),
+        ms * 1000.0 / ids.size(),
+        floorMs, size / 1048576.0, ratio, format.goalRatio, peak / 1048576.0, allowed / 1048576.0,
+        written ? "" : " FAILED");
     if (!written) std::printf("  %s\n", qPrintable(message));
     // Where the time goes: the one pass that reads the orders, alone.
-    const double readBefore = cpuMilliseconds();
+    const double readBefore = bench::cpuMilliseconds();
     qint64 readRows = 0;
     TTransactionData::ForEachTransaction(ids, [&](TTransactionData&) { ++readRows; });
     std::printf("      reading the %lld orders alone: processor time %.0f ms\n", readRows,
-                cpuMilliseconds() - readBefore);
-    ok = ok && written && ids.size() == kOrders && ms < format.goalMs && peak < allowed;
+                bench::cpuMilliseconds() - readBefore);
+    QFile::remove(file);
+    ok = ok && written && ids.size() == orders && ratio <= format.goalRatio && peak < allowed;
   }
   SetProgressIndicatorFactory(nullptr);
   FreePrimaryDatabase();

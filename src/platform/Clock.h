@@ -12,6 +12,10 @@ class Clock {
   virtual ~Clock() = default;
   virtual QDateTime now() const = 0;  // local time
   QDate today() const { return now().date(); }
+  // Milliseconds for measuring how long something takes: on the system clock
+  // a monotonic tick that costs no time-zone work to read; on any other
+  // clock its now(), so that a test moves both.
+  virtual qint64 tickMs() const { return now().toMSecsSinceEpoch(); }
 
   // The clock in use: the system clock unless one was installed.
   static const Clock& current();
@@ -22,6 +26,7 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   QDateTime now() const override { return QDateTime::currentDateTime(); }
+  qint64 tickMs() const override;
 };
 
 class FixedClock final : public Clock {

@@ -17,7 +17,8 @@
 
 namespace {
 
-qint64 nowMs() { return platform::Clock::current().now().toMSecsSinceEpoch(); }
+// Read at every step: the monotonic tick, not the local time.
+qint64 nowMs() { return platform::Clock::current().tickMs(); }
 
 QLabel* newLabel(QWidget* parent, const char* name, const QString& text = {}) {
   auto* label = new QLabel(text, parent);

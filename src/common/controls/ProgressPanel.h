@@ -105,8 +105,8 @@ class TProgressPanel : public QGroupBox, public IProgressIndicator {
   bool alwaysWait_ = false;
   bool showHoursIfRequired_ = true;
   bool started_ = false;
-  qint64 startTime_ = 0;    // milliseconds since the epoch
-  qint64 lastRedraw_ = 0;   // milliseconds since the epoch
+  qint64 startTime_ = 0;    // the clock's tick, in milliseconds
+  qint64 lastRedraw_ = 0;   // the clock's tick, in milliseconds
   // Input may reach the program only while the owning dialog's window shows;
   // otherwise a redraw handles every pending event except user input.
   bool userInputAllowed_ = false;

@@ -1,11 +1,14 @@
 // The payment-file export of TTransactionData: DTAUS, DTAZV and SEPA files of
 // listed orders, and the mail variants.
 //
-// Every export reads all its orders and builds the whole file in memory
-// before anything is written: a refused order leaves no file behind. The file
-// is then written once, beside its final name, and moved into place in one
-// rename (replacing a file there only when the caller allowed it); the cover
-// sheets come last, so a printer problem never costs a file that is already
+// Every export reads all its orders and builds the file beside its final
+// name before anything is moved into place: a refused order leaves no file
+// behind. The SEPA file and the debit part of a DTAUS file are built in
+// memory; the DTAZV file and the credit part of a DTAUS file go to the
+// temporary file in pieces while their records are formatted. The file then
+// takes its place in one rename
+// (replacing a file there only when the caller allowed it); the cover sheets
+// come last, so a printer problem never costs a file that is already
 // complete.
 
 #include "core/data/TransactionInfo.h"
@@ -37,9 +40,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -188,35 +191,74 @@ QString senderNumbers(const TAccountData& account, qint64& accountNo, qint64& ba
 }
 
 // Every listed ID was read; "" or the refusal naming the first that was not.
-QString missingOrder(const QStringList& ids, const QSet<qint64>& read) {
+// `read` holds the IDs read (in the order of reading, which is theirs).
+QString missingOrder(const QStringList& ids, std::vector<qint64>& read) {
+  if (!std::is_sorted(read.begin(), read.end())) std::sort(read.begin(), read.end());
   for (const QString& id : ids) {
-    if (!read.contains(id.trimmed().toLongLong())) {
+    if (!std::binary_search(read.begin(), read.end(), id.trimmed().toLongLong())) {
       return u"The transaction with the ID %1 does not exist."_s.arg(id.trimmed());
     }
   }
   return {};
 }
 
-// Writes the whole file beside its final name and moves it into place
-// (replacing an existing file only when asked to) in one rename; "" or the
-// message of the failure.
-QString writePaymentFile(const QString& fileName, const QByteArray& bytes, bool replace, const QString& logPrefix) {
-  const QFileInfo target(fileName);
-  if (!QDir().mkpath(target.absolutePath())) {
-    const QString error = u"The folder \"%1\" cannot be created."_s.arg(target.absolutePath());
-    DebugLog(logPrefix + fileName + u" "_s + error);
-    return couldNotSaveMessage(fileName, error);
+// A payment file written in pieces to a temporary file beside its final name
+// (created with the first piece) and moved into place by Commit in one
+// rename, replacing an existing file only when asked to. Without a Commit
+// nothing is left behind. Failures are reported by Commit.
+class StreamedPaymentFile {
+ public:
+  StreamedPaymentFile(const QString& fileName, bool replace, const QString& logPrefix)
+      : fileName_(fileName), replace_(replace), logPrefix_(logPrefix) {}
+
+  void Write(QByteArrayView bytes) {
+    if (!opened_) open();
+    // A failed write is kept by the file and reported by Commit.
+    if (file_) file_->write(bytes.data(), bytes.size());
   }
-  platform::AtomicFile::Options options;
-  options.failIfExists = !replace;
-  const int code = platform::writeFileAtomically(fileName, bytes, options);
-  if (code == 0) return {};
-  // Another program put a file there since the check: it is kept.
-  if (code == platform::ERROR_FILE_EXISTS || code == platform::ERROR_ALREADY_EXISTS) return alreadyExistsMessage(fileName);
-  const QString error = platform::GetSystemErrorText(code);
-  DebugLog(logPrefix + fileName + u" "_s + error);
-  return couldNotSaveMessage(fileName, error);
-}
+
+  // Writes `rest`, syncs and renames into place; "" or the message of the failure.
+  QString Commit(QByteArrayView rest) {
+    Write(rest);
+    if (!folderError_.isEmpty()) {
+      DebugLog(logPrefix_ + fileName_ + u" "_s + folderError_);
+      return couldNotSaveMessage(fileName_, folderError_);
+    }
+    int code = file_->error();
+    if (code == 0) code = file_->commit();
+    if (code == 0) return {};
+    // Another program put a file there since the check: it is kept.
+    if (code == platform::ERROR_FILE_EXISTS || code == platform::ERROR_ALREADY_EXISTS)
+      return alreadyExistsMessage(fileName_);
+    const QString error = platform::GetSystemErrorText(code);
+    DebugLog(logPrefix_ + fileName_ + u" "_s + error);
+    return couldNotSaveMessage(fileName_, error);
+  }
+
+ private:
+  void open() {
+    opened_ = true;
+    const QFileInfo target(fileName_);
+    if (!QDir().mkpath(target.absolutePath())) {
+      folderError_ = u"The folder \"%1\" cannot be created."_s.arg(target.absolutePath());
+      return;
+    }
+    platform::AtomicFile::Options options;
+    options.failIfExists = !replace_;
+    file_ = std::make_unique<platform::AtomicFile>(fileName_, options);
+    file_->open();  // a failure stays in error()
+  }
+
+  QString fileName_;
+  bool replace_;
+  QString logPrefix_;
+  bool opened_ = false;
+  QString folderError_;
+  std::unique_ptr<platform::AtomicFile> file_;
+};
+
+// The size of the pieces a streamed file is written in.
+constexpr qsizetype kStreamedPieceBytes = qsizetype(4) << 20;
 
 // The cover sheets of the writers; the printer's message is added to the
 // report. On the PDF-file printer they go into PDF files beside the payment
@@ -278,6 +320,10 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
 
   const QFileInfo target(pFileName);
   TVantoDTA credits, debits;
+  // The credit part comes first in the file: it goes there in pieces while
+  // it is formatted; the debit part follows it from memory.
+  StreamedPaymentFile file(pFileName, replaceExistingFile_, u"Saving DTA File to : "_s);
+  credits.setChunkSink([&file](QByteArrayView bytes) { file.Write(bytes); }, kStreamedPieceBytes);
   for (TVantoDTA* writer : {&credits, &debits}) {
     writer->setPath(target.absolutePath());
     writer->setFileName(target.fileName());  // chooses how umlauts are written
@@ -293,14 +339,15 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
   std::vector<TVantoDTA*> started;  // in the order their parts go into the file
   QStringList written;
   LeftOutOrders leftOut;
-  QSet<qint64> read;
+  std::vector<qint64> read;  // each ID once: the query reads every order once
+  read.reserve(size_t(ids->size()));
   QString refusal;
   bool cancelled = false;
   {
     ExportProgress progress(int(ids->size()));
     try {
       ForEachTransaction(*ids, [&](TTransactionData& order) {
-        read.insert(order.ID());
+        read.push_back(order.ID());
         if (!leftOut.Admit(order)) {
           if (progress.Step()) {
             cancelled = true;
@@ -341,7 +388,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
           started.push_back(&writer);
         }
         // The purpose as lines of 27 (the writer pads them).
-        QStringList lines = order.GetFormatedPurposes(kCrLf, false).split(kCrLf, Qt::SkipEmptyParts);
+        QStringList lines = order.GetPurposeLines();
         try {
           writer.Buchung(order.traRecipientName1, *konto, *blz, order.traAmount, lines);
         } catch (const Exception& e) {
@@ -380,8 +427,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
     pResultMessage = couldNotSaveMessage(pFileName, e.Message());
     return false;
   }
-  if (const QString failed = writePaymentFile(pFileName, bytes, replaceExistingFile_, u"Saving DTA File to : "_s);
-      !failed.isEmpty()) {
+  if (const QString failed = file.Commit(bytes); !failed.isEmpty()) {
     pResultMessage = failed;
     return false;
   }
@@ -411,6 +457,8 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
 
   const QFileInfo target(pFileName);
   TVantoDTAZV writer;
+  StreamedPaymentFile file(pFileName, replaceExistingFile_, u"Saving DTAZV File to : "_s);
+  writer.setChunkSink([&file](QByteArrayView bytes) { file.Write(bytes); }, kStreamedPieceBytes);
   try {
     writer.setPath(target.absolutePath());
     writer.setFileName(target.fileName());
@@ -439,14 +487,15 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
 
   QStringList written;
   LeftOutOrders leftOut;
-  QSet<qint64> read;
+  std::vector<qint64> read;  // each ID once: the query reads every order once
+  read.reserve(size_t(ids->size()));
   QString refusal;
   bool cancelled = false;
   {
     ExportProgress progress(int(ids->size()));
     try {
       ForEachTransaction(*ids, [&](TTransactionData& order) {
-        read.insert(order.ID());
+        read.push_back(order.ID());
         if (!leftOut.Admit(order)) {
           if (progress.Step()) {
             cancelled = true;
@@ -465,11 +514,8 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
           throw StopReading{};
         }
         // Purpose lines 1 to 4 of 35 characters, taken from one formatting of the purpose.
-        const QString fixed = order.GetPurposesFixed();
-        QStringList lines;
-        for (int n = 0; n < TVantoDTAZV::kMaxPurposeLines; ++n) {
-          lines << withoutTrailingBlanks(fixed.mid(qsizetype(n) * order.PurposeWidth(), order.PurposeWidth()));
-        }
+        QStringList lines = order.GetPurposeLines();
+        lines.resize(TVantoDTAZV::kMaxPurposeLines);
         try {
           writer.Buchung(order.GetBIC(), order.traIBAN, order.traRecipientName1, order.traRecipientName2,
                          order.traAddress1, order.traAddress2, order.GetCountry().Code(), order.traAmount, lines,
@@ -503,9 +549,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     pResultMessage = couldNotSaveMessage(pFileName, e.Message());
     return false;
   }
-  if (const QString failed = writePaymentFile(pFileName, writer.GetDataString(), replaceExistingFile_,
-                                              u"Saving DTAZV File to : "_s);
-      !failed.isEmpty()) {
+  if (const QString failed = file.Commit(writer.GetDataString()); !failed.isEmpty()) {
     pResultMessage = failed;
     return false;
   }

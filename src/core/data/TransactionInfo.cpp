@@ -7,6 +7,7 @@
 #include "core/database/DbComponents.h"
 #include "core/database/DbConnection.h"
 #include "core/database/DbUtils.h"
+#include "core/database/SQLiteStatement.h"
 #include "core/iban/IbanBicLib.h"
 #include "core/paymentfiles/BaseLetters.h"
 #include "core/paymentfiles/SepaText.h"
@@ -15,6 +16,8 @@
 
 #include <QLocale>
 #include <QMetaEnum>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,20 +28,14 @@ constexpr int kPurposeWidth = 35;
 constexpr int kPurpose1Length = 243;
 constexpr int kPurpose2Length = 135;
 
-// #0..#32, "~", #127 and #160 around a value do not count.
-const QString& fillCharacters() {
-  static const QString chars = [] {
-    QString s;
-    for (char16_t c = 0; c <= 32; ++c) s += QChar(c);
-    s += QLatin1Char('~');
-    s += QChar(char16_t(127));
-    s += QChar(char16_t(160));
-    return s;
-  }();
-  return chars;
+// #0..#32, "~", #127 and #160 around a value do not count: a value of
+// nothing else is blank.
+bool isOrderFillCharacter(QChar c) {
+  const char16_t u = c.unicode();
+  return u <= 32 || u == u'~' || u == 127 || u == 160;
 }
 
-bool isBlank(const QString& value) { return TString::TrimCharSet(value, fillCharacters(), true, true, false).isEmpty(); }
+bool isBlank(QStringView value) { return std::all_of(value.begin(), value.end(), isOrderFillCharacter); }
 
 QString lineWithoutTrailingBlanks(const QString& line) {
   qsizetype end = line.size();
@@ -58,11 +55,11 @@ QString upperPerCharacter(const QString& text) {
   return result;
 }
 
-bool isGermanCountry(const QString& code) { return code.compare(QLatin1String("DE"), Qt::CaseInsensitive) == 0; }
+bool isGermanCountry(QStringView code) { return code.compare(QLatin1String("DE"), Qt::CaseInsensitive) == 0; }
 
 // Bank code and account number of a valid German IBAN, whatever the case of its country code.
 bool splitGermanIban(const QString& iban, QString& bankCode, QString& accountNo) {
-  if (iban.size() != 22 || !isGermanCountry(iban.left(2)) || !IsIBANValid(iban)) return false;
+  if (iban.size() != 22 || !isGermanCountry(QStringView(iban).first(2)) || !IsIBANValid(iban)) return false;
   bankCode = iban.mid(4, 8);
   accountNo = iban.mid(12, 10);
   return true;
@@ -286,23 +283,112 @@ void TTransactionData::ResetProcessed() {
   traOpenProcessDate = QDateTime();
 }
 
+namespace {
+
+// The columns an export reads, in the order of the statement below.
+enum class ExportColumn {
+  traID, traKind, traOpenProcess, traAmount, traTransactionDate, traExtendedType, traPurpose1, traPurpose2,
+  traPurpose3, traPurpose4, traAccountID, traRecipientName1, traRecipientName2, traAddress1, traAddress2, traIBAN,
+  traBIC, traCountryCode, traCurrency
+};
+
+const QString& exportRowsStatement() {
+  static const QString text = QStringLiteral(
+      "SELECT traID, traKind, traOpenProcess, traAmount, traTransactionDate, traExtendedType, traPurpose1, "
+      "traPurpose2, traPurpose3, traPurpose4, traAccountID, traRecipientName1, traRecipientName2, traAddress1, "
+      "traAddress2, traIBAN, traBIC, traCountryCode, traCurrency FROM Transactions "
+      "WHERE traID IN (SELECT value FROM json_each(?)) ORDER BY traID");
+  return text;
+}
+
+QString exportIdsJson(const QList<qint64>& ids) {
+  QString json;
+  json.reserve(ids.size() * 8 + 2);
+  json += QLatin1Char('[');
+  for (qsizetype i = 0; i < ids.size(); ++i) {
+    if (i > 0) json += QLatin1Char(',');
+    json += QString::number(ids[i]);
+  }
+  json += QLatin1Char(']');
+  return json;
+}
+
+// The dates of a list of orders repeat: each stored text is read once.
+class ExportDateCache {
+ public:
+  QDateTime Read(const TSQLiteStatement& rows, int column) {
+    if (rows.Type(column) != TSQLiteStatement::TextValue) return rows.Field(column).AsDateTime();
+    const QByteArrayView text = rows.Utf8(column);
+    if (!known_ || text != QByteArrayView(text_)) {
+      text_ = text.toByteArray();
+      value_ = rows.Field(column).AsDateTime();
+      known_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  bool known_ = false;
+  QByteArray text_;
+  QDateTime value_;
+};
+
+}  // namespace
+
 void TTransactionData::ForEachTransaction(const QStringList& pIdList,
                                           const std::function<void(TTransactionData&)>& visit) {
   const std::optional<QList<qint64>> ids = TransactionIds(pIdList);
   if (!ids) throw EDatabaseError(QStringLiteral("Not a list of order IDs: ") + pIdList.join(QLatin1Char(',')));
   if (ids->isEmpty()) return;
   TTransactionData record;
-  TVantoDataSet dataSet(record.Connection());
-  dataSet.SetSQLText(QStringLiteral("SELECT * FROM Transactions WHERE traID IN (SELECT value FROM json_each(") +
-                     TransactionIdsLiteral(*ids) + QStringLiteral(")) ORDER BY traID"));
-  dataSet.Open();
-  const Columns columns(dataSet);
-  while (!dataSet.Eof()) {
-    std::unique_ptr<TAccountData> account = std::move(record.account_);
-    record.loadRow(dataSet, columns);
-    if (account && account->ID() == record.traAccountID) record.account_ = std::move(account);
+  if (!TSQLiteStatement::Supports(record.Connection())) {
+    TVantoDataSet dataSet(record.Connection());
+    dataSet.SetSQLText(QStringLiteral("SELECT * FROM Transactions WHERE traID IN (SELECT value FROM json_each(") +
+                       TransactionIdsLiteral(*ids) + QStringLiteral(")) ORDER BY traID"));
+    dataSet.Open();
+    const Columns columns(dataSet);
+    while (!dataSet.Eof()) {
+      std::unique_ptr<TAccountData> account = std::move(record.account_);
+      record.loadRow(dataSet, columns);
+      if (account && account->ID() == record.traAccountID) record.account_ = std::move(account);
+      visit(record);
+      dataSet.Next();
+    }
+    return;
+  }
+  // Stepped on the SQLite handle: no copy of every row is cached on the way.
+  TSQLiteStatement rows(*record.Connection(), exportRowsStatement());
+  rows.Bind(1, exportIdsJson(*ids));
+  ExportDateCache transactionDates;
+  const auto text = [&](ExportColumn column) { return rows.String(int(column)); };
+  const auto number = [&](ExportColumn column) { return rows.Integer(int(column)); };
+  while (rows.Step()) {
+    record.SetID(number(ExportColumn::traID));
+    record.traKind = TTransactionType(number(ExportColumn::traKind));
+    record.traOpenProcess = number(ExportColumn::traOpenProcess) == 1;
+    record.traAmount = rows.Field(int(ExportColumn::traAmount)).AsCurrency();
+    record.traTransactionDate = transactionDates.Read(rows, int(ExportColumn::traTransactionDate));
+    record.traExtendedType = text(ExportColumn::traExtendedType);
+    record.traPurpose1 = text(ExportColumn::traPurpose1);
+    record.traPurpose2 = text(ExportColumn::traPurpose2);
+    record.traPurpose3 = text(ExportColumn::traPurpose3);
+    record.traPurpose4 = text(ExportColumn::traPurpose4);
+    record.traAccountID = number(ExportColumn::traAccountID);
+    record.traRecipientName1 = text(ExportColumn::traRecipientName1);
+    record.SetName(record.traRecipientName1);
+    record.traRecipientName2 = text(ExportColumn::traRecipientName2);
+    record.traAddress1 = text(ExportColumn::traAddress1);
+    record.traAddress2 = text(ExportColumn::traAddress2);
+    record.traIBAN = text(ExportColumn::traIBAN);
+    record.traBIC = text(ExportColumn::traBIC);
+    record.traCountryCode = number(ExportColumn::traCountryCode);
+    record.traCurrency = text(ExportColumn::traCurrency);
+    if (record.traCurrency.isEmpty()) record.traCurrency = QStringLiteral("EUR");
+    // The sender account stays loaded while the rows share it.
+    if (record.account_ && record.account_->ID() != record.traAccountID) record.account_.reset();
+    record.bankInfo_.reset();
+    record.SetModified(false);
     visit(record);
-    dataSet.Next();
   }
 }
 
@@ -349,7 +435,12 @@ THBCIBlzBankInfo& TTransactionData::GetBankInfo() {
 QString TTransactionData::GetBankName() { return GetBankInfo().GetName(); }
 
 void TTransactionData::SetIBAN(const QString& pIBAN) {
-  traIBAN = TString::RemoveChars(pIBAN, QStringLiteral(" "));
+  // Without blanks, as TString::RemoveChars leaves it, but compared per character.
+  QString iban;
+  iban.reserve(pIBAN.size());
+  for (const QChar c : pIBAN)
+    if (c != QLatin1Char(' ')) iban += c;
+  traIBAN = iban;
   bankInfo_.reset();
 }
 
@@ -472,22 +563,57 @@ void TTransactionData::SetFormatedPurposes(const QString& pPurposeString, const 
   SetPurposes(stream);
 }
 
+namespace {
+
+// The purpose as the lines it shows: the four columns, each padded to the
+// line width, run together and cut at every line break and after every
+// `width` characters; a piece of blanks only is no line, and trailing blanks
+// do not belong to a line. `line` gets each line in order.
+template <typename LineVisitor>
+void visitPurposeLines(const TTransactionData& order, int width, LineVisitor&& line) {
+  QString all;
+  all.reserve(4 * qsizetype(width));
+  for (const QString* column : {&order.traPurpose1, &order.traPurpose2, &order.traPurpose3, &order.traPurpose4}) {
+    all += *column;
+    if (column->size() < width) all.resize(all.size() + width - column->size(), QLatin1Char(' '));
+  }
+  const QStringView text(all);
+  const qsizetype size = text.size();
+  qsizetype start = 0;
+  while (start <= size) {
+    qsizetype end = start;
+    while (end < size && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n')) ++end;
+    for (qsizetype from = start; from < end; from += width) {
+      const QStringView piece = text.sliced(from, std::min<qsizetype>(width, end - from));
+      if (std::all_of(piece.begin(), piece.end(), [](QChar c) { return c.isSpace(); })) continue;
+      qsizetype kept = piece.size();
+      while (kept > 0 && piece[kept - 1] == QLatin1Char(' ')) --kept;
+      line(piece.first(kept));
+    }
+    if (end == size) break;
+    // "\r\n" is one line break, "\r" and "\n" alone are one each.
+    start = end + (text[end] == QLatin1Char('\r') && end + 1 < size && text[end + 1] == QLatin1Char('\n') ? 2 : 1);
+  }
+}
+
+}  // namespace
+
 QString TTransactionData::GetFormatedPurposes(const QString& pSeperateBy, bool pFillMissingWithSpace) const {
   const int width = PurposeWidth();
-  const QString all =
-      padded(traPurpose1, width) + padded(traPurpose2, width) + padded(traPurpose3, width) + padded(traPurpose4, width);
-  QString wrapped;
-  WrapLongLines(all, width, wrapped);
-  QStringList lines = wrapped.split(kLineBreak);
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // after the last CR LF
   QString result;
-  for (const QString& line : lines) {
-    if (line.trimmed().isEmpty()) continue;
-    const QString kept = lineWithoutTrailingBlanks(line);
-    result += (pFillMissingWithSpace ? padded(kept, width) : kept) + kLineBreak;
-  }
-  if (pSeperateBy != kLineBreak) result.replace(kLineBreak, pSeperateBy);
+  result.reserve(4 * (qsizetype(width) + pSeperateBy.size()));
+  visitPurposeLines(*this, width, [&](QStringView line) {
+    result += line;
+    if (pFillMissingWithSpace && line.size() < width) result.resize(result.size() + width - line.size(), QLatin1Char(' '));
+    result += pSeperateBy;
+  });
   return result;
+}
+
+QStringList TTransactionData::GetPurposeLines() const {
+  QStringList lines;
+  visitPurposeLines(*this, PurposeWidth(), [&](QStringView line) { lines.append(line.toString()); });
+  return lines;
 }
 
 QString TTransactionData::GetPurposesFixed() const { return GetFormatedPurposes(QString(), true); }
@@ -508,7 +634,9 @@ QString TTransactionData::GetSepaPurpose() const {
   return SepaPurpose(GetFormatedPurposes(kLineBreak, false).split(kLineBreak, Qt::SkipEmptyParts));
 }
 
-bool TTransactionData::HasPurposes() const { return !isBlank(traPurpose1 + traPurpose2 + traPurpose3 + traPurpose4); }
+bool TTransactionData::HasPurposes() const {
+  return !(isBlank(traPurpose1) && isBlank(traPurpose2) && isBlank(traPurpose3) && isBlank(traPurpose4));
+}
 
 // ---------------------------------------------------------------- validation and cleaning
 

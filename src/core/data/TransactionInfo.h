@@ -105,6 +105,8 @@ class TTransactionData : public TBaseData {
   // IDs; `visit` gets the same record, loaded with one row after the other.
   // The sender account stays cached while the rows share it. A list holding
   // anything but whole numbers raises EDatabaseError before any reading.
+  // Only what a payment file needs is read: traTemplate, traDirty,
+  // traCreationDate and traOpenProcessDate keep the values of a new record.
   static void ForEachTransaction(const QStringList& pIdList, const std::function<void(TTransactionData&)>& visit);
 
   // ---- accessors
@@ -139,6 +141,8 @@ class TTransactionData : public TBaseData {
   void SetFormatedPurposes(const QString& pPurposeString, const QString& pSeperatedBy);
   QString GetFormatedPurposes(const QString& pSeperateBy, bool pFillMissingWithSpace) const;
   QString GetPurposesFixed() const;
+  // The lines GetFormatedPurposes separates, without padding.
+  QStringList GetPurposeLines() const;
   QString GetPurposeLine(int n) const;
   void SetPurposeLine(int n, const QString& pText);
   bool HasPurposes() const;

@@ -4,6 +4,7 @@
 #include "common/support/VantoUtils.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -125,23 +126,35 @@ QString GenerateIBAN(const QString& CountryCode, const QString& BankCode, const 
 }
 
 bool IsIBANValid(const QString& IBAN) {
-  const QString iban = TString::RemoveChars(IBAN, u" "_s);
-  if (iban.size() < kMinIbanLength || iban.size() > kMaxIbanLength) return false;
-  // The check digits leave out anything but letters and digits: "DE95-1234..."
-  // would pass and split into the bank code "-1234567".
-  if (!std::all_of(iban.cbegin(), iban.cend(), isAsciiLetterOrDigit)) return false;
-
-  TIbanBicData data;
-  FindIbanBicData(iban.left(2), data);
-  if (!data.CountryCode.isEmpty() && iban.size() != data.IbanLength) return false;
-
-  try {
-    const QString rearranged = iban.mid(4) + iban.left(4);
-    return IbanModulo97(IbanToDigits(rearranged)) == 1;
-  } catch (const std::exception& e) {
-    DebugLog(QStringLiteral("IsIBANValid %1: %2").arg(iban, QString::fromUtf8(e.what())));
-    return false;
+  // Blanks left out, letters in upper case; anything but letters and digits
+  // fails ("DE95-1234..." would pass the check digits and split into the
+  // bank code "-1234567").
+  std::array<char, kMaxIbanLength> iban{};
+  qsizetype size = 0;
+  for (const QChar c : IBAN) {
+    if (c == u' ') continue;
+    if (size == kMaxIbanLength || !isAsciiLetterOrDigit(c)) return false;
+    const char16_t u = c.unicode();
+    iban[size_t(size++)] = char(u >= u'a' && u <= u'z' ? u - (u'a' - u'A') : u);
   }
+  if (size < kMinIbanLength) return false;
+
+  for (const TIbanBicData& row : IbanBicCountries) {
+    if (row.CountryCode.size() == 2 && row.CountryCode[0] == QLatin1Char(iban[0]) &&
+        row.CountryCode[1] == QLatin1Char(iban[1])) {
+      if (size != row.IbanLength) return false;
+      break;
+    }
+  }
+
+  // The remainder of the number the characters make from the fifth on,
+  // followed by the first four, each letter as its two digits 10 to 35.
+  int remainder = 0;
+  for (qsizetype i = 0; i < size; ++i) {
+    const char c = iban[size_t((i + 4) % size)];
+    remainder = c <= '9' ? (remainder * 10 + (c - '0')) % 97 : (remainder * 100 + (c - 'A' + 10)) % 97;
+  }
+  return remainder == 1;
 }
 
 void SplitIBAN(const QString& IBAN, QString& CountryCode, QString& BankCode, QString& AccountNo) {

@@ -6,6 +6,7 @@
 #include "core/database/DbComponents.h"
 #include "core/database/DbConnection.h"
 #include "core/database/DbUtils.h"
+#include "core/database/SQLiteStatement.h"
 #include "core/import/VantoDataSetImport.h"
 #include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
@@ -195,6 +196,9 @@ struct TTransactionData::ImportState {
   QHash<QString, int> countryIds;  // ISO code in upper case -> ctyID
   QHash<QString, QString> bicByBankCode;
   std::unique_ptr<TTransactionData> order;
+  // The prepared insert: on the SQLite handle itself where the connection
+  // has one, else through the command.
+  std::unique_ptr<TSQLiteStatement> sqliteInsert;
   std::unique_ptr<TVantoCommand> insert;
   std::optional<TVantoTransaction> transaction;
   QDate today;
@@ -382,22 +386,32 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
 
   // Stored unvalidated: the dirty flag tells what the order lacks.
   const QList<std::pair<QString, QVariant>> values = order.GetFieldValues(state.now);
-  if (!state.insert) {
+  if (!state.insert && !state.sqliteInsert) {
     QStringList columns;
     QStringList marks;
     for (const auto& [column, value] : values) {
       columns.append(Quoted(column));
       marks.append(QStringLiteral("?"));
     }
-    state.insert = std::make_unique<TVantoCommand>(connection);
-    state.insert->SetCommandText(QStringLiteral("INSERT INTO ") + Quoted(tableName_) + QStringLiteral(" (") +
-                                 columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                 marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    const QString statement = QStringLiteral("INSERT INTO ") + Quoted(tableName_) + QStringLiteral(" (") +
+                              columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                              marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (TSQLiteStatement::Supports(connection)) {
+      state.sqliteInsert = std::make_unique<TSQLiteStatement>(*connection, statement);
+    } else {
+      state.insert = std::make_unique<TVantoCommand>(connection);
+      state.insert->SetCommandText(statement);
+    }
   }
-  QVariantList parameters;
-  parameters.reserve(values.size());
-  for (const auto& entry : values) parameters.append(entry.second);
-  state.insert->SetParameters(std::move(parameters));
-  state.insert->Execute();
+  if (state.sqliteInsert) {
+    for (qsizetype i = 0; i < values.size(); ++i) state.sqliteInsert->Bind(int(i + 1), values[i].second);
+    state.sqliteInsert->Execute();
+  } else {
+    QVariantList parameters;
+    parameters.reserve(values.size());
+    for (const auto& entry : values) parameters.append(entry.second);
+    state.insert->SetParameters(std::move(parameters));
+    state.insert->Execute();
+  }
   ++state.summary.imported;
 }

@@ -145,11 +145,18 @@ void TVantoBaseDTA::CheckOrderingAccount() {
   RequireAccountNo(AuftraggeberKontoNr_);
 }
 
+void TVantoBaseDTA::setChunkSink(TChunkSink sink, qsizetype bytes) {
+  ChunkSink_ = std::move(sink);
+  ChunkBytes_ = std::max<qsizetype>(bytes, 1);
+}
+
 void TVantoBaseDTA::BeginFile(qsizetype headerBytes, qsizetype paymentBytes, qsizetype closingBytes) {
   UnwritableReason_.clear();
   RecordCount_ = 0;
   Buffer_ = QByteArray();
-  Buffer_.reserve(headerBytes + qsizetype(std::max(ExpectedPayments_, 0)) * paymentBytes + closingBytes);
+  const qsizetype whole = headerBytes + qsizetype(std::max(ExpectedPayments_, 0)) * paymentBytes + closingBytes;
+  // A file handed on in pieces needs room for one piece and the record that completes it.
+  Buffer_.reserve(ChunkSink_ ? std::min(whole, ChunkBytes_ + std::max(paymentBytes, closingBytes)) : whole);
   preferLargePages(Buffer_);
   State_ = TDTAState::Started;
 }
@@ -160,6 +167,11 @@ void TVantoBaseDTA::MakeRoom(qsizetype length) {
   if (Buffer_.capacity() - Buffer_.size() >= length) return;
   Buffer_.reserve(std::max(2 * Buffer_.capacity(), Buffer_.size() + length));
   preferLargePages(Buffer_);
+}
+
+void TVantoBaseDTA::HandOnChunk() {
+  ChunkSink_(QByteArrayView(Buffer_));
+  Buffer_.resize(0);  // the room stays for the next piece
 }
 
 QString TVantoBaseDTA::RecordFailedMessage() {
@@ -419,14 +431,21 @@ QByteArray TVantoDTA::RemoveInvalidChars(const QString& str) const {
 void TVantoDTA::AppendCleaned(QStringView text, QByteArray& out) const {
   const CharTable& table = dtausTable(FileName());
   const QString reduced = HasLettersToReduce(text) ? WithBaseLetters(text) : QString();
-  for (const QChar ch : reduced.isNull() ? text : QStringView(reduced)) {
+  const QStringView source = reduced.isNull() ? text : QStringView(reduced);
+  // At most one byte per character, written in place.
+  const qsizetype start = out.size();
+  out.resize(start + source.size());
+  char* const begin = out.data() + start;
+  char* end = begin;
+  for (const QChar ch : source) {
     char16_t c = ch.unicode();
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
     const int byte = c < 0x80 ? int(c) : platform::Windows1252::byteFor(c);
     if (byte < 0) continue;
     const std::int16_t kept = table[byte];
-    if (kept >= 0) out.append(static_cast<char>(kept));
+    if (kept >= 0) *end++ = static_cast<char>(kept);
   }
+  out.truncate(start + (end - begin));
 }
 
 QByteArrayView TVantoDTA::CleanedOrderer() {

@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 struct PrintLayout;
@@ -99,6 +100,15 @@ class TVantoBaseDTA : public QObject {
   int ExpectedPayments() const { return ExpectedPayments_; }
   void setExpectedPayments(int v) { ExpectedPayments_ = v; }
 
+  // Hands the file's bytes on in pieces of at least `bytes` as its records
+  // are formatted, rather than keeping them all until Finish: `sink` gets
+  // the pieces in order, and GetDataString holds only what came after the
+  // last piece. The memory a file takes then stays about `bytes` however
+  // many payments it carries. An empty sink (the default) keeps the file
+  // whole. Takes effect with the next Start.
+  using TChunkSink = std::function<void(QByteArrayView bytes)>;
+  void setChunkSink(TChunkSink sink, qsizetype bytes);
+
   TDTAState State() const { return State_; }
   // Payment records written since Start.
   int RecordCount() const { return RecordCount_; }
@@ -112,7 +122,8 @@ class TVantoBaseDTA : public QObject {
   bool ValidateBLZ(qint64 aBLZ);
   bool ValidateKontoDE(qint64 aKonto);
 
-  // The bytes written since the last Start (they stay after Finish).
+  // The bytes written since the last Start (they stay after Finish); with a
+  // chunk sink, those not yet handed to it.
   const QByteArray& GetDataString() const { return Buffer_; }
   // The label of the file system that holds `path` (its nearest existing folder).
   static QString GetVolumeLabel(const QString& path);
@@ -156,6 +167,7 @@ class TVantoBaseDTA : public QObject {
       UnwritableReason_ = RecordFailedMessage();
       throw;
     }
+    if (ChunkSink_ && Buffer_.size() >= ChunkBytes_) HandOnChunk();
   }
 
   // Part of Finish: false after a state error.
@@ -196,6 +208,8 @@ class TVantoBaseDTA : public QObject {
   // Grows the file's bytes, when they lack room for `length` more, to twice
   // their size at least.
   void MakeRoom(qsizetype length);
+  // Gives the bytes so far to the chunk sink and starts over with none.
+  void HandOnChunk();
 
   QString AuftraggeberName_;
   qint64 AuftraggeberBLZ_ = 0;
@@ -212,6 +226,8 @@ class TVantoBaseDTA : public QObject {
   TDTAState State_ = TDTAState::Idle;
   int RecordCount_ = 0;
   QByteArray Buffer_;
+  TChunkSink ChunkSink_;
+  qsizetype ChunkBytes_ = 0;
   QDate StartDay_;
   QString UnwritableReason_;  // set when a value could not be written
 };

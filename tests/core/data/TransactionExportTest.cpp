@@ -774,6 +774,47 @@ TEST(ExportWriteFailureTest, AFolderThatCannotBeWrittenGivesTheSaveMessageAndNoF
   EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
 }
 
+TEST_F(ExportTest, ADtazvFileWrittenInPiecesIsCompleteOrNotThere) {
+  // More orders than fit the first 4 MiB piece of the file, copies of one.
+  const int account = foreignSender();
+  const int model = addEuStd(account, u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"Société Française"_s,
+                             QString(), u"12 Rue de Rivoli"_s, u"75001 Paris"_s, u"FR"_s, amount("12.50"),
+                             {u"Rechnung 2024-017"_s}, kToday.addDays(5), u"EUR"_s);
+  const QString columns =
+      u"traRecipientName1, traRecipientName2, traAddress1, traAddress2, traCountryCode, traIBAN, traBIC, traAmount, "
+      "traCurrency, traPurpose1, traPurpose2, traPurpose3, traPurpose4, traTransactionDate, traCreationDate, "
+      "traTemplate, traOpenProcess, traOpenProcessDate, traAccountID, traKind, traExtendedType, traDirty"_s;
+  constexpr int kOrders = 5600;
+  ASSERT_TRUE(ExecuteSQL(GetPrimaryDatabase().GetConnection(),
+                         u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                         "INSERT INTO Transactions (%2) SELECT %2 FROM Transactions, n WHERE traID = %3"_s.arg(kOrders - 1)
+                             .arg(columns)
+                             .arg(model)));
+  const QStringList valid = contextOf(account)->GetOpenTransactions(traEuStd).split(u',');
+  ASSERT_EQ(valid.size(), kOrders);
+  // Refused as the last order, when most of the file is written.
+  const int nameless = addEuStd(account, u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"§§§"_s, QString(),
+                                QString(), u"75001 Paris"_s, u"FR"_s, amount("1"), {}, kToday, u"EUR"_s);
+  const QString file = out + u"/DTAZV"_s;
+  QStringList ids = valid + QStringList{QString::number(nameless)};
+  QString message;
+  EXPECT_FALSE(contextOf(account)->WriteDTAZVFile(file, ids, message, 0));
+  EXPECT_TRUE(message.contains(u"(ID %1) cannot be written to the file"_s.arg(nameless))) << message.toStdString();
+  EXPECT_TRUE(ids.isEmpty());
+  EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+      << "neither the file nor its pieces";
+
+  ids = valid;
+  ASSERT_TRUE(contextOf(account)->WriteDTAZVFile(file, ids, message, 0)) << message.toStdString();
+  EXPECT_EQ(ids, valid);
+  const QByteArray written = readBytes(file);
+  ASSERT_EQ(written.size(), 256 + kOrders * 768 + 256);
+  EXPECT_EQ(written.mid(256, 768), written.mid(256 + (kOrders - 1) * 768, 768));
+  EXPECT_TRUE(written.endsWith(QByteArray("0256Z") + QByteArray::number(kOrders * 12).rightJustified(15, '0') +
+                               QByteArray::number(kOrders).rightJustified(15, '0') + QByteArray(221, ' ')));
+  EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{u"DTAZV"_s});
+}
+
 TEST_F(ExportTest, MailVariantsHandOverTheFileOrItsArchive) {
   const int account = domesticSender();
   platform::FakeMailHandOver mail;

@@ -172,6 +172,45 @@ TEST_F(TransactionTest, PurposesAreFixedWidthLines) {
   EXPECT_FALSE(order.HasPurposes());
 }
 
+TEST_F(TransactionTest, PurposeLinesBreakAtLineBreaksAndWidthAndDropBlankPieces) {
+  const struct {
+    TTransactionType kind;
+    const char* purposes[4];
+    const char* joined;  // GetFormatedPurposes("|", false)
+    const char* fixed;   // GetFormatedPurposes("\r\n", true)
+  } cases[] = {
+      {traSepa,
+       {"Rechnung 4711\r\nKunde 12\rZeile 3\nZeile 4", "", "", ""},
+       "Rechnung 4711|Kunde 12|Zeile 3|Zeile 4|",
+       "Rechnung 4711                      \r\nKunde 12                           \r\n"
+       "Zeile 3                            \r\nZeile 4                            \r\n"},
+      {traSepa,
+       {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA  B", " \t ", "x   ", "\n\rY"},
+       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA|AAAAA  B \t|        x|Y|",
+       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\r\nAAAAA  B \t                         \r\n"
+       "        x                          \r\nY                                  \r\n"},
+      {traDTA,
+       {"CCCCCCCCCCCCCCCCCCCCCCCCCCC\n", "\u00a0\u00a0 ", "  vorne  ", "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDD"},
+       "CCCCCCCCCCCCCCCCCCCCCCCCCCC|  vorne|DDDDDDDDDDDDDDDDDDDDDDDDDDD|DDD|",
+       "CCCCCCCCCCCCCCCCCCCCCCCCCCC\r\n  vorne                    \r\n"
+       "DDDDDDDDDDDDDDDDDDDDDDDDDDD\r\nDDD                        \r\n"},
+      {traDTA, {"", "", "", ""}, "", ""},
+  };
+  for (const auto& c : cases) {
+    TTransactionData order;
+    order.traKind = c.kind;
+    order.traPurpose1 = QString::fromUtf8(c.purposes[0]);
+    order.traPurpose2 = QString::fromUtf8(c.purposes[1]);
+    order.traPurpose3 = QString::fromUtf8(c.purposes[2]);
+    order.traPurpose4 = QString::fromUtf8(c.purposes[3]);
+    const QString joined = QString::fromUtf8(c.joined);
+    EXPECT_EQ(order.GetFormatedPurposes(QStringLiteral("|"), false), joined) << c.joined;
+    EXPECT_EQ(order.GetFormatedPurposes(kLine, true), QString::fromUtf8(c.fixed)) << c.joined;
+    EXPECT_EQ(order.GetPurposesFixed(), QString::fromUtf8(c.fixed).remove(kLine)) << c.joined;
+    EXPECT_EQ(order.GetPurposeLines(), joined.split(QLatin1Char('|'), Qt::SkipEmptyParts)) << c.joined;
+  }
+}
+
 TEST_F(TransactionTest, ValidationNamesEveryProblemOfTheOrder) {
   const int currencyChoice = addAccount(QStringLiteral("Devisen"));
   ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("UPDATE Accounts SET accAllowCurrencyChange = 1 WHERE accID = ") +

@@ -556,3 +556,47 @@ TEST_F(VantoDTAZVTest, MixedCurrenciesLeaveOutTheCurrencyBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VantoDTAZVTest, AFileHandedOnInPiecesHasTheBytesOfTheWholeFile) {
+  const auto write = [&](TVantoDTAZV& writer) {
+    writer.setFileName(QString());
+    writer.setExpectedPayments(5);
+    EXPECT_TRUE(writer.Start(3));
+    for (int i = 0; i < 5; ++i) {
+      QStringList lines{u"Rechnung %1"_s.arg(i)};
+      writer.Buchung(u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"Société Générale"_s, QString(),
+                     QString(), u"75002 Paris"_s, u"FR"_s, amount("12.5"), lines, kToday, QString(), QString(),
+                     u"EUR"_s);
+    }
+    EXPECT_TRUE(writer.Finish());
+  };
+  write(zv);
+  const QByteArray whole = zv.GetDataString();
+  ASSERT_EQ(whole.size(), 256 + 5 * 768 + 256);
+
+  // Pieces of at least 1000 bytes: the Q record and a T record, then two T records at a time.
+  TVantoDTAZV pieces;
+  pieces.setPath(folder());
+  pieces.setAuftraggeberName(u"Zahlora GmbH"_s);
+  pieces.setAuftraggeberName2(u"Buchhaltung"_s);
+  pieces.setAuftraggeberStrasse(u"Hauptstraße 1"_s);
+  pieces.setAuftraggeberOrt(u"50667 Köln"_s);
+  pieces.setAuftraggeberBLZ(37040044);
+  pieces.setAuftraggeberKontoNr(532013000);
+  QList<qsizetype> sizes;
+  QByteArray handedOn;
+  pieces.setChunkSink(
+      [&](QByteArrayView bytes) {
+        sizes << bytes.size();
+        handedOn += bytes;
+      },
+      1000);
+  write(pieces);
+  EXPECT_EQ(sizes, (QList<qsizetype>{1024, 1536, 1536}));
+  EXPECT_EQ(handedOn + pieces.GetDataString(), whole);
+  EXPECT_EQ(pieces.GetDataString(), whole.right(256));
+}
+
+}  // namespace

@@ -283,13 +283,6 @@ void printCoverSheets(const std::vector<Writer*>& writers, const QString& paymen
   }
 }
 
-QString withoutTrailingBlanks(QString text) {
-  qsizetype end = text.size();
-  while (end > 0 && text[end - 1] == u' ') --end;
-  text.truncate(end);
-  return text;
-}
-
 // An amount as the locale writes money: "1.234,56 €" for German users.
 QString currencyText(Currency amount) {
   const QLocale locale;

@@ -83,6 +83,34 @@ TEST_F(UnicodeNoCaseTest, LikeKeepsItsWildcardsAndFoldsCase) {
   }
 }
 
+// A pattern is taken apart once per statement: one that changes from row to
+// row, or between runs of the same statement, must still be the one applied.
+TEST_F(UnicodeNoCaseTest, LikeAppliesThePatternOfEachRowAndEachRun) {
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (id INTEGER, text TEXT, pattern TEXT, esc TEXT)")));
+  // Row 5 begins with the Kelvin sign, which folds to "k".
+  ASSERT_TRUE(ExecuteSQL(db, QString::fromUtf8("INSERT INTO t VALUES (1, 'Müller', 'MÜL%', '!'), "
+                                               "(2, 'Meier', 'MÜL%', '!'), (3, 'a%b', 'A!%B', '!'), "
+                                               "(4, 'a%b', 'A!%B', 'x'), (5, 'KELVIN', '%k%', '!')")));
+  EXPECT_EQ(QueryString(db, QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM t "
+                                           "WHERE text LIKE pattern ESCAPE esc ORDER BY id)"),
+                        QString()),
+            QStringLiteral("1,3,5"));
+  TVantoDataSet query(db);
+  query.SetSQLText(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM t WHERE text LIKE ? ESCAPE ? "
+                                  "ORDER BY id)"));
+  const struct {
+    const char* pattern;
+    const char* escape;
+    const char* ids;
+  } runs[] = {{"%e%", "!", "1,2,5"}, {"m%", "!", "1,2"}, {"%!%%", "!", "3,4"}, {"%!%%", "x", ""}, {"%l%", "!", "1,5"}};
+  for (const auto& run : runs) {
+    query.Close();
+    query.SetParameters({QString::fromUtf8(run.pattern), QString::fromUtf8(run.escape)});
+    query.Open();
+    EXPECT_EQ(query.Fields(0).AsString(), QString::fromUtf8(run.ids)) << run.pattern << " " << run.escape;
+  }
+}
+
 TEST_F(UnicodeNoCaseTest, UpperAndLowerMapEachCharacter) {
   const ExpressionCase cases[] = {
       {"upper('Straße Müller ǆ')", "STRAßE MÜLLER Ǆ"},

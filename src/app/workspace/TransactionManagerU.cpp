@@ -746,11 +746,10 @@ void TTransactionMgr::DiscountCalc() {
 
 void TTransactionMgr::ShowTransactionHistory() {
   if (!TakeEnteredData() || !transaction_->PromptForSave()) return;
-  const QString ids = transaction_->GetProcessedTransactions(traUnknown);
   {
     TTransactionHistoryForm form(this);
     form.SetConnection(GetPrimaryDatabase().GetConnection());
-    form.LoadTransactions(ids);
+    form.LoadAccountTransactions(transaction_->traAccountID);
     controls::RunModal(form);
   }
   // The dialog can open orders again.

@@ -135,7 +135,42 @@ struct CompiledLikePattern {
   // Nothing when the pattern ends in the escape character (which makes it
   // match no text, as SQLite's own LIKE does).
   std::optional<std::vector<PatternItem>> items;
+  // For "%text%" with ASCII text, the search's usual form: that text folded.
+  std::string asciiInfix;
 };
+
+// "%text%" where every character of the text is ASCII: the text, folded.
+std::string asciiInfixOf(const std::vector<PatternItem>& items) {
+  if (items.size() < 3 || items.front().kind != PatternItem::AnyRun || items.back().kind != PatternItem::AnyRun)
+    return {};
+  std::string infix;
+  for (size_t i = 1; i + 1 < items.size(); ++i) {
+    if (items[i].kind != PatternItem::Literal || items[i].c >= 0x80) return {};
+    infix += static_cast<char>(items[i].c);
+  }
+  return infix;
+}
+
+// Whether ASCII text holds the folded ASCII infix. Other text is left to the
+// general matcher (a few other characters fold to ASCII letters): nothing
+// when a byte beyond ASCII comes before a match.
+std::optional<bool> asciiTextContains(const unsigned char* text, int size, const std::string& infix) {
+  const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c; };
+  const int length = static_cast<int>(infix.size());
+  const auto first = static_cast<unsigned char>(infix[0]);
+  for (int i = 0; i < size; ++i) {
+    if (text[i] >= 0x80) return std::nullopt;
+    if (fold(text[i]) != first || size - i < length) continue;
+    int j = 1;
+    for (; j < length; ++j) {
+      if (text[i + j] >= 0x80) return std::nullopt;
+      if (fold(text[i + j]) != static_cast<unsigned char>(infix[size_t(j)])) break;
+    }
+    if (j == length) return true;
+  }
+  return false;
+}
+
 
 std::optional<std::vector<PatternItem>> parsePattern(const std::u32string& pattern, std::optional<char32_t> escape) {
   std::vector<PatternItem> items;
@@ -184,6 +219,16 @@ bool matches(Utf8Reader text, const std::vector<PatternItem>& pattern) {
   return p == pattern.size();
 }
 
+bool likeMatches(const CompiledLikePattern& pattern, sqlite3_value* text) {
+  if (!pattern.items) return false;
+  if (!pattern.asciiInfix.empty()) {
+    const unsigned char* bytes = sqlite3_value_text(text);  // first the text, then its size
+    const std::optional<bool> found = asciiTextContains(bytes, bytes ? sqlite3_value_bytes(text) : 0, pattern.asciiInfix);
+    if (found) return *found;
+  }
+  return matches(readerOf(text), *pattern.items);
+}
+
 void deleteCompiledLikePattern(void* pattern) { delete static_cast<CompiledLikePattern*>(pattern); }
 
 // like(pattern, text[, escape]) answers "text LIKE pattern [ESCAPE escape]";
@@ -204,13 +249,14 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     }
     const auto* compiled = static_cast<const CompiledLikePattern*>(sqlite3_get_auxdata(context, 0));
     if (compiled && compiled->escape == escape) {
-      sqlite3_result_int(context, compiled->items && matches(readerOf(argv[1]), *compiled->items) ? 1 : 0);
+      sqlite3_result_int(context, likeMatches(*compiled, argv[1]) ? 1 : 0);
       return;
     }
     auto fresh = std::make_unique<CompiledLikePattern>();
     fresh->escape = escape;
     fresh->items = parsePattern(codePointsOf(argv[0]), escape);
-    const bool match = fresh->items && matches(readerOf(argv[1]), *fresh->items);
+    if (fresh->items) fresh->asciiInfix = asciiInfixOf(*fresh->items);
+    const bool match = likeMatches(*fresh, argv[1]);
     // SQLite owns the pattern from here and may free it at any time.
     sqlite3_set_auxdata(context, 0, fresh.release(), deleteCompiledLikePattern);
     sqlite3_result_int(context, match ? 1 : 0);

@@ -72,6 +72,15 @@ TEST_F(UnicodeNoCaseTest, LikeKeepsItsWildcardsAndFoldsCase) {
       {"'a' LIKE NULL IS NULL", "1"},
       {"'a' LIKE 'a' ESCAPE NULL IS NULL", "1"},
       {"'Müller' NOT LIKE 'müller'", "0"},
+      // "%text%" over ASCII text, and over text with characters that fold to ASCII.
+      {"'Rechnung 4711' LIKE '%NUNG 47%'", "1"},
+      {"'Rechnung 4711' LIKE '%4711 %'", "0"},
+      {"'abc' LIKE '%abcd%'", "0"},
+      {"'aab' LIKE '%ab%'", "1"},
+      {"'aK' LIKE '%ak%'", "1"},   // the Kelvin sign folds to "k"
+      {"'xſ' LIKE '%XS%'", "1"},   // the long s folds to "s"
+      {"'Straße 1' LIKE '%E 1%'", "1"},
+      {"'Straße 1' LIKE '%SS%'", "0"},
   };
   for (const ExpressionCase& c : cases)
     EXPECT_EQ(eval(QString::fromUtf8(c.expression)), QString::fromUtf8(c.expected)) << c.expression;

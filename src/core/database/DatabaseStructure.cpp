@@ -49,6 +49,13 @@ const QString kIndexTransactionsAccount =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idxTransactionsAccount ON Transactions (traAccountID)");
 const QString kIndexTransactionsCountry =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idxTransactionsCountry ON Transactions (traCountryCode)");
+// The history of an account lists its processed orders by processing date
+// and filters them by a date range: in index order, without sorting them
+// all. Only processed orders are in it, so queries of open orders (the
+// exports) neither pay for it nor are planned differently.
+const QString kIndexTransactionsProcessed = QStringLiteral(
+    "CREATE INDEX IF NOT EXISTS idxTransactionsProcessed ON Transactions (traAccountID, traOpenProcessDate) "
+    "WHERE traOpenProcess = 0");
 
 struct AddedColumn {
   QString column;
@@ -78,7 +85,12 @@ bool bringTableToVersion(TVantoConnection* connection, const QString& table, con
 bool EnsureDatabaseStructure(TVantoConnection* pConnection) {
   // Also a database of version 12: its text columns may still be NOCASE.
   AdoptUnicodeNoCase(pConnection);
-  if (ReadSettingInt(pConnection, QStringLiteral("DbVersion"), 0) >= DatabaseSchema::kDbVersion) return true;
+  if (ReadSettingInt(pConnection, QStringLiteral("DbVersion"), 0) >= DatabaseSchema::kDbVersion) {
+    // Added without a new version: a database of this version made before
+    // it gets it once (nothing is written when it exists).
+    ExecuteSQL(pConnection, kIndexTransactionsProcessed);
+    return true;
+  }
   return UpdateDatabaseStructure(pConnection);
 }
 
@@ -103,6 +115,7 @@ bool UpdateDatabaseStructure(TVantoConnection* pConnection) {
         QStringLiteral("ALTER TABLE Transactions ADD COLUMN traExtendedType TEXT(255) COLLATE UNICODE_NOCASE")}});
   ExecuteSQL(pConnection, kIndexTransactionsAccount);
   ExecuteSQL(pConnection, kIndexTransactionsCountry);
+  ExecuteSQL(pConnection, kIndexTransactionsProcessed);
   if (result) WriteSettingInt(pConnection, QStringLiteral("DbVersion"), kDbVersion);
   transaction.Commit();
   return result;

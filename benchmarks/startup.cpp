@@ -7,7 +7,8 @@
 // median run. Beside it the floor: this benchmark started again as a bare
 // window of the same libraries (process start, library loading, one paint),
 // and the ratio. Goal: under 0.4 s with the workspace. "--orders N" seeds N
-// open orders instead (1000000 for the scale check).
+// open orders instead, "--processed M" adds M processed ones before them
+// (990000 for the scale check: a million orders, ten thousand open).
 //
 //   cmake --build build --target bench_startup zahlora && build/benchmarks/bench_startup
 
@@ -33,6 +34,7 @@
 namespace {
 
 int orderCount = 10000;
+int processedCount = 0;
 constexpr int kRuns = 7;
 
 void isolateHome(const QString& root) {
@@ -51,13 +53,17 @@ void seed() {
   TVantoCommand command(db);
   command.SetCommandText(QStringLiteral(
       "INSERT INTO Transactions (traRecipientName1, traIBAN, traBIC, traAmount, traCurrency, traPurpose1, "
-      "traTransactionDate, traCreationDate, traTemplate, traOpenProcess, traAccountID, traCountryCode, traKind, "
-      "traDirty) VALUES (?, 'DE89370400440532013000', 'COBADEFFXXX', ?, 'EUR', ?, ?, ?, 0, 1, ?, 1, ?, 0)"));
+      "traTransactionDate, traCreationDate, traTemplate, traOpenProcess, traOpenProcessDate, traAccountID, "
+      "traCountryCode, traKind, traDirty) VALUES (?, 'DE89370400440532013000', 'COBADEFFXXX', ?, 'EUR', ?, ?, ?, 0, "
+      "?, ?, ?, 1, ?, 0)"));
   const QString day = QDate(2026, 12, 1).toString(Qt::ISODate);
-  for (int i = 0; i < orderCount; ++i) {
+  // The processed ones first, as a long history leaves them.
+  for (int i = 0; i < processedCount + orderCount; ++i) {
     const QString n = QString::number(i);
+    const bool open = i >= processedCount;
     command.SetParameters({QStringLiteral("Empfänger ") + n, Currency::fromCents(100 + (i * 37) % 250000).toDouble(),
-                           QStringLiteral("Rechnung ") + n, day, day, account.ID(), int(traSepa)});
+                           QStringLiteral("Rechnung ") + n, day, day, open ? 1 : 0, open ? QVariant() : QVariant(day),
+                           account.ID(), int(traSepa)});
     command.Execute();
   }
   transaction.Commit();
@@ -140,6 +146,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0) return bareWindow(argc, argv);
   for (int i = 1; i + 1 < argc; ++i)
     if (qstrcmp(argv[i], "--orders") == 0) orderCount = QByteArray(argv[i + 1]).toInt();
+    else if (qstrcmp(argv[i], "--processed") == 0) processedCount = QByteArray(argv[i + 1]).toInt();
   QTemporaryDir root;
   isolateHome(root.path());
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -152,7 +159,7 @@ int main(int argc, char** argv) {
   FreeCurrentAccount();
   FinalizeDbConnection();
   const double floor = medianRun(QApplication::applicationFilePath(), {QStringLiteral("--bare-window")}).ms;
-  std::printf("%d open orders\n", orderCount);
+  std::printf("%d open orders, %d processed\n", orderCount, processedCount);
   measure("workspace (InitialFrame 1)", floor);
   setInitialFrame(0);
   measure("accounts page (InitialFrame 0)", floor);

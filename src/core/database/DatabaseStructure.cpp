@@ -51,11 +51,13 @@ const QString kIndexTransactionsCountry =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idxTransactionsCountry ON Transactions (traCountryCode)");
 // The history of an account lists its processed orders by processing date
 // and filters them by a date range: in index order, without sorting them
-// all. Only processed orders are in it, so queries of open orders (the
-// exports) neither pay for it nor are planned differently.
+// all, and with the columns its list reads, so that a long history is read
+// in order rather than row by row all over the table. Only processed orders
+// are in it, so queries of open orders (the exports) are not planned
+// differently; marking an order processed adds its entry.
 const QString kIndexTransactionsProcessed = QStringLiteral(
-    "CREATE INDEX IF NOT EXISTS idxTransactionsProcessed ON Transactions (traAccountID, traOpenProcessDate) "
-    "WHERE traOpenProcess = 0");
+    "CREATE INDEX IF NOT EXISTS idxTransactionsProcessed ON Transactions (traAccountID, traOpenProcessDate, traID, "
+    "traDirty, traAmount, traKind, traExtendedType) WHERE traOpenProcess = 0");
 
 struct AddedColumn {
   QString column;

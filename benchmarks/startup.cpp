@@ -4,7 +4,11 @@
 // ends after the main window's first paint (ZAHLORA_STARTUP_PROBE), writing
 // its phase times to standard error; the benchmark takes the time from the
 // process's start to that line and reports the median and the phases of the
-// median run. Goal: under 1 s with the workspace.
+// median run. Beside it the floor: this benchmark started again as a bare
+// window of the same libraries (process start, library loading, one paint),
+// and the ratio. Goal: under 0.4 s with the workspace. "--orders N" seeds N
+// open orders instead, "--processed M" adds M processed ones before them
+// (990000 for the scale check: a million orders, ten thousand open).
 //
 //   cmake --build build --target bench_startup zahlora && build/benchmarks/bench_startup
 
@@ -19,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -28,7 +33,8 @@
 
 namespace {
 
-constexpr int kOrders = 10000;
+int orderCount = 10000;
+int processedCount = 0;
 constexpr int kRuns = 7;
 
 void isolateHome(const QString& root) {
@@ -47,13 +53,17 @@ void seed() {
   TVantoCommand command(db);
   command.SetCommandText(QStringLiteral(
       "INSERT INTO Transactions (traRecipientName1, traIBAN, traBIC, traAmount, traCurrency, traPurpose1, "
-      "traTransactionDate, traCreationDate, traTemplate, traOpenProcess, traAccountID, traCountryCode, traKind, "
-      "traDirty) VALUES (?, 'DE89370400440532013000', 'COBADEFFXXX', ?, 'EUR', ?, ?, ?, 0, 1, ?, 1, ?, 0)"));
+      "traTransactionDate, traCreationDate, traTemplate, traOpenProcess, traOpenProcessDate, traAccountID, "
+      "traCountryCode, traKind, traDirty) VALUES (?, 'DE89370400440532013000', 'COBADEFFXXX', ?, 'EUR', ?, ?, ?, 0, "
+      "?, ?, ?, 1, ?, 0)"));
   const QString day = QDate(2026, 12, 1).toString(Qt::ISODate);
-  for (int i = 0; i < kOrders; ++i) {
+  // The processed ones first, as a long history leaves them.
+  for (int i = 0; i < processedCount + orderCount; ++i) {
     const QString n = QString::number(i);
+    const bool open = i >= processedCount;
     command.SetParameters({QStringLiteral("Empfänger ") + n, Currency::fromCents(100 + (i * 37) % 250000).toDouble(),
-                           QStringLiteral("Rechnung ") + n, day, day, account.ID(), int(traSepa)});
+                           QStringLiteral("Rechnung ") + n, day, day, open ? 1 : 0, open ? QVariant() : QVariant(day),
+                           account.ID(), int(traSepa)});
     command.Execute();
   }
   transaction.Commit();
@@ -70,21 +80,21 @@ struct Run {
   QString phases;
 };
 
-Run startOnce() {
-  QProcess program;
+Run startOnce(const QString& program, const QStringList& arguments) {
+  QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("ZAHLORA_STARTUP_PROBE"), QStringLiteral("1"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  program.setProcessEnvironment(environment);
-  program.setReadChannel(QProcess::StandardError);
+  process.setProcessEnvironment(environment);
+  process.setReadChannel(QProcess::StandardError);
   QElapsedTimer timer;
   timer.start();
-  program.start(QStringLiteral(ZAHLORA_EXECUTABLE), {});
+  process.start(program, arguments);
   Run run;
   QByteArray error;
   for (;;) {
-    const bool more = program.waitForReadyRead(30000);
-    error += program.readAllStandardError();
+    const bool more = process.waitForReadyRead(30000);
+    error += process.readAllStandardError();
     const qsizetype at = error.indexOf("startup probe: ");
     const qsizetype end = at >= 0 ? error.indexOf('\n', at) : -1;
     if (end > at) {
@@ -94,25 +104,49 @@ Run startOnce() {
     }
     if (!more || timer.elapsed() > 60000) break;
   }
-  if (!program.waitForFinished(30000)) program.kill();
+  if (!process.waitForFinished(30000)) process.kill();
   if (run.phases.isEmpty()) {
-    std::fprintf(stderr, "no probe line; status %d, standard error:\n%s\n", program.exitCode(), error.constData());
+    std::fprintf(stderr, "no probe line; status %d, standard error:\n%s\n", process.exitCode(), error.constData());
   }
   return run;
 }
 
-void measure(const char* title) {
+Run medianRun(const QString& program, const QStringList& arguments) {
   std::vector<Run> runs;
-  for (int i = 0; i < kRuns; ++i) runs.push_back(startOnce());
+  for (int i = 0; i < kRuns; ++i) runs.push_back(startOnce(program, arguments));
   std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
-  const Run& median = runs[runs.size() / 2];
-  std::printf("%s: median %.0f ms (fastest %.0f, slowest %.0f)\n  %s\n", title, median.ms, runs.front().ms,
-              runs.back().ms, median.phases.toLocal8Bit().constData());
+  Run median = runs[runs.size() / 2];
+  median.phases = QStringLiteral("(fastest %1, slowest %2)\n  ")
+                      .arg(runs.front().ms, 0, 'f', 0)
+                      .arg(runs.back().ms, 0, 'f', 0) +
+                  median.phases;
+  return median;
+}
+
+void measure(const char* title, double floor) {
+  const Run median = medianRun(QStringLiteral(ZAHLORA_EXECUTABLE), {});
+  std::printf("%s: median %.0f ms %s; floor %.0f ms, ratio %.1f\n", title, median.ms,
+              median.phases.toLocal8Bit().constData(), floor, median.ms / floor);
+}
+
+// The floor: a window of the same libraries, painted once.
+int bareWindow(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QMainWindow window;
+  window.resize(1000, 700);
+  window.show();
+  window.grab();
+  std::fprintf(stderr, "startup probe: bare window\n");
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0) return bareWindow(argc, argv);
+  for (int i = 1; i + 1 < argc; ++i)
+    if (qstrcmp(argv[i], "--orders") == 0) orderCount = QByteArray(argv[i + 1]).toInt();
+    else if (qstrcmp(argv[i], "--processed") == 0) processedCount = QByteArray(argv[i + 1]).toInt();
   QTemporaryDir root;
   isolateHome(root.path());
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -124,8 +158,10 @@ int main(int argc, char** argv) {
   setInitialFrame(1);
   FreeCurrentAccount();
   FinalizeDbConnection();
-  measure("workspace (InitialFrame 1)");
+  const double floor = medianRun(QApplication::applicationFilePath(), {QStringLiteral("--bare-window")}).ms;
+  std::printf("%d open orders, %d processed\n", orderCount, processedCount);
+  measure("workspace (InitialFrame 1)", floor);
   setInitialFrame(0);
-  measure("accounts page (InitialFrame 0)");
+  measure("accounts page (InitialFrame 0)", floor);
   return 0;
 }

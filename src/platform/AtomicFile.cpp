@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +86,7 @@ int AtomicFile::open() {
 bool AtomicFile::write(const char* data, qint64 size) {
   if (error_ != 0) return false;
   if (fd_ < 0 && open() != 0) return false;
+  written_ = written_ || size > 0;
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, static_cast<size_t>(size));
     if (n < 0 && errno == EINTR) continue;
@@ -95,6 +98,45 @@ bool AtomicFile::write(const char* data, qint64 size) {
     size -= n;
   }
   return true;
+}
+
+bool AtomicFile::copyFrom(int sourceFd) {
+  if (error_ != 0) return false;
+  if (fd_ < 0 && open() != 0) return false;
+  // A clone shares the source's blocks until either file changes: no data is
+  // read or written. It takes the whole file, so only into an empty one.
+  if (!written_ && ::lseek(sourceFd, 0, SEEK_CUR) == 0 && ::ioctl(fd_, FICLONE, sourceFd) == 0) {
+    written_ = true;
+    if (::lseek(fd_, 0, SEEK_END) >= 0) return true;
+    fail(codeFor(errno));
+    return false;
+  }
+  written_ = true;
+  bool inKernel = true;
+  for (;;) {
+    if (inKernel) {
+      const ssize_t n = ::copy_file_range(sourceFd, nullptr, fd_, nullptr, size_t(1) << 30, 0);
+      if (n > 0) continue;
+      if (n == 0) return true;
+      if (errno == EINTR) continue;
+      // Not between these files or not on this kernel: the plain way.
+      if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
+        inKernel = false;
+        continue;
+      }
+      fail(codeFor(errno));
+      return false;
+    }
+    char buffer[1 << 16];
+    const ssize_t n = ::read(sourceFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      fail(winErrorFromErrno(errno) != 0 ? winErrorFromErrno(errno) : ERROR_READ_FAULT);
+      return false;
+    }
+    if (n == 0) return true;
+    if (!write(buffer, n)) return false;
+  }
 }
 
 int AtomicFile::commit() {
@@ -150,6 +192,19 @@ int writeFileAtomically(const QString& path, const QByteArray& data, const Atomi
   if (const int code = file.open(); code != 0) return code;
   file.write(data);
   return file.commit();
+}
+
+int copyFileAtomically(const QString& source, const QString& path, const AtomicFile::Options& options) {
+  const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    const int code = winErrorFromErrno(errno);
+    return code != 0 ? code : ERROR_READ_FAULT;
+  }
+  AtomicFile file(path, options);
+  int code = file.open();
+  if (code == 0) code = file.copyFrom(in) ? file.commit() : file.error();
+  ::close(in);
+  return code;
 }
 
 }  // namespace platform

@@ -41,6 +41,11 @@ class AtomicFile {
   // writes and commit() then fail with the same code.
   bool write(const char* data, qint64 size);
   bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
+  // Appends everything from the current offset of `sourceFd` to its end, as
+  // cheaply as the file system allows: a copy-on-write clone of the whole file
+  // (nothing written yet, the same file system), else a copy inside the
+  // kernel, else reads and writes. Fails as write() does.
+  bool copyFrom(int sourceFd);
   // Syncs and renames into place; 0 or the first error met. The temporary
   // file is gone either way.
   int commit();
@@ -60,9 +65,14 @@ class AtomicFile {
   QByteArray tempName_;
   int fd_ = -1;
   int error_ = 0;
+  bool written_ = false;
 };
 
 // Writes `data` as the whole content of `path`; 0 or the error code.
 int writeFileAtomically(const QString& path, const QByteArray& data, const AtomicFile::Options& options = {});
+
+// Writes a copy of the file `source` to `path` (AtomicFile::copyFrom); 0 or
+// the error code. A source that cannot be opened gives its error code.
+int copyFileAtomically(const QString& source, const QString& path, const AtomicFile::Options& options = {});
 
 }  // namespace platform

@@ -72,6 +72,37 @@ TEST_F(AtomicFileTest, AFullDiskKeepsTheOldFileAndReportsDiskFull) {
   EXPECT_TRUE(testsupport::leftoverTemporaryFiles(dir_.path()).isEmpty());
 }
 
+TEST_F(AtomicFileTest, ACopyHasEveryByteAndAFailedOneKeepsTheOldFile) {
+  // Larger than one read buffer, with bytes that differ from block to block.
+  QByteArray content;
+  for (unsigned i = 0; i < 300000; ++i) content.append(char((i * 7919u) >> 3));
+  const QString source = path("source.bin");
+  writeRaw(source, content);
+  const QString target = path("copy.bin");
+  writeRaw(target, "the old bytes");
+  EXPECT_EQ(copyFileAtomically(source, target), 0);
+  EXPECT_EQ(readAll(target), content);
+
+  // Appended after written bytes, not over them.
+  {
+    AtomicFile file(path("joined.bin"));
+    ASSERT_EQ(file.open(), 0);
+    ASSERT_TRUE(file.write("head:"));
+    QFile in(source);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.copyFrom(in.handle()));
+    ASSERT_EQ(file.commit(), 0);
+  }
+  EXPECT_EQ(readAll(path("joined.bin")), "head:" + content);
+
+  writeRaw(target, "the old bytes");
+  EXPECT_EQ(copyFileAtomically(path("missing.bin"), target), ERROR_FILE_NOT_FOUND);
+  const int code = testsupport::runWithFileSizeLimit(16 * 1024, [&] { return copyFileAtomically(source, target); });
+  EXPECT_EQ(code, ERROR_DISK_FULL);
+  EXPECT_EQ(readAll(target), "the old bytes");
+  EXPECT_TRUE(testsupport::leftoverTemporaryFiles(dir_.path()).isEmpty());
+}
+
 TEST_F(AtomicFileTest, AMissingFolderOrADiscardedWriteLeavesNothing) {
   EXPECT_EQ(writeFileAtomically(path("no/such/folder/file"), "x"), ERROR_PATH_NOT_FOUND);
   {

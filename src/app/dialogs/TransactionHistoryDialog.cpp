@@ -186,6 +186,12 @@ void TTransactionHistoryForm::LoadTransactions(const QString& pCommaListOfIDs) {
   runQuery(baseCondition_, baseParameters_);
 }
 
+void TTransactionHistoryForm::LoadAccountTransactions(qint64 pAccountId) {
+  baseCondition_ = QStringLiteral("(traAccountID = ?) AND (traOpenProcess = 0)");
+  baseParameters_ = {pAccountId};
+  runQuery(baseCondition_, baseParameters_);
+}
+
 void TTransactionHistoryForm::runQuery(const QString& condition, const QVariantList& parameters) {
   model_->SetQuery(condition, parameters, kOrder);
   shownCondition_ = condition;

@@ -35,6 +35,9 @@ class TTransactionHistoryForm : public TVantoForm {
   // The processed ones of the orders of the comma list of IDs. Raises
   // EDatabaseError for a list of anything but IDs.
   void LoadTransactions(const QString& pCommaListOfIDs);
+  // The processed orders of the account: the same rows as the list of their
+  // IDs, chosen and filtered in one query.
+  void LoadAccountTransactions(qint64 pAccountId);
 
   // The date range from the first and the last processing date listed
   // (today when there is none), then the filter.

@@ -3,6 +3,13 @@
 #include "common/support/VantoUtils.h"
 #include "core/database/DbComponents.h"
 
+TDatabaseChangeStamp ReadDatabaseChangeStamp(TVantoConnection* pConnection) {
+  TVantoDataSet query(pConnection);
+  query.SetSQLText(QStringLiteral("SELECT total_changes(), data_version FROM pragma_data_version"));
+  query.Open();
+  return {query.Fields(0).AsLargeInt(), query.Fields(1).AsLargeInt()};
+}
+
 const TTransactionCounts::Counts& TTransactionCounts::Get(TVantoConnection* pConnection, int pAccountId) {
   if (!pConnection || !pConnection->Connected()) {
     valid_ = false;
@@ -22,14 +29,7 @@ const TTransactionCounts::Counts& TTransactionCounts::Get(TVantoConnection* pCon
 }
 
 const TTransactionCounts::Counts& TTransactionCounts::count(TVantoConnection* pConnection, int pAccountId) {
-  Stamp stamp{pConnection, pAccountId};
-  {
-    TVantoDataSet query(pConnection);
-    query.SetSQLText(QStringLiteral("SELECT total_changes(), data_version FROM pragma_data_version"));
-    query.Open();
-    stamp.changes = query.Fields(0).AsLargeInt();
-    stamp.dataVersion = query.Fields(1).AsLargeInt();
-  }
+  const Stamp stamp{pConnection, pAccountId, ReadDatabaseChangeStamp(pConnection)};
   if (valid_ && stamp == stamp_) return counts_;
 
   TVantoDataSet query(pConnection);

@@ -14,6 +14,17 @@
 
 class TVantoConnection;
 
+// What moves whenever the data of a connection may have changed: the rows it
+// changed itself (total_changes()) and SQLite's data version, which moves
+// when another connection commits.
+struct TDatabaseChangeStamp {
+  qint64 changes = -1;
+  qint64 dataVersion = -1;
+  bool operator==(const TDatabaseChangeStamp&) const = default;
+};
+// Raises EDatabaseError when it cannot be read.
+TDatabaseChangeStamp ReadDatabaseChangeStamp(TVantoConnection* pConnection);
+
 class TTransactionCounts {
  public:
   struct Counts {
@@ -36,8 +47,7 @@ class TTransactionCounts {
   struct Stamp {
     TVantoConnection* connection = nullptr;
     int accountId = 0;
-    qint64 changes = -1;
-    qint64 dataVersion = -1;
+    TDatabaseChangeStamp database;
     bool operator==(const Stamp&) const = default;
   };
 

@@ -403,8 +403,21 @@ void TTransactionMgr::ShowFrame() {
   }
   SetSidebarVisible(GetGlobalOptions().Design()->ShowTransactionSidebar());
   LoadData();
-  RefreshTransactionList();
+  if (listSource_ && listSource_ == currentListSource())
+    SelectCurrentInList();
+  else
+    RefreshTransactionList();
   if (entryFrame_) entryFrame_->ShowFrame();
+}
+
+std::optional<TTransactionMgr::ListSource> TTransactionMgr::currentListSource() const {
+  TVantoConnection* connection = programConnection();
+  if (!connection || !connection->Connected()) return std::nullopt;
+  try {
+    return ListSource{transaction_->traAccountID, ReadDatabaseChangeStamp(connection)};
+  } catch (const EDatabaseError&) {
+    return std::nullopt;
+  }
 }
 
 bool TTransactionMgr::HideFrame() {
@@ -473,7 +486,10 @@ void TTransactionMgr::InitView() {
 }
 
 void TTransactionMgr::RefreshTransactionList() {
+  // Taken before reading: a change meanwhile makes the list read again.
+  const std::optional<ListSource> source = currentListSource();
   const QList<TTransactionData::TNameListEntry> entries = transaction_->GetNameListWithDirtyMarks();
+  listSource_ = source;
   TVantoListBox* list = ui->TransactionsList;
   const QSignalBlocker blocker(list);
   list->setUpdatesEnabled(false);
@@ -750,11 +766,10 @@ void TTransactionMgr::DiscountCalc() {
 
 void TTransactionMgr::ShowTransactionHistory() {
   if (!TakeEnteredData() || !transaction_->PromptForSave()) return;
-  const QString ids = transaction_->GetProcessedTransactions(traUnknown);
   {
     TTransactionHistoryForm form(this);
     form.SetConnection(GetPrimaryDatabase().GetConnection());
-    form.LoadTransactions(ids);
+    form.LoadAccountTransactions(transaction_->traAccountID);
     controls::RunModal(form);
   }
   // The dialog can open orders again.

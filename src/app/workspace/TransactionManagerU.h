@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TTransactionMgr;
@@ -122,6 +123,15 @@ class TTransactionMgr : public TBaseFrame, public ITransactionExportHost {
   TBaseTransactionFrame* entryFrame_ = nullptr;
   ActionList* actions_ = nullptr;
   TTransactionCounts counts_;
+  // What the order list shows: the account and the database's change stamp
+  // when it was read. Showing the page again reads it only after a change.
+  struct ListSource {
+    int accountId = 0;
+    TDatabaseChangeStamp stamp;
+    bool operator==(const ListSource&) const = default;
+  };
+  std::optional<ListSource> listSource_;
+  std::optional<ListSource> currentListSource() const;
   // The clipboard text handled last: the same text again is not parsed again.
   QString lastClipboardData_;
   bool inListClick_ = false;

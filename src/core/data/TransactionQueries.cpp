@@ -10,12 +10,34 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
 QString kindNumber(TTransactionType kind) { return QString::number(int(kind)); }
 
 QString idsAsCommaText(const QStringList& ids) { return ids.join(QLatin1Char(',')); }
+
+// The text with every character case-folded on its own, as a comparison
+// without case folds it: the same length in UTF-16 units.
+QString caseFoldedPerCharacter(QString text) {
+  QChar* c = text.data();
+  const QChar* const end = c + text.size();
+  for (; c < end; ++c) {
+    if (c->unicode() < 0x80) {
+      if (c->unicode() >= 'A' && c->unicode() <= 'Z') *c = QChar(c->unicode() + 0x20);
+    } else if (c->isHighSurrogate() && c + 1 < end && c[1].isLowSurrogate()) {
+      const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c[0], c[1]));
+      c[0] = QChar(QChar::highSurrogate(folded));
+      c[1] = QChar(QChar::lowSurrogate(folded));
+      ++c;
+    } else {
+      *c = QChar(QChar::toCaseFolded(c->unicode()));
+    }
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -81,10 +103,16 @@ QList<TTransactionData::TNameListEntry> TTransactionData::GetNameListWithDirtyMa
                         dataSet.Fields(3).AsString() + QStringLiteral(")=") + dataSet.Fields(0).AsString(),
                     dataSet.Fields(4).AsInteger() == 1});
   }
-  std::sort(entries.begin(), entries.end(), [](const TNameListEntry& a, const TNameListEntry& b) {
-    return a.nameValue.compare(b.nameValue, Qt::CaseInsensitive) < 0;
-  });
-  return entries;
+  // Each text is folded once, not at every comparison: the order is that of
+  // comparing without case, which folds each UTF-16 unit (or pair) alike.
+  std::vector<std::pair<QString, qsizetype>> keys;
+  keys.reserve(size_t(entries.size()));
+  for (qsizetype i = 0; i < entries.size(); ++i) keys.emplace_back(caseFoldedPerCharacter(entries[i].nameValue), i);
+  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QList<TNameListEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& key : keys) sorted.append(std::move(entries[key.second]));
+  return sorted;
 }
 
 QString TTransactionData::GetOpenTransactions(TTransactionType pTransactionKind) {

@@ -49,6 +49,15 @@ const QString kIndexTransactionsAccount =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idxTransactionsAccount ON Transactions (traAccountID)");
 const QString kIndexTransactionsCountry =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idxTransactionsCountry ON Transactions (traCountryCode)");
+// The history of an account lists its processed orders by processing date
+// and filters them by a date range: in index order, without sorting them
+// all, and with the columns its list reads, so that a long history is read
+// in order rather than row by row all over the table. Only processed orders
+// are in it, so queries of open orders (the exports) are not planned
+// differently; marking an order processed adds its entry.
+const QString kIndexTransactionsProcessed = QStringLiteral(
+    "CREATE INDEX IF NOT EXISTS idxTransactionsProcessed ON Transactions (traAccountID, traOpenProcessDate, traID, "
+    "traDirty, traAmount, traKind, traExtendedType) WHERE traOpenProcess = 0");
 
 struct AddedColumn {
   QString column;
@@ -78,7 +87,12 @@ bool bringTableToVersion(TVantoConnection* connection, const QString& table, con
 bool EnsureDatabaseStructure(TVantoConnection* pConnection) {
   // Also a database of version 12: its text columns may still be NOCASE.
   AdoptUnicodeNoCase(pConnection);
-  if (ReadSettingInt(pConnection, QStringLiteral("DbVersion"), 0) >= DatabaseSchema::kDbVersion) return true;
+  if (ReadSettingInt(pConnection, QStringLiteral("DbVersion"), 0) >= DatabaseSchema::kDbVersion) {
+    // Added without a new version: a database of this version made before
+    // it gets it once (nothing is written when it exists).
+    ExecuteSQL(pConnection, kIndexTransactionsProcessed);
+    return true;
+  }
   return UpdateDatabaseStructure(pConnection);
 }
 
@@ -103,6 +117,7 @@ bool UpdateDatabaseStructure(TVantoConnection* pConnection) {
         QStringLiteral("ALTER TABLE Transactions ADD COLUMN traExtendedType TEXT(255) COLLATE UNICODE_NOCASE")}});
   ExecuteSQL(pConnection, kIndexTransactionsAccount);
   ExecuteSQL(pConnection, kIndexTransactionsCountry);
+  ExecuteSQL(pConnection, kIndexTransactionsProcessed);
   if (result) WriteSettingInt(pConnection, QStringLiteral("DbVersion"), kDbVersion);
   transaction.Commit();
   return result;

@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QSqlDriver>
 
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -89,7 +90,11 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-char32_t folded(char32_t c) { return QChar::toCaseFolded(c); }
+// Most text is ASCII: its letters fold without the Unicode tables.
+char32_t folded(char32_t c) {
+  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + 0x20 : c;
+  return QChar::toCaseFolded(c);
+}
 
 Utf8Reader readerOf(sqlite3_value* value) {
   const unsigned char* text = sqlite3_value_text(value);  // first the text, then its size
@@ -123,8 +128,50 @@ struct PatternItem {
   char32_t c;  // folded, for a literal
 };
 
-// The pattern as items; nothing when it ends in the escape character (which
-// makes it match no text, as SQLite's own LIKE does).
+// A pattern taken apart once per statement, not once per row: SQLite keeps
+// it with the pattern argument while that stays the same.
+struct CompiledLikePattern {
+  std::optional<char32_t> escape;
+  // Nothing when the pattern ends in the escape character (which makes it
+  // match no text, as SQLite's own LIKE does).
+  std::optional<std::vector<PatternItem>> items;
+  // For "%text%" with ASCII text, the search's usual form: that text folded.
+  std::string asciiInfix;
+};
+
+// "%text%" where every character of the text is ASCII: the text, folded.
+std::string asciiInfixOf(const std::vector<PatternItem>& items) {
+  if (items.size() < 3 || items.front().kind != PatternItem::AnyRun || items.back().kind != PatternItem::AnyRun)
+    return {};
+  std::string infix;
+  for (size_t i = 1; i + 1 < items.size(); ++i) {
+    if (items[i].kind != PatternItem::Literal || items[i].c >= 0x80) return {};
+    infix += static_cast<char>(items[i].c);
+  }
+  return infix;
+}
+
+// Whether ASCII text holds the folded ASCII infix. Other text is left to the
+// general matcher (a few other characters fold to ASCII letters): nothing
+// when a byte beyond ASCII comes before a match.
+std::optional<bool> asciiTextContains(const unsigned char* text, int size, const std::string& infix) {
+  const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 0x20) : c; };
+  const int length = static_cast<int>(infix.size());
+  const auto first = static_cast<unsigned char>(infix[0]);
+  for (int i = 0; i < size; ++i) {
+    if (text[i] >= 0x80) return std::nullopt;
+    if (fold(text[i]) != first || size - i < length) continue;
+    int j = 1;
+    for (; j < length; ++j) {
+      if (text[i + j] >= 0x80) return std::nullopt;
+      if (fold(text[i + j]) != static_cast<unsigned char>(infix[size_t(j)])) break;
+    }
+    if (j == length) return true;
+  }
+  return false;
+}
+
+
 std::optional<std::vector<PatternItem>> parsePattern(const std::u32string& pattern, std::optional<char32_t> escape) {
   std::vector<PatternItem> items;
   items.reserve(pattern.size());
@@ -145,22 +192,25 @@ std::optional<std::vector<PatternItem>> parsePattern(const std::u32string& patte
 }
 
 // Wildcard matching that goes back only to the last "%": linear for most
-// patterns, never more than text length times pattern length.
-bool matches(const std::u32string& text, const std::vector<PatternItem>& pattern) {
-  size_t t = 0;
+// patterns, never more than text length times pattern length. The text is
+// read in place, one code point at a time.
+bool matches(Utf8Reader text, const std::vector<PatternItem>& pattern) {
   size_t p = 0;
   size_t lastRun = std::u32string::npos;
-  size_t textAtLastRun = 0;
-  while (t < text.size()) {
+  Utf8Reader textAtLastRun = text;
+  while (!text.atEnd()) {
     if (p < pattern.size() && pattern[p].kind == PatternItem::AnyRun) {
       lastRun = p++;
-      textAtLastRun = t;
-    } else if (p < pattern.size() && (pattern[p].kind == PatternItem::AnyOne || pattern[p].c == folded(text[t]))) {
+      textAtLastRun = text;
+      continue;
+    }
+    const char32_t c = text.next();
+    if (p < pattern.size() && (pattern[p].kind == PatternItem::AnyOne || pattern[p].c == folded(c))) {
       ++p;
-      ++t;
     } else if (lastRun != std::u32string::npos) {
       p = lastRun + 1;
-      t = ++textAtLastRun;
+      textAtLastRun.next();
+      text = textAtLastRun;
     } else {
       return false;
     }
@@ -168,6 +218,18 @@ bool matches(const std::u32string& text, const std::vector<PatternItem>& pattern
   while (p < pattern.size() && pattern[p].kind == PatternItem::AnyRun) ++p;
   return p == pattern.size();
 }
+
+bool likeMatches(const CompiledLikePattern& pattern, sqlite3_value* text) {
+  if (!pattern.items) return false;
+  if (!pattern.asciiInfix.empty()) {
+    const unsigned char* bytes = sqlite3_value_text(text);  // first the text, then its size
+    const std::optional<bool> found = asciiTextContains(bytes, bytes ? sqlite3_value_bytes(text) : 0, pattern.asciiInfix);
+    if (found) return *found;
+  }
+  return matches(readerOf(text), *pattern.items);
+}
+
+void deleteCompiledLikePattern(void* pattern) { delete static_cast<CompiledLikePattern*>(pattern); }
 
 // like(pattern, text[, escape]) answers "text LIKE pattern [ESCAPE escape]";
 // NULL when any argument is NULL.
@@ -178,15 +240,26 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   try {
     std::optional<char32_t> escape;
     if (argc == 3) {
-      const std::u32string escapeText = codePointsOf(argv[2]);
-      if (escapeText.size() != 1) {
+      Utf8Reader escapeText = readerOf(argv[2]);
+      if (!escapeText.atEnd()) escape = escapeText.next();
+      if (!escape || !escapeText.atEnd()) {
         sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
         return;
       }
-      escape = escapeText.front();
     }
-    const std::optional<std::vector<PatternItem>> pattern = parsePattern(codePointsOf(argv[0]), escape);
-    sqlite3_result_int(context, pattern && matches(codePointsOf(argv[1]), *pattern) ? 1 : 0);
+    const auto* compiled = static_cast<const CompiledLikePattern*>(sqlite3_get_auxdata(context, 0));
+    if (compiled && compiled->escape == escape) {
+      sqlite3_result_int(context, likeMatches(*compiled, argv[1]) ? 1 : 0);
+      return;
+    }
+    auto fresh = std::make_unique<CompiledLikePattern>();
+    fresh->escape = escape;
+    fresh->items = parsePattern(codePointsOf(argv[0]), escape);
+    if (fresh->items) fresh->asciiInfix = asciiInfixOf(*fresh->items);
+    const bool match = likeMatches(*fresh, argv[1]);
+    // SQLite owns the pattern from here and may free it at any time.
+    sqlite3_set_auxdata(context, 0, fresh.release(), deleteCompiledLikePattern);
+    sqlite3_result_int(context, match ? 1 : 0);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(context);
   }

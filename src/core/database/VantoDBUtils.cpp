@@ -61,28 +61,47 @@ mode_t fileMode(const QString& path) {
 
 // Copies a file through the atomic-write helper: an earlier file at `target`
 // is replaced only by a complete copy, and the copy gets `mode` (an earlier
-// backup made with other permissions becomes as private as the database).
+// backup made with other permissions becomes as private as the database). The
+// helper clones the file where the file system can.
 void copyFileAtomically(const QString& source, const QString& target, mode_t mode) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly))
-    throw EDatabaseError(QStringLiteral("Could not read '%1': %2").arg(source, in.errorString()));
   platform::AtomicFile::Options options;
   options.newFileMode = mode;
-  platform::AtomicFile out(target, options);
-  int code = out.open();
-  QByteArray buffer;
-  while (code == 0 && !(buffer = in.read(1 << 20)).isEmpty()) {
-    if (!out.write(buffer)) code = out.error();
-  }
-  if (code == 0 && in.error() != QFileDevice::NoError)
-    throw EDatabaseError(QStringLiteral("Could not read '%1': %2").arg(source, in.errorString()));
-  if (code == 0) code = out.commit();
+  const int code = platform::copyFileAtomically(source, target, options);
   if (code != 0)
     throw EDatabaseError(QStringLiteral("Could not copy '%1' to '%2': %3 (%4)")
                              .arg(source, target, platform::GetSystemErrorText(code))
                              .arg(code));
-  if (::chmod(QFile::encodeName(out.targetPath()).constData(), mode) != 0)
+  if (::chmod(QFile::encodeName(platform::AtomicFile(target).targetPath()).constData(), mode) != 0)
     throw EDatabaseError(QStringLiteral("Could not set the permissions of '%1': %2").arg(target, osErrorText(errno)));
+}
+
+// The file a path names, links followed; the path itself when it names none.
+QString fileBehindLinks(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isSymLink()) return path;
+  const QString real = info.canonicalFilePath();
+  return real.isEmpty() ? path : real;
+}
+
+void syncFolderOf(const QString& path) {
+  const int dirFd =
+      ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+// Gives a finished temporary file `mode` and puts it on the disk, so that a
+// rename can make it the target whole.
+void syncWithMode(const QString& tempPath, mode_t mode) {
+  const int fd = ::open(QFile::encodeName(tempPath).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    throw EDatabaseError(QStringLiteral("Could not write the file '%1': %2").arg(tempPath, osErrorText(error)));
+  }
+  ::close(fd);
 }
 
 QString plainErrorText(const QSqlError& error) {
@@ -367,9 +386,11 @@ bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPri
       throw EDatabaseError(QStringLiteral("The database file '%1' cannot be locked for compacting (read-only folder?).")
                                .arg(pAccessFile));
   }
-  const mode_t mode = fileMode(pAccessFile);
+  // A link stays a link: the compacted copy is renamed onto the file it names.
+  const QString realFile = fileBehindLinks(pAccessFile);
+  const mode_t mode = fileMode(realFile);
   const QString backupPath = changeFileExt(pAccessFile, QStringLiteral(".bak"));
-  const QString tempPath = changeFileExt(pAccessFile, QStringLiteral(".$$$"));
+  const QString tempPath = changeFileExt(realFile, QStringLiteral(".$$$"));
   removeIfExists(tempPath);
   {
     // Opening the file rolls back what a crashed writer left in its journal,
@@ -381,26 +402,29 @@ bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPri
     if (const std::optional<QString> damage = source.findDamage())
       throw EDatabaseDamaged(damagedFileMessage(pAccessFile, backupPath, *damage));
     if (pCreateBackupPriorCompact) {
-      copyFileAtomically(pAccessFile, backupPath, mode);
+      copyFileAtomically(realFile, backupPath, mode);
       reachedStep(CompactStep::BackupWritten);
     }
     // VACUUM INTO fills an existing empty file: created private first.
     createPrivateFile(tempPath);
     try {
       source.exec(QStringLiteral("VACUUM INTO ") + SQLString(tempPath));
+      syncWithMode(tempPath, mode);
     } catch (...) {
       QFile::remove(tempPath);
       throw;
     }
   }
   reachedStep(CompactStep::CompactedCopyWritten);
-  try {
-    copyFileAtomically(tempPath, pAccessFile, mode);
-  } catch (...) {
+  // No connection holds the file (the lock above says so), and every later
+  // one opens it by name after taking the lock: the rename replaces it whole.
+  if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(realFile).constData()) != 0) {
+    const int error = errno;
     QFile::remove(tempPath);
-    throw;
+    throw EDatabaseError(QStringLiteral("Could not replace '%1' by its compacted copy: %2")
+                             .arg(pAccessFile, osErrorText(error)));
   }
-  QFile::remove(tempPath);
+  syncFolderOf(realFile);
   reachedStep(CompactStep::Replaced);
   return true;
 }
@@ -418,14 +442,8 @@ void TMDBUtils::CopyMDBFile(const QString& pSource, const QString& pTarget) {
       ScopedSQLite source(pSource);
       source.exec(QStringLiteral("VACUUM INTO ") + SQLString(tempPath));
     }
+    syncWithMode(tempPath, mode);
     const QByteArray temp = QFile::encodeName(tempPath);
-    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-      const int error = errno;
-      if (fd >= 0) ::close(fd);
-      throw EDatabaseError(QStringLiteral("Could not write the file '%1': %2").arg(tempPath, osErrorText(error)));
-    }
-    ::close(fd);
     // Never over a file that appeared meanwhile; file systems without the
     // flag get a plain rename after one more look.
     const QByteArray target = QFile::encodeName(pTarget);
@@ -443,12 +461,7 @@ void TMDBUtils::CopyMDBFile(const QString& pSource, const QString& pTarget) {
     throw;
   }
   // The new name reaches the disk with the folder.
-  const int dirFd = ::open(QFile::encodeName(QFileInfo(pTarget).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  syncFolderOf(pTarget);
 }
 
 void TMDBUtils::SetCompactStepHook(CompactStepHook hook) { compactStepHook() = std::move(hook); }

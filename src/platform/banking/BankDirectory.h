@@ -9,11 +9,18 @@
 //   any of the code's entries, the HBCI address and version from the first
 //   service of another mode.
 // The data knows nothing else; no value is made up.
+//
+// Parsing the whole file takes a noticeable part of a start, so its records
+// are kept in a cache file beside the settings: taken as long as the data
+// file is the one it was made from (the same place, size, modification time
+// and content hash), rebuilt otherwise. A damaged or foreign cache file is
+// ignored and replaced.
 
 #include <QHash>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::banking {
@@ -36,9 +43,13 @@ class BankDirectory {
   // Reads the file; a missing or unreadable one gives an empty directory and
   // one warning in the event log that names the package.
   explicit BankDirectory(const QString& path);
+  // The same records, through the cache file `cachePath` (written atomically
+  // when it was missing or out of date; a failure to write it is no error).
+  BankDirectory(const QString& path, const QString& cachePath);
 
-  // The installed file, read at the first call.
+  // The installed file, read at the first call through the cache file.
   static std::shared_ptr<const BankDirectory> Installed();
+  static QString InstalledCachePath();
 
   const BankRecord* ForBankCode(const QString& bankCode) const;
   // The first record, in file order, whose BIC starts with `prefix`.
@@ -46,7 +57,11 @@ class BankDirectory {
   std::size_t size() const { return records_.size(); }
 
  private:
+  static std::optional<QByteArray> readFile(const QString& path);
   void parse(const QByteArray& data);
+  bool readCache(const QString& cachePath, const QByteArray& sourceStamp);
+  void writeCache(const QString& cachePath, const QByteArray& sourceStamp) const;
+  void index();
 
   std::vector<BankRecord> records_;
   QHash<QString, std::size_t> byBankCode_;

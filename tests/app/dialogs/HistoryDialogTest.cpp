@@ -139,6 +139,26 @@ TEST_F(HistoryDialogTest, ShowsItsFieldsAndEveryColumnWholeFromItsSmallestSizeUp
   layoutfit::expectFieldsWholeAt(dialog.get(), QSize(1920, 1080), QStringLiteral("Layout-History-Large"));
 }
 
+TEST_F(HistoryDialogTest, TheAccountsHistoryListsTheRowsOfItsIdListAndFiltersThem) {
+  processed({.name = QStringLiteral("Erste")});
+  processed({.name = QStringLiteral("Zweite")}, QDate(2010, 5, 1));
+  add({.name = QStringLiteral("Offen")});
+  const int foreign = processed({.name = QStringLiteral("Fremde")});
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("UPDATE Transactions SET traAccountID = %1 WHERE traID = %2")
+                                 .arg(addAccount(QStringLiteral("Andere")))
+                                 .arg(foreign)));
+  load();
+  const QStringList byIds = names();
+  EXPECT_EQ(byIds, (QStringList{QStringLiteral("Zweite"), QStringLiteral("Erste")}));
+  dialog->LoadAccountTransactions(accountId);
+  dialog->InitDateRange();
+  dialog->ApplyFilter();
+  EXPECT_EQ(names(), byIds);
+  EXPECT_EQ(dialog->ui().dtp_von->Date(), QDate(2010, 5, 1));
+  search(QStringLiteral("ERST"));
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Erste")});
+}
+
 TEST_F(HistoryDialogTest, TheDateFilterTakesWholeDaysAndAnEmptyPickerLeavesItsSideOpen) {
   processed({.name = QStringLiteral("Mai")}, QDate(2010, 5, 31));
   processed({.name = QStringLiteral("Juni 1")}, QDate(2010, 6, 1));

@@ -707,6 +707,32 @@ TEST_F(WorkspaceTest, ReturningAfterAnAccountChangeShowsANewOrderOfTheNewAccount
   EXPECT_EQ(shownRows(), QStringList{QStringLiteral("Zweites Konto (10,00 EUR)")});
 }
 
+TEST_F(WorkspaceTest, ReturningListsWhatChangedMeanwhileHereOrInAnotherConnection) {
+  add(traSepa, QStringLiteral("Anna"));
+  add(traSepa, QStringLiteral("Bert"));
+  show();
+  const QStringList before = shownRows();
+  ASSERT_EQ(before.size(), 2);
+  // Nothing changed: the same list.
+  ASSERT_TRUE(ws->HideFrame());
+  ws->ShowFrame();
+  EXPECT_EQ(shownRows(), before);
+  // Changed through the program's connection.
+  ASSERT_TRUE(ws->HideFrame());
+  add(traSepa, QStringLiteral("Carl"));
+  ws->ShowFrame();
+  EXPECT_EQ(shownRows().size(), 3);
+  // Changed by another connection to the file (another process, the command line).
+  ASSERT_TRUE(ws->HideFrame());
+  {
+    auto other = dbtest::openFile(path(QStringLiteral("eu.mdb")));
+    ASSERT_TRUE(ExecuteSQL(other.get(), QStringLiteral("DELETE FROM Transactions WHERE traRecipientName1 = 'Bert'")));
+  }
+  ws->ShowFrame();
+  EXPECT_EQ(shownRows().size(), 2);
+  EXPECT_FALSE(shownRows().join(QLatin1Char(' ')).contains(QStringLiteral("Bert"), Qt::CaseInsensitive));
+}
+
 TEST_F(WorkspaceTest, HidingAsksForAModifiedOrderAndSuspendsTheActions) {
   show();
   type("edt_empName", QStringLiteral("Neu"));

@@ -239,6 +239,8 @@ TEST_F(PrimaryDatabaseTest, ADatabaseWithNoCaseColumnsGainsTheUnicodeCollationAn
       << definitions.join("\n").toStdString();
   EXPECT_EQ(definitions.filter(QStringLiteral("UNICODE_NOCASE")).size(), 4);
   EXPECT_EQ(definitions.filter(QStringLiteral("idxTransactionsAccount")).size(), 1);
+  // The history's index is added to a database made without it.
+  EXPECT_EQ(definitions.filter(QStringLiteral("idxTransactionsProcessed")).size(), 1);
   EXPECT_EQ(setting(db, "DbVersion"), QStringLiteral("12"));
   EXPECT_EQ(setting(db, "country"), QStringLiteral("11"));
 

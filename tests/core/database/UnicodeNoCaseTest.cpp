@@ -72,6 +72,15 @@ TEST_F(UnicodeNoCaseTest, LikeKeepsItsWildcardsAndFoldsCase) {
       {"'a' LIKE NULL IS NULL", "1"},
       {"'a' LIKE 'a' ESCAPE NULL IS NULL", "1"},
       {"'Müller' NOT LIKE 'müller'", "0"},
+      // "%text%" over ASCII text, and over text with characters that fold to ASCII.
+      {"'Rechnung 4711' LIKE '%NUNG 47%'", "1"},
+      {"'Rechnung 4711' LIKE '%4711 %'", "0"},
+      {"'abc' LIKE '%abcd%'", "0"},
+      {"'aab' LIKE '%ab%'", "1"},
+      {"'aK' LIKE '%ak%'", "1"},   // the Kelvin sign folds to "k"
+      {"'xſ' LIKE '%XS%'", "1"},   // the long s folds to "s"
+      {"'Straße 1' LIKE '%E 1%'", "1"},
+      {"'Straße 1' LIKE '%SS%'", "0"},
   };
   for (const ExpressionCase& c : cases)
     EXPECT_EQ(eval(QString::fromUtf8(c.expression)), QString::fromUtf8(c.expected)) << c.expression;
@@ -80,6 +89,34 @@ TEST_F(UnicodeNoCaseTest, LikeKeepsItsWildcardsAndFoldsCase) {
     ADD_FAILURE() << "accepted";
   } catch (const EDatabaseError& e) {
     EXPECT_TRUE(e.Message().contains(QStringLiteral("ESCAPE expression must be a single character")));
+  }
+}
+
+// A pattern is taken apart once per statement: one that changes from row to
+// row, or between runs of the same statement, must still be the one applied.
+TEST_F(UnicodeNoCaseTest, LikeAppliesThePatternOfEachRowAndEachRun) {
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TABLE t (id INTEGER, text TEXT, pattern TEXT, esc TEXT)")));
+  // Row 5 begins with the Kelvin sign, which folds to "k".
+  ASSERT_TRUE(ExecuteSQL(db, QString::fromUtf8("INSERT INTO t VALUES (1, 'Müller', 'MÜL%', '!'), "
+                                               "(2, 'Meier', 'MÜL%', '!'), (3, 'a%b', 'A!%B', '!'), "
+                                               "(4, 'a%b', 'A!%B', 'x'), (5, 'KELVIN', '%k%', '!')")));
+  EXPECT_EQ(QueryString(db, QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM t "
+                                           "WHERE text LIKE pattern ESCAPE esc ORDER BY id)"),
+                        QString()),
+            QStringLiteral("1,3,5"));
+  TVantoDataSet query(db);
+  query.SetSQLText(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM t WHERE text LIKE ? ESCAPE ? "
+                                  "ORDER BY id)"));
+  const struct {
+    const char* pattern;
+    const char* escape;
+    const char* ids;
+  } runs[] = {{"%e%", "!", "1,2,5"}, {"m%", "!", "1,2"}, {"%!%%", "!", "3,4"}, {"%!%%", "x", ""}, {"%l%", "!", "1,5"}};
+  for (const auto& run : runs) {
+    query.Close();
+    query.SetParameters({QString::fromUtf8(run.pattern), QString::fromUtf8(run.escape)});
+    query.Open();
+    EXPECT_EQ(query.Fields(0).AsString(), QString::fromUtf8(run.ids)) << run.pattern << " " << run.escape;
   }
 }
 

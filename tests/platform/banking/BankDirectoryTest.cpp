@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FileBytes.h"
+
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -12,6 +17,8 @@ using platform::banking::BankDirectory;
 using platform::banking::BlzInfo;
 using platform::banking::CreateBlzInfo;
 using platform::banking::EBankingError;
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
 
 const QStringList kValuePaths = {
     QStringLiteral("//BANK/BLZ"),      QStringLiteral("//BANK/BIC"),      QStringLiteral("//BANK/NAME"),
@@ -129,6 +136,81 @@ TEST(BankDirectoryTest, OnlyTheThreeXPathFormsAreUnderstood) {
     EXPECT_THROW(info->QueryBankInfo(QString::fromLatin1(query)), EBankingError) << query;
   }
   EXPECT_THROW(info->EvaluateXPath(QStringLiteral("<BANK><BIC>"), QStringLiteral("//BANK/NAME")), EBankingError);
+}
+
+// What a directory answers for the test data's bank codes and BIC prefixes.
+QStringList bankDirectoryAnswers(const BankDirectory& directory) {
+  QStringList answers{QString::number(directory.size())};
+  for (const char* code : {"11111111", "22222222", "33333333", "99999999"}) {
+    const auto* record = directory.ForBankCode(QString::fromLatin1(code));
+    answers << (record ? QStringList{record->bankCode, record->bic, record->name, record->hbciAddress,
+                                     record->hbciVersion, record->pinTanAddress, record->pinTanVersion}
+                             .join(QLatin1Char('|'))
+                       : QStringLiteral("none"));
+  }
+  const auto* byBic = directory.FirstWithBicPrefix(QStringLiteral("TESTDEFF2"));
+  answers << (byBic ? byBic->bankCode : QStringLiteral("none"));
+  return answers;
+}
+
+ino_t inodeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+class BankDirectoryCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAHLORA_TEST_DATA_DIR "/banking/banks.data"), data));
+    expected = bankDirectoryAnswers(BankDirectory(data));
+  }
+  QTemporaryDir dir;
+  const QString data = dir.filePath(QStringLiteral("banks.data"));
+  const QString cache = dir.filePath(QStringLiteral("settings/bankdirectory.cache"));
+  QStringList expected;
+};
+
+TEST_F(BankDirectoryCacheTest, TheCacheAnswersAsTheFileAndIsRebuiltWhenTheFileChanges) {
+  EXPECT_EQ(bankDirectoryAnswers(BankDirectory(data, cache)), expected);
+  ASSERT_TRUE(QFile::exists(cache));
+  EXPECT_EQ(QFile::permissions(cache) & 0x0077, QFileDevice::Permissions());
+  // Taken as it is: not written again.
+  const ino_t written = inodeOf(cache);
+  EXPECT_EQ(bankDirectoryAnswers(BankDirectory(data, cache)), expected);
+  EXPECT_EQ(inodeOf(cache), written);
+
+  // A changed file (same size, same place) gives its new records.
+  QByteArray changed = readFileBytes(data);
+  ASSERT_TRUE(changed.contains("bankName=\"Zweite Testbank\""));
+  changed.replace("bankName=\"Zweite Testbank\"", "bankName=\"Zweite Testkasse\"");
+  ASSERT_TRUE(writeFileBytes(data, changed));
+  const QStringList answers = bankDirectoryAnswers(BankDirectory(data, cache));
+  EXPECT_TRUE(answers.join(QLatin1Char(' ')).contains(QStringLiteral("Zweite Testkasse"))) << answers.join(' ').toStdString();
+  EXPECT_EQ(bankDirectoryAnswers(BankDirectory(data, cache)), answers);
+  EXPECT_EQ(bankDirectoryAnswers(BankDirectory(data)), answers);
+}
+
+TEST_F(BankDirectoryCacheTest, ADamagedOrForeignCacheIsIgnoredAndReplaced) {
+  BankDirectory(data, cache);
+  const QByteArray good = readFileBytes(cache);
+  ASSERT_GT(good.size(), 64);
+  QByteArray flipped = good;
+  flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x20);
+  QByteArray longer = good + "x";
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {{"empty", QByteArray()},
+               {"cut short", good.left(good.size() / 2)},
+               {"one byte changed", flipped},
+               {"longer", longer},
+               {"foreign", QByteArray("bankId=\"11111111\"\n")}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(writeFileBytes(cache, c.bytes)) << c.what;
+    EXPECT_EQ(bankDirectoryAnswers(BankDirectory(data, cache)), expected) << c.what;
+    EXPECT_EQ(readFileBytes(cache), good) << c.what;
+  }
 }
 
 TEST(BankDirectoryTest, AMissingFileGivesEmptyRecordsAndOneWarningNamingThePackage) {

@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ProgramInfo.h"
 #include "platform/WinError.h"
+#include "platform/banking/BankDirectory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -176,6 +177,11 @@ void TProgramInstallation::Uninstall(const TUninstallTargets& Targets) {
     if (Targets.UserTemplate.isEmpty()) return;
     if (TFile::Exists(Targets.UserTemplate)) TFile::Delete(Targets.UserTemplate, true);
     removeEmptyFolders(TPath::ExtractFilePath(Targets.UserTemplate));
+  });
+  step("bank directory cache", [] {
+    const QString cache = platform::banking::BankDirectory::InstalledCachePath();
+    if (TFile::Exists(cache)) TFile::Delete(cache, true);
+    removeEmptyFolders(TPath::ExtractFilePath(cache));
   });
   step("registry", [&] { eraseRegistryKeys(Targets.RegPath, platform::RegRoot::CurrentUser); });
   step("registry of all users", [&] { eraseRegistryKeys(Targets.RegPath, platform::RegRoot::LocalMachine); });

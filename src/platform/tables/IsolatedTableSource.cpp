@@ -24,12 +24,13 @@ QString& readerProgramOverride() {
   return path;
 }
 
-// Reading a workbook or a table for an import takes well under a second; a
-// child that needs eight seconds of processor time or of waiting for its
-// next answer is stuck in a damaged file.
+// A sound file gives the child's next answer well within a second; a child
+// that keeps the program waiting eight seconds for it is stuck in a damaged
+// file. The processor limit only backs that up: a large table streamed in
+// many answers may take a minute.
 LimitedChildProcess::Limits tableReaderLimits() {
   LimitedChildProcess::Limits limits;
-  limits.processorSeconds = 8;
+  limits.processorSeconds = 120;
   limits.longestWait = std::chrono::seconds(8);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // The whole address space of the child, its libraries included (about

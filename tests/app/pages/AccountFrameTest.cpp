@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -717,7 +718,9 @@ TEST_F(AccountFrameTest, Screenshot) {
   CurrentAccount().Load(addAccountWith(QStringLiteral("Geschäftskonto"), QStringLiteral("10010010"),
                                        QStringLiteral("0532013000"), 1, QStringLiteral("0532013000")));
   show();
-  EXPECT_TRUE(frame->grab().save(QDir::current().filePath(QStringLiteral("AccountFrame.png"))));
+  const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+  ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+  EXPECT_TRUE(frame->grab().save(folder.filePath(QStringLiteral("AccountFrame.png"))));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
+#include "platform/banking/BankDirectory.h"
 #include "common/files/FileTestSupport.h"
 
 #include <QCoreApplication>
@@ -146,6 +147,8 @@ TEST_F(ProgramInstallationTest, UninstallLeavesForeignMenuEntriesAndRemovesFolde
   const QByteArray foreignEntry = "[Desktop Entry]\nType=Application\nName=Zahlora (mine)\nExec=/opt/z/zahlora\n";
   EXPECT_TRUE(filetest::writeFile(TProgramInstallation::DesktopEntryFile(), foreignEntry));
   EXPECT_TRUE(filetest::writeFile(TProgramInstallation::IconFile(), "<svg>my own drawing</svg>"));
+  const QString bankCache = platform::banking::BankDirectory::InstalledCachePath();
+  EXPECT_TRUE(filetest::writeFile(bankCache, "cache"));
   ASSERT_EQ(Registry::createKey(RegRoot::CurrentUser, kVendorKey + QStringLiteral("\\Other")), 0);
   Registry::setValue(RegRoot::CurrentUser, kVendorKey + QStringLiteral("\\Other"), QStringLiteral("x"),
                      RegValue::string("1"));
@@ -161,6 +164,8 @@ TEST_F(ProgramInstallationTest, UninstallLeavesForeignMenuEntriesAndRemovesFolde
   EXPECT_TRUE(exists(dir.path())) << "no parent outside the vendor's folder";
   EXPECT_FALSE(exists(dataHome() + QStringLiteral("/Vanto Software")));
   EXPECT_TRUE(exists(dataHome()));
+  EXPECT_FALSE(exists(bankCache));
+  EXPECT_FALSE(exists(QFileInfo(bankCache).path())) << "nor the vendor's folder it leaves empty";
   EXPECT_EQ(filetest::readFile(TProgramInstallation::DesktopEntryFile()), foreignEntry);
   EXPECT_EQ(filetest::readFile(TProgramInstallation::IconFile()), QByteArray("<svg>my own drawing</svg>"));
   EXPECT_FALSE(registryKeyExists(RegRoot::CurrentUser, kVendorKey + QStringLiteral("\\Zahlora")));

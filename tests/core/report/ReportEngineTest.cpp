@@ -4,6 +4,8 @@
 #include "core/database/DatabaseTestSupport.h"
 #include "platform/Clock.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -259,7 +261,10 @@ TEST_F(ReportEngineTest, PreviewsPagesOfTheTemplatesSizeOnAnImage) {
   EXPECT_TRUE(inked(QRect(80, 60, 700, 1000)));
   EXPECT_FALSE(inked(QRect(0, 0, 78, 297 * 4)));
   EXPECT_FALSE(inked(QRect(0, 0, 210 * 4, 58)));
-  image.save(u"TransactionList-preview.png"_s);  // beside the tests, for a person to look at
+  // Beside the tests, for a person to look at.
+  const QDir folder(QCoreApplication::applicationDirPath() + u"/screenshots"_s);
+  ASSERT_TRUE(folder.mkpath(u"."_s));
+  EXPECT_TRUE(image.save(folder.filePath(u"TransactionList-preview.png"_s)));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-#include "support/LayoutFit.h"
 #include "platform/banking/PinDialog.h"
 
 #include "platform/SecretText.h"
 #include "platform/banking/BACDialog.h"
 #include "platform/banking/ContactStore.h"
 #include "platform/banking/PinPrompter.h"
+#include "support/LayoutFit.h"
+#include "support/Sanitizers.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -203,6 +204,9 @@ class WritableMemorySearch {
 };
 
 TEST_F(PinDialogTest, NoCopyOfThePinIsLeftInMemoryAfterItsUse) {
+  // The sanitizer's shadow memory is terabytes of writable mappings: the
+  // search covers the ordinary build.
+  if (testsupport::runsUnderAddressSanitizer()) GTEST_SKIP() << "not under AddressSanitizer";
   WritableMemorySearch search;
   ASSERT_TRUE(search.usable());
   search.setText({"4711-", "SECRET-", "q7Zx"});

@@ -4,6 +4,7 @@
 #include "platform/process/LimitedChildProcess.h"
 
 #include "support/ChildProcess.h"
+#include "support/Sanitizers.h"
 
 #include <QCoreApplication>
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -60,9 +60,6 @@ ZAHLORA_TEST_CHILD("limited-child-swallows-memory", limitedChildSwallowsMemory);
 
 QStringList limitedChildArguments(const char* name) { return {QStringLiteral("--child"), QLatin1String(name)}; }
 
-// A sanitizer's run-time reserves terabytes of address space at its start.
-bool runsUnderAddressSanitizer() { return dlsym(RTLD_DEFAULT, "__asan_init") != nullptr; }
-
 TEST(LimitedChildProcess, HandsOverItsMessagesInOrder) {
   LimitedChildProcess child(QCoreApplication::applicationFilePath(), limitedChildArguments("limited-child-answers"), {});
   EXPECT_EQ(child.nextMessage(), QByteArray("eins"));
@@ -94,7 +91,8 @@ TEST(LimitedChildProcess, ACrashALoopASleepOrTooMuchMemoryStopsTheChild) {
       {"limited-child-spins", limits(1, 120, 0), 0},
       {"limited-child-sleeps", limits(60, 1, 0), 0},
   };
-  if (!runsUnderAddressSanitizer())
+  // A sanitizer's run-time reserves terabytes of address space at its start.
+  if (!testsupport::runsUnderAddressSanitizer())
     cases.push_back({"limited-child-swallows-memory", limits(60, 120, qint64(512) * 1024 * 1024), 0});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.child);

@@ -592,7 +592,7 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
           transfer.currency = order.traCurrency;
           transfer.remittanceText = order.GetSepaPurpose();
           transfer.executionDate = order.traTransactionDate.date();
-          message->AddCreditTransfer(transfer);
+          message->AddCreditTransfer(std::move(transfer));
           sumCents += cents;
           written << QString::number(order.ID());
         }

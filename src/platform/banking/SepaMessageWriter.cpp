@@ -61,8 +61,9 @@ class SepaXmlOutput {
   static constexpr qsizetype kPiece = 1 << 20;
 
   void newLine(int depth) {
-    buffer_.append('\n');
-    buffer_.append(qsizetype(2 * depth), ' ');
+    static constexpr char kIndentation[] = "\n                                ";
+    static_assert(sizeof kIndentation > 2 * 12 + 1, "the deepest element's indentation");
+    buffer_.append(QByteArrayView(kIndentation, 1 + 2 * depth));
   }
 
   void flushIfFull() {
@@ -77,16 +78,17 @@ class SepaXmlOutput {
   // Printable ASCII without markup characters goes as it is; anything else
   // takes the general way.
   void escaped(QStringView text, bool attribute) {
-    const qsizetype start = buffer_.size();
     for (const QChar c : text) {
       const char16_t u = c.unicode();
       if (u < 0x20 || u >= 0x80 || u == '<' || u == '>' || u == '&' || u == '"') {
-        buffer_.truncate(start);
         escapedInGeneral(text, attribute);
         return;
       }
-      buffer_.append(char(u));
     }
+    const qsizetype start = buffer_.size();
+    buffer_.resize(start + text.size());
+    char* out = buffer_.data() + start;
+    for (const QChar c : text) *out++ = char(c.unicode());
   }
 
   // Markup characters as entities, in attribute values also tab, CR and LF;

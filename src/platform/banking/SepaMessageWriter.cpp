@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <map>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace platform::banking {
@@ -18,42 +20,43 @@ class SepaXmlOutput {
  public:
   explicit SepaXmlOutput(QIODevice& device) : device_(device) { buffer_.reserve(kPiece + 4096); }
 
-  void raw(QByteArrayView text) { buffer_.append(text); }
+  void raw(QByteArrayView text) { buffer_.append(text.data(), std::size_t(text.size())); }
 
   // "<name>" on a line of its own.
-  void open(const char* name) {
+  void open(std::string_view name) {
     newLine(depth_++);
-    buffer_.append('<').append(name).append('>');
+    buffer_.append(1, '<').append(name).append(1, '>');
   }
   // "</name>" on a line of its own, after the element's children.
-  void close(const char* name) {
+  void close(std::string_view name) {
     newLine(--depth_);
-    buffer_.append("</").append(name).append('>');
+    buffer_.append("</").append(name).append(1, '>');
     flushIfFull();
   }
   // "<name>text</name>" on a line of its own.
-  void leaf(const char* name, QStringView text) {
+  void leaf(std::string_view name, QStringView text) {
     newLine(depth_);
-    buffer_.append('<').append(name).append('>');
+    buffer_.append(1, '<').append(name).append(1, '>');
     escaped(text, false);
-    buffer_.append("</").append(name).append('>');
+    buffer_.append("</").append(name).append(1, '>');
   }
-  void leaf(const char* name, QLatin1StringView text) {
+  void leaf(std::string_view name, QLatin1StringView text) {
     newLine(depth_);
-    buffer_.append('<').append(name).append('>').append(text).append("</").append(name).append('>');
+    buffer_.append(1, '<').append(name).append(1, '>');
+    buffer_.append(text.data(), std::size_t(text.size())).append("</").append(name).append(1, '>');
   }
   // "<name attribute="value">text</name>" on a line of its own.
-  void leaf(const char* name, const char* attribute, QStringView value, QLatin1StringView text) {
+  void leaf(std::string_view name, std::string_view attribute, QStringView value, QLatin1StringView text) {
     newLine(depth_);
-    buffer_.append('<').append(name).append(' ').append(attribute).append("=\"");
+    buffer_.append(1, '<').append(name).append(1, ' ').append(attribute).append("=\"");
     escaped(value, true);
-    buffer_.append("\">").append(text).append("</").append(name).append('>');
+    buffer_.append("\">").append(text.data(), std::size_t(text.size())).append("</").append(name).append(1, '>');
   }
 
   // Writes what is left; false when a write failed or a text held a
   // character XML cannot carry (the message is then not to be used).
   bool finish() {
-    buffer_.append('\n');
+    buffer_.append(1, '\n');
     return flush() && !invalidCharacter_;
   }
 
@@ -63,14 +66,16 @@ class SepaXmlOutput {
   void newLine(int depth) {
     static constexpr char kIndentation[] = "\n                                ";
     static_assert(sizeof kIndentation > 2 * 12 + 1, "the deepest element's indentation");
-    buffer_.append(QByteArrayView(kIndentation, 1 + 2 * depth));
+    buffer_.append(kIndentation, std::size_t(1 + 2 * depth));
   }
 
   void flushIfFull() {
-    if (buffer_.size() >= kPiece) flush();
+    if (buffer_.size() >= std::size_t(kPiece)) flush();
   }
   bool flush() {
-    if (!buffer_.isEmpty() && device_.write(buffer_) != buffer_.size()) writeFailed_ = true;
+    if (!buffer_.empty() && device_.write(buffer_.data(), qint64(buffer_.size())) != qint64(buffer_.size())) {
+      writeFailed_ = true;
+    }
     buffer_.clear();
     return !writeFailed_;
   }
@@ -85,10 +90,7 @@ class SepaXmlOutput {
         return;
       }
     }
-    const qsizetype start = buffer_.size();
-    buffer_.resize(start + text.size());
-    char* out = buffer_.data() + start;
-    for (const QChar c : text) *out++ = char(c.unicode());
+    for (const QChar c : text) buffer_.push_back(char(c.unicode()));
   }
 
   // Markup characters as entities, in attribute values also tab, CR and LF;
@@ -125,11 +127,12 @@ class SepaXmlOutput {
           }
       }
     }
-    buffer_.append(out.toUtf8());
+    const QByteArray utf8 = out.toUtf8();
+    buffer_.append(utf8.constData(), std::size_t(utf8.size()));
   }
 
   QIODevice& device_;
-  QByteArray buffer_;
+  std::string buffer_;
   int depth_ = 1;  // below Document
   bool writeFailed_ = false;
   bool invalidCharacter_ = false;
@@ -137,7 +140,7 @@ class SepaXmlOutput {
 
 constexpr QLatin1StringView kSepaNotProvided("NOTPROVIDED");
 
-void writeSepaAccount(SepaXmlOutput& xml, const char* element, const QString& iban) {
+void writeSepaAccount(SepaXmlOutput& xml, std::string_view element, const QString& iban) {
   xml.open(element);
   xml.open("Id");
   xml.leaf("IBAN", iban);
@@ -146,7 +149,7 @@ void writeSepaAccount(SepaXmlOutput& xml, const char* element, const QString& ib
 }
 
 // The agent by its BIC, or as not provided where there is none.
-void writeSepaAgent(SepaXmlOutput& xml, const char* element, const QString& bic) {
+void writeSepaAgent(SepaXmlOutput& xml, std::string_view element, const QString& bic) {
   xml.open(element);
   xml.open("FinInstnId");
   if (bic.isEmpty()) {
@@ -160,7 +163,7 @@ void writeSepaAgent(SepaXmlOutput& xml, const char* element, const QString& bic)
   xml.close(element);
 }
 
-void writeSepaParty(SepaXmlOutput& xml, const char* element, const QString& name) {
+void writeSepaParty(SepaXmlOutput& xml, std::string_view element, const QString& name) {
   xml.open(element);
   xml.leaf("Nm", name);
   xml.close(element);

@@ -416,7 +416,9 @@ QStringList verifySepaMessage(const SepaMessageHeader& header, const SepaAccount
   for (const SepaPaymentBatch& batch : sepaPaymentBatches(header.executionDate, transfers)) {
     for (const std::size_t index : batch.transfers) {
       ++number;
-      if (!sepaTransferPlainlyValid(transfers[index])) verifyTransfer(lines, number, transferElement(transfers[index]), format);
+      if (!sepaTransferPlainlyValid(transfers[index])) {
+        verifyTransfer(lines, number, transferElement(transfers[index]), format);
+      }
     }
   }
   return lines;

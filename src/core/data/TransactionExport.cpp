@@ -580,6 +580,7 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   QStringList written;
   LeftOutOrders leftOut;
   std::int64_t sumCents = 0;
+  QString currency;
   {
     ExportProgress progress(int(ids->size()));
     try {
@@ -589,10 +590,12 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
           banking::SepaCreditTransfer transfer;
           transfer.creditor = {SepaText(order.traRecipientName1).trimmed(), order.traIBAN, order.GetBIC()};
           transfer.amount = Currency::fromCents(cents).raw();
-          transfer.currency = order.traCurrency;
+          // One shared text for the currency all orders have spares a string per payment.
+          if (order.traCurrency != currency) currency = order.traCurrency;
+          transfer.currency = currency;
           transfer.remittanceText = order.GetSepaPurpose();
           transfer.executionDate = order.traTransactionDate.date();
-          message->AddCreditTransfer(transfer);
+          message->AddCreditTransfer(std::move(transfer));
           sumCents += cents;
           written << QString::number(order.ID());
         }

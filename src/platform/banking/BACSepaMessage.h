@@ -90,6 +90,7 @@ class BACSepaMessage {
   virtual std::shared_ptr<BACSegment> OrderSegment() const = 0;
 
   virtual void AddCreditTransfer(const SepaCreditTransfer& transfer) = 0;
+  virtual void AddCreditTransfer(SepaCreditTransfer&& transfer) = 0;
   virtual int CreditTransferCount() const = 0;
 
   // See evaluateSepaPath: "/CstmrCdtTrfInitn/GrpHdr/CtrlSum"; for either

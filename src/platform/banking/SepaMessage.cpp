@@ -111,6 +111,12 @@ class SepaMessage final : public BACSepaMessage {
     segmentOutdated_ = true;
   }
 
+  void AddCreditTransfer(SepaCreditTransfer&& transfer) override {
+    refuseChangeOfLoadedMessage();
+    transfers_.push_back(std::move(transfer));
+    segmentOutdated_ = true;
+  }
+
   void AttachSegment(const std::shared_ptr<BACSegment>& segment) override {
     if (!segment) throw EBankingError(QStringLiteral("Es wurde kein Auftragssegment angegeben."));
     segment_ = segment;

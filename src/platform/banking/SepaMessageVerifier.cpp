@@ -229,6 +229,79 @@ void verifyDebtor(QStringList& lines, const SepaXmlElement& batch, const SepaFor
   if (!notProvided) debtor.bic(bic ? bic->stringValue() : QString());
 }
 
+// The quick look at a payment before the message is written: true when
+// every rule plainly holds, which spares building its elements. Anything
+// else (a rule broken, or a text outside plain ASCII) takes the full check,
+// which words the lines.
+bool sepaCharacterPlain(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u' ' ||
+         c == u'/' || c == u'-' || c == u'?' || c == u':' || c == u'(' || c == u')' || c == u'.' || c == u',' ||
+         c == u'\'' || c == u'+';
+}
+
+bool sepaTextPlainlyValid(QStringView text, qsizetype maxLength) {
+  if (text.isEmpty() || text.size() > maxLength) return false;
+  for (const QChar c : text) {
+    if (!sepaCharacterPlain(c.unicode())) return false;
+  }
+  return true;
+}
+
+bool sepaUpperLetter(char16_t c) { return c >= u'A' && c <= u'Z'; }
+bool sepaDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool sepaAsciiLetter(char16_t c) { return sepaUpperLetter(c) || (c >= u'a' && c <= u'z'); }
+
+bool sepaBicPlainlyValid(QStringView bic) {
+  if (bic.size() != 8 && bic.size() != 11) return false;
+  for (qsizetype i = 0; i < 6; ++i) {
+    if (!sepaUpperLetter(bic[i].unicode())) return false;
+  }
+  const char16_t location = bic[6].unicode();
+  const char16_t place = bic[7].unicode();
+  if (!sepaUpperLetter(location) && !(location >= u'2' && location <= u'9')) return false;
+  if (!(sepaUpperLetter(place) && place != u'O') && !sepaDigit(place)) return false;
+  for (qsizetype i = 8; i < bic.size(); ++i) {
+    if (!sepaUpperLetter(bic[i].unicode()) && !sepaDigit(bic[i].unicode())) return false;
+  }
+  return true;
+}
+
+bool sepaIbanPlainlyValid(QStringView iban) {
+  if (iban.size() < 5 || iban.size() > 34) return false;
+  if (!sepaAsciiLetter(iban[0].unicode()) || !sepaAsciiLetter(iban[1].unicode()) || !sepaDigit(iban[2].unicode()) ||
+      !sepaDigit(iban[3].unicode())) {
+    return false;
+  }
+  int remainder = 0;
+  for (qsizetype n = 0; n < iban.size(); ++n) {
+    const char16_t c = iban[(n + 4) % iban.size()].unicode();
+    if (sepaDigit(c)) {
+      remainder = (remainder * 10 + (c - u'0')) % 97;
+    } else if (sepaAsciiLetter(c)) {
+      remainder = (remainder * 100 + ((c | 0x20) - u'a' + 10)) % 97;
+    } else {
+      return false;
+    }
+  }
+  return remainder == 1;
+}
+
+bool sepaTransferPlainlyValid(const SepaCreditTransfer& transfer) {
+  constexpr qint64 kOneCent = 100;                   // in ten-thousandths
+  constexpr qint64 kMaximum = 9999999999900;         // 999,999,999.99
+  if (transfer.currency != QLatin1StringView("EUR")) return false;
+  if (transfer.amount < kOneCent || transfer.amount > kMaximum || transfer.amount % kOneCent != 0) return false;
+  if (!sepaBicPlainlyValid(transfer.creditor.bic) || !sepaTextPlainlyValid(transfer.creditor.holderName, 70) ||
+      !sepaIbanPlainlyValid(transfer.creditor.iban)) {
+    return false;
+  }
+  // Blank text is not written; plain text is blank only when all blanks.
+  const QString& remittance = transfer.remittanceText;
+  if (remittance.isEmpty()) return true;
+  if (!sepaTextPlainlyValid(remittance, remittance.size())) return false;
+  return remittance.size() <= 140 || sepaTextIsBlank(remittance);
+}
+
 // The elements as a reader of the written message would see them: XML reads
 // every line end as a line feed.
 SepaXmlElement element(const char* name, std::vector<SepaXmlElement> children = {}) {
@@ -259,7 +332,7 @@ SepaXmlElement transferElement(const SepaCreditTransfer& transfer) {
   if (!transfer.creditor.bic.isEmpty()) result.children.push_back(agentElement("CdtrAgt", transfer.creditor.bic));
   result.children.push_back(element("Cdtr", {leaf("Nm", transfer.creditor.holderName)}));
   result.children.push_back(element("CdtrAcct", {element("Id", {leaf("IBAN", transfer.creditor.iban)})}));
-  if (!transfer.remittanceText.trimmed().isEmpty()) {
+  if (!sepaTextIsBlank(transfer.remittanceText)) {
     result.children.push_back(element("RmtInf", {leaf("Ustrd", transfer.remittanceText)}));
   }
   return result;
@@ -342,7 +415,10 @@ QStringList verifySepaMessage(const SepaMessageHeader& header, const SepaAccount
   int number = 0;
   for (const SepaPaymentBatch& batch : sepaPaymentBatches(header.executionDate, transfers)) {
     for (const std::size_t index : batch.transfers) {
-      verifyTransfer(lines, ++number, transferElement(transfers[index]), format);
+      ++number;
+      if (!sepaTransferPlainlyValid(transfers[index])) {
+        verifyTransfer(lines, number, transferElement(transfers[index]), format);
+      }
     }
   }
   return lines;

@@ -1,90 +1,248 @@
 #include "platform/banking/SepaMessageWriter.h"
 
 #include <QBuffer>
-#include <QXmlStreamWriter>
 
 #include <atomic>
 #include <map>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace platform::banking {
 
 namespace {
 
-const QString kSepaNotProvided = QStringLiteral("NOTPROVIDED");
+// Writes the message's elements as UTF-8, indented by two blanks per level,
+// into large pieces of the device. It writes the same bytes as the stream
+// writer of the XML module with automatic formatting, at a fraction of the
+// work: the message holds a few fixed element names and short texts.
+class SepaXmlOutput {
+ public:
+  explicit SepaXmlOutput(QIODevice& device) : device_(device) { buffer_.reserve(kPiece + 4096); }
 
-void writeSepaAccount(QXmlStreamWriter& xml, const QString& element, const QString& iban) {
-  xml.writeStartElement(element);
-  xml.writeStartElement(QStringLiteral("Id"));
-  xml.writeTextElement(QStringLiteral("IBAN"), iban);
-  xml.writeEndElement();
-  xml.writeEndElement();
+  void raw(QByteArrayView text) { buffer_.append(text.data(), std::size_t(text.size())); }
+
+  // "<name>" on a line of its own.
+  void open(std::string_view name) {
+    newLine(depth_++);
+    buffer_.append(1, '<').append(name).append(1, '>');
+  }
+  // "</name>" on a line of its own, after the element's children.
+  void close(std::string_view name) {
+    newLine(--depth_);
+    buffer_.append("</").append(name).append(1, '>');
+    flushIfFull();
+  }
+  // "<name>text</name>" on a line of its own.
+  void leaf(std::string_view name, QStringView text) {
+    newLine(depth_);
+    buffer_.append(1, '<').append(name).append(1, '>');
+    escaped(text, false);
+    buffer_.append("</").append(name).append(1, '>');
+  }
+  void leaf(std::string_view name, QLatin1StringView text) {
+    newLine(depth_);
+    buffer_.append(1, '<').append(name).append(1, '>');
+    buffer_.append(text.data(), std::size_t(text.size())).append("</").append(name).append(1, '>');
+  }
+  // "<name attribute="value">text</name>" on a line of its own.
+  void leaf(std::string_view name, std::string_view attribute, QStringView value, QLatin1StringView text) {
+    newLine(depth_);
+    buffer_.append(1, '<').append(name).append(1, ' ').append(attribute).append("=\"");
+    escaped(value, true);
+    buffer_.append("\">").append(text.data(), std::size_t(text.size())).append("</").append(name).append(1, '>');
+  }
+
+  // Writes what is left; false when a write failed or a text held a
+  // character XML cannot carry (the message is then not to be used).
+  bool finish() {
+    buffer_.append(1, '\n');
+    return flush() && !invalidCharacter_;
+  }
+
+ private:
+  static constexpr qsizetype kPiece = 1 << 20;
+
+  void newLine(int depth) {
+    static constexpr char kIndentation[] = "\n                                ";
+    static_assert(sizeof kIndentation > 2 * 12 + 1, "the deepest element's indentation");
+    buffer_.append(kIndentation, std::size_t(1 + 2 * depth));
+  }
+
+  void flushIfFull() {
+    if (buffer_.size() >= std::size_t(kPiece)) flush();
+  }
+  bool flush() {
+    if (!buffer_.empty() && device_.write(buffer_.data(), qint64(buffer_.size())) != qint64(buffer_.size())) {
+      writeFailed_ = true;
+    }
+    buffer_.clear();
+    return !writeFailed_;
+  }
+
+  // Printable ASCII without markup characters goes as it is; anything else
+  // takes the general way.
+  void escaped(QStringView text, bool attribute) {
+    for (const QChar c : text) {
+      const char16_t u = c.unicode();
+      if (u < 0x20 || u >= 0x80 || u == '<' || u == '>' || u == '&' || u == '"') {
+        escapedInGeneral(text, attribute);
+        return;
+      }
+    }
+    for (const QChar c : text) buffer_.push_back(char(c.unicode()));
+  }
+
+  // Markup characters as entities, in attribute values also tab, CR and LF;
+  // other control characters, lone surrogates and the non-characters U+FFFE
+  // and U+FFFF cannot be written and make the message unusable.
+  void escapedInGeneral(QStringView text, bool attribute) {
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QChar c = text[i];
+      if (c.isSurrogate()) {
+        // Only a pair of surrogates is a character.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+          out += c;
+          out += text[++i];
+        } else {
+          invalidCharacter_ = true;
+        }
+        continue;
+      }
+      switch (c.unicode()) {
+        case u'<': out += QLatin1StringView("&lt;"); break;
+        case u'>': out += QLatin1StringView("&gt;"); break;
+        case u'&': out += QLatin1StringView("&amp;"); break;
+        case u'"': out += QLatin1StringView("&quot;"); break;
+        case u'\t': attribute ? out += QLatin1StringView("&#9;") : out += c; break;
+        case u'\n': attribute ? out += QLatin1StringView("&#10;") : out += c; break;
+        case u'\r': attribute ? out += QLatin1StringView("&#13;") : out += c; break;
+        default:
+          if (c.unicode() > 0x1f && c.unicode() < 0xfffe) {
+            out += c;
+          } else {
+            invalidCharacter_ = true;
+          }
+      }
+    }
+    const QByteArray utf8 = out.toUtf8();
+    buffer_.append(utf8.constData(), std::size_t(utf8.size()));
+  }
+
+  QIODevice& device_;
+  std::string buffer_;
+  int depth_ = 1;  // below Document
+  bool writeFailed_ = false;
+  bool invalidCharacter_ = false;
+};
+
+constexpr QLatin1StringView kSepaNotProvided("NOTPROVIDED");
+
+void writeSepaAccount(SepaXmlOutput& xml, std::string_view element, const QString& iban) {
+  xml.open(element);
+  xml.open("Id");
+  xml.leaf("IBAN", iban);
+  xml.close("Id");
+  xml.close(element);
 }
 
 // The agent by its BIC, or as not provided where there is none.
-void writeSepaAgent(QXmlStreamWriter& xml, const QString& element, const QString& bic) {
-  xml.writeStartElement(element);
-  xml.writeStartElement(QStringLiteral("FinInstnId"));
+void writeSepaAgent(SepaXmlOutput& xml, std::string_view element, const QString& bic) {
+  xml.open(element);
+  xml.open("FinInstnId");
   if (bic.isEmpty()) {
-    xml.writeStartElement(QStringLiteral("Othr"));
-    xml.writeTextElement(QStringLiteral("Id"), kSepaNotProvided);
-    xml.writeEndElement();
+    xml.open("Othr");
+    xml.leaf("Id", kSepaNotProvided);
+    xml.close("Othr");
   } else {
-    xml.writeTextElement(QStringLiteral("BICFI"), bic);
+    xml.leaf("BICFI", bic);
   }
-  xml.writeEndElement();
-  xml.writeEndElement();
+  xml.close("FinInstnId");
+  xml.close(element);
 }
 
-void writeSepaParty(QXmlStreamWriter& xml, const QString& element, const QString& name) {
-  xml.writeStartElement(element);
-  xml.writeTextElement(QStringLiteral("Nm"), name);
-  xml.writeEndElement();
+void writeSepaParty(SepaXmlOutput& xml, std::string_view element, const QString& name) {
+  xml.open(element);
+  xml.leaf("Nm", name);
+  xml.close(element);
 }
 
-void writeSepaTransfer(QXmlStreamWriter& xml, const SepaCreditTransfer& transfer) {
-  xml.writeStartElement(QStringLiteral("CdtTrfTxInf"));
-  xml.writeStartElement(QStringLiteral("PmtId"));
-  xml.writeTextElement(QStringLiteral("EndToEndId"), kSepaNotProvided);
-  xml.writeEndElement();
-  xml.writeStartElement(QStringLiteral("Amt"));
-  xml.writeStartElement(QStringLiteral("InstdAmt"));
-  xml.writeAttribute(QStringLiteral("Ccy"), transfer.currency);
-  xml.writeCharacters(formatSepaAmount(transfer.amount));
-  xml.writeEndElement();
-  xml.writeEndElement();
-  if (!transfer.creditor.bic.isEmpty()) writeSepaAgent(xml, QStringLiteral("CdtrAgt"), transfer.creditor.bic);
-  writeSepaParty(xml, QStringLiteral("Cdtr"), transfer.creditor.holderName);
-  writeSepaAccount(xml, QStringLiteral("CdtrAcct"), transfer.creditor.iban);
-  if (!transfer.remittanceText.trimmed().isEmpty()) {
-    xml.writeStartElement(QStringLiteral("RmtInf"));
-    xml.writeTextElement(QStringLiteral("Ustrd"), transfer.remittanceText);
-    xml.writeEndElement();
+// The amount's text in a fixed buffer: this runs once per payment.
+class SepaAmountText {
+ public:
+  explicit SepaAmountText(qint64 tenThousandths) {
+    static_assert(sizeof text_ > 21, "sign, 19 digits and the point");
+    const bool negative = tenThousandths < 0;
+    quint64 magnitude = negative ? 0 - quint64(tenThousandths) : quint64(tenThousandths);
+    char* end = text_ + sizeof text_;
+    char* at = end;
+    int fraction = int(magnitude % 10000);
+    magnitude /= 10000;
+    int fractionDigits = 4;
+    while (fractionDigits > 2 && fraction % 10 == 0) {
+      fraction /= 10;
+      --fractionDigits;
+    }
+    for (int n = 0; n < fractionDigits; ++n, fraction /= 10) *--at = char('0' + fraction % 10);
+    *--at = '.';
+    do {
+      *--at = char('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) *--at = '-';
+    view_ = QLatin1StringView(at, end);
   }
-  xml.writeEndElement();
+  SepaAmountText(const SepaAmountText&) = delete;
+  SepaAmountText& operator=(const SepaAmountText&) = delete;
+  QLatin1StringView view() const { return view_; }
+
+ private:
+  char text_[32];
+  QLatin1StringView view_;
+};
+
+void writeSepaTransfer(SepaXmlOutput& xml, const SepaCreditTransfer& transfer) {
+  xml.open("CdtTrfTxInf");
+  xml.open("PmtId");
+  xml.leaf("EndToEndId", kSepaNotProvided);
+  xml.close("PmtId");
+  xml.open("Amt");
+  xml.leaf("InstdAmt", "Ccy", transfer.currency, SepaAmountText(transfer.amount).view());
+  xml.close("Amt");
+  if (!transfer.creditor.bic.isEmpty()) writeSepaAgent(xml, "CdtrAgt", transfer.creditor.bic);
+  writeSepaParty(xml, "Cdtr", transfer.creditor.holderName);
+  writeSepaAccount(xml, "CdtrAcct", transfer.creditor.iban);
+  if (!sepaTextIsBlank(transfer.remittanceText)) {
+    xml.open("RmtInf");
+    xml.leaf("Ustrd", transfer.remittanceText);
+    xml.close("RmtInf");
+  }
+  xml.close("CdtTrfTxInf");
 }
 
-void writeSepaPaymentBatch(QXmlStreamWriter& xml, const QString& paymentInfoId, const SepaPaymentBatch& batch,
+void writeSepaPaymentBatch(SepaXmlOutput& xml, const QString& paymentInfoId, const SepaPaymentBatch& batch,
                            const SepaAccount& debtor, const std::vector<SepaCreditTransfer>& transfers) {
-  xml.writeStartElement(QStringLiteral("PmtInf"));
-  xml.writeTextElement(QStringLiteral("PmtInfId"), paymentInfoId);
-  xml.writeTextElement(QStringLiteral("PmtMtd"), QStringLiteral("TRF"));
-  xml.writeTextElement(QStringLiteral("NbOfTxs"), QString::number(batch.transfers.size()));
-  xml.writeTextElement(QStringLiteral("CtrlSum"), formatSepaAmount(batch.controlSum));
-  xml.writeStartElement(QStringLiteral("PmtTpInf"));
-  xml.writeStartElement(QStringLiteral("SvcLvl"));
-  xml.writeTextElement(QStringLiteral("Cd"), QStringLiteral("SEPA"));
-  xml.writeEndElement();
-  xml.writeEndElement();
-  xml.writeStartElement(QStringLiteral("ReqdExctnDt"));
-  xml.writeTextElement(QStringLiteral("Dt"), batch.executionDate.toString(Qt::ISODate));
-  xml.writeEndElement();
-  writeSepaParty(xml, QStringLiteral("Dbtr"), debtor.holderName);
-  writeSepaAccount(xml, QStringLiteral("DbtrAcct"), debtor.iban);
-  writeSepaAgent(xml, QStringLiteral("DbtrAgt"), debtor.bic);
-  xml.writeTextElement(QStringLiteral("ChrgBr"), QStringLiteral("SLEV"));
+  xml.open("PmtInf");
+  xml.leaf("PmtInfId", paymentInfoId);
+  xml.leaf("PmtMtd", QLatin1StringView("TRF"));
+  xml.leaf("NbOfTxs", QString::number(batch.transfers.size()));
+  xml.leaf("CtrlSum", SepaAmountText(batch.controlSum).view());
+  xml.open("PmtTpInf");
+  xml.open("SvcLvl");
+  xml.leaf("Cd", QLatin1StringView("SEPA"));
+  xml.close("SvcLvl");
+  xml.close("PmtTpInf");
+  xml.open("ReqdExctnDt");
+  xml.leaf("Dt", batch.executionDate.toString(Qt::ISODate));
+  xml.close("ReqdExctnDt");
+  writeSepaParty(xml, "Dbtr", debtor.holderName);
+  writeSepaAccount(xml, "DbtrAcct", debtor.iban);
+  writeSepaAgent(xml, "DbtrAgt", debtor.bic);
+  xml.leaf("ChrgBr", QLatin1StringView("SLEV"));
   for (const std::size_t index : batch.transfers) writeSepaTransfer(xml, transfers[index]);
-  xml.writeEndElement();
+  xml.close("PmtInf");
 }
 
 QString sepaBase36(quint64 number) { return QString::number(number, 36).toUpper(); }
@@ -120,12 +278,13 @@ QString sepaPaymentInfoId(const QString& messageId, std::size_t number) {
   return messageId + QLatin1Char('-') + sepaBase36(number);
 }
 
-QString formatSepaAmount(qint64 tenThousandths) {
-  const bool negative = tenThousandths < 0;
-  const quint64 magnitude = negative ? 0 - quint64(tenThousandths) : quint64(tenThousandths);
-  QString fraction = QStringLiteral("%1").arg(magnitude % 10000, 4, 10, QLatin1Char('0'));
-  while (fraction.size() > 2 && fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
-  return QStringLiteral("%1%2.%3").arg(negative ? QStringLiteral("-") : QString()).arg(magnitude / 10000).arg(fraction);
+QString formatSepaAmount(qint64 tenThousandths) { return SepaAmountText(tenThousandths).view(); }
+
+bool sepaTextIsBlank(QStringView text) {
+  for (const QChar c : text) {
+    if (!c.isSpace()) return false;
+  }
+  return true;
 }
 
 QByteArray writeSepaMessage(const SepaMessageHeader& header, const SepaAccount& debtor,
@@ -139,38 +298,34 @@ QByteArray writeSepaMessage(const SepaMessageHeader& header, const SepaAccount& 
 
 bool writeSepaMessage(QIODevice& device, const SepaMessageHeader& header, const SepaAccount& debtor,
                       const std::vector<SepaCreditTransfer>& transfers) {
-  const SepaFormat& format = SepaFormat::Pain00100109();
   const std::vector<SepaPaymentBatch> batches = sepaPaymentBatches(header.executionDate, transfers);
   qint64 controlSum = 0;
   for (const SepaPaymentBatch& batch : batches) controlSum += batch.controlSum;
 
-  QXmlStreamWriter xml(&device);
-  xml.setAutoFormatting(true);
-  xml.setAutoFormattingIndent(2);
-  xml.writeStartDocument();
-  xml.writeDefaultNamespace(format.namespaceUri);
-  xml.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("xsi"));
-  xml.writeStartElement(format.namespaceUri, QStringLiteral("Document"));
-  xml.writeAttribute(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("schemaLocation"),
-                     format.namespaceUri + QStringLiteral(" pain.001.001.09.xsd"));
-  xml.writeStartElement(format.messageElement);
+  const QByteArray namespaceUri = SepaFormat::Pain00100109().namespaceUri.toUtf8();
+  SepaXmlOutput xml(device);
+  xml.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document xmlns=\"");
+  xml.raw(namespaceUri);
+  xml.raw("\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"");
+  xml.raw(namespaceUri);
+  xml.raw(" pain.001.001.09.xsd\">");
+  xml.open("CstmrCdtTrfInitn");
 
-  xml.writeStartElement(QStringLiteral("GrpHdr"));
-  xml.writeTextElement(QStringLiteral("MsgId"), header.messageId);
-  xml.writeTextElement(QStringLiteral("CreDtTm"), header.createdAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-  xml.writeTextElement(QStringLiteral("NbOfTxs"), QString::number(transfers.size()));
-  xml.writeTextElement(QStringLiteral("CtrlSum"), formatSepaAmount(controlSum));
-  writeSepaParty(xml, QStringLiteral("InitgPty"), debtor.holderName);
-  xml.writeEndElement();
+  xml.open("GrpHdr");
+  xml.leaf("MsgId", header.messageId);
+  xml.leaf("CreDtTm", header.createdAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+  xml.leaf("NbOfTxs", QString::number(transfers.size()));
+  xml.leaf("CtrlSum", SepaAmountText(controlSum).view());
+  writeSepaParty(xml, "InitgPty", debtor.holderName);
+  xml.close("GrpHdr");
 
   for (std::size_t n = 0; n < batches.size(); ++n) {
     writeSepaPaymentBatch(xml, sepaPaymentInfoId(header.messageId, n + 1), batches[n], debtor, transfers);
   }
 
-  xml.writeEndElement();  // CstmrCdtTrfInitn
-  xml.writeEndElement();  // Document
-  xml.writeEndDocument();
-  return !xml.hasError();
+  xml.close("CstmrCdtTrfInitn");
+  xml.raw("\n</Document>");
+  return xml.finish();
 }
 
 }  // namespace platform::banking

@@ -46,6 +46,10 @@ QString sepaPaymentInfoId(const QString& messageId, std::size_t number);
 // decimals, more only where they are not zero ("12.50", "12.345", "-0.01").
 QString formatSepaAmount(qint64 tenThousandths);
 
+// True when the text holds nothing but white space: such a remittance text is
+// not written.
+bool sepaTextIsBlank(QStringView text);
+
 QByteArray writeSepaMessage(const SepaMessageHeader& header, const SepaAccount& debtor,
                             const std::vector<SepaCreditTransfer>& transfers);
 // The same bytes, written to `device` as they come; false when a write failed.

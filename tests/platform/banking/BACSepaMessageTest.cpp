@@ -256,6 +256,83 @@ TEST(BACSepaMessage, VerificationGivesOneGermanLinePerBrokenRuleNamingThePayment
             QStringLiteral("Auftraggeber: Der Name des Auftraggebers fehlt.\r\nAuftraggeber: Die IBAN fehlt."));
 }
 
+// A message not yet written is checked on its values, the rules spelled out
+// once more for speed; written and read back, the same message is checked on
+// its elements. At the edge of every rule both must agree.
+TEST(BACSepaMessage, PaymentsAtTheEdgeOfEachRuleGetTheSameLinesBeforeAndAfterWriting) {
+  struct Case {
+    const char* name;
+    std::function<void(SepaCreditTransfer&)> change;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"one cent", [](SepaCreditTransfer& t) { t.amount = 100; }, true},
+      {"half a cent", [](SepaCreditTransfer& t) { t.amount = 50; }, false},
+      {"one and a half cents", [](SepaCreditTransfer& t) { t.amount = 150; }, false},
+      {"the maximum", [](SepaCreditTransfer& t) { t.amount = 9999999999900; }, true},
+      {"a cent above the maximum", [](SepaCreditTransfer& t) { t.amount = 10000000000000; }, false},
+      {"negative", [](SepaCreditTransfer& t) { t.amount = -100; }, false},
+      {"currency in small letters", [](SepaCreditTransfer& t) { t.currency = QStringLiteral("eur"); }, false},
+      {"BIC of 11", [](SepaCreditTransfer& t) { t.creditor.bic = QStringLiteral("BYLADEMMXXX"); }, true},
+      {"BIC of 10", [](SepaCreditTransfer& t) { t.creditor.bic = QStringLiteral("BYLADEMMXX"); }, false},
+      {"BIC with a digit for its place", [](SepaCreditTransfer& t) { t.creditor.bic = QStringLiteral("BYLADE2M"); }, true},
+      {"BIC with 1 for its place", [](SepaCreditTransfer& t) { t.creditor.bic = QStringLiteral("BYLADE1M"); }, false},
+      {"BIC with O in the eighth", [](SepaCreditTransfer& t) { t.creditor.bic = QStringLiteral("BYLADEMO"); }, false},
+      {"BIC in small letters", [](SepaCreditTransfer& t) { t.creditor.bic = QStringLiteral("bylademm"); }, false},
+      {"IBAN in small letters", [](SepaCreditTransfer& t) { t.creditor.iban = QStringLiteral("de02700202700010108669"); },
+       true},
+      {"IBAN of 35", [](SepaCreditTransfer& t) { t.creditor.iban = QStringLiteral("DE02700202700010108669") + QString(13, u'0'); },
+       false},
+      {"IBAN with ß", [](SepaCreditTransfer& t) { t.creditor.iban = QStringLiteral("DE0270020270001010866ß"); }, false},
+      {"name of 70", [](SepaCreditTransfer& t) { t.creditor.holderName = QString(70, u'N'); }, true},
+      {"name of 71", [](SepaCreditTransfer& t) { t.creditor.holderName = QString(71, u'N'); }, false},
+      {"no name", [](SepaCreditTransfer& t) { t.creditor.holderName.clear(); }, false},
+      {"every punctuation allowed", [](SepaCreditTransfer& t) { t.creditor.holderName = QStringLiteral("A /-?:().,'+ z 9"); },
+       true},
+      {"text of 140", [](SepaCreditTransfer& t) { t.remittanceText = QString(140, u'x'); }, true},
+      {"blank text of 200", [](SepaCreditTransfer& t) { t.remittanceText = QString(200, u' '); }, true},
+      {"text of a tab", [](SepaCreditTransfer& t) { t.remittanceText = QStringLiteral("\t"); }, true},
+      {"text with a tab", [](SepaCreditTransfer& t) { t.remittanceText = QStringLiteral("a\tb"); }, false},
+      {"text outside the character set", [](SepaCreditTransfer& t) { t.remittanceText = QStringLiteral("100 % *"); },
+       false},
+  };
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto message = CreateBACSepaMessage();
+    message->SetDebtorAccount(kDebtor);
+    message->AddCreditTransfer(transfer(500000));
+    SepaCreditTransfer edge = transfer(500000);
+    c.change(edge);
+    message->AddCreditTransfer(std::move(edge));
+    const QString lines = message->VerificationText();
+    EXPECT_EQ(lines.isEmpty(), c.valid) << qPrintable(lines);
+    const QString path = dir.filePath(QStringLiteral("edge.xml"));
+    message->Save(path);
+    auto loaded = CreateBACSepaMessage();
+    loaded->Load(path);
+    EXPECT_EQ(loaded->VerificationText(), lines);
+  }
+}
+
+TEST(BACSepaMessage, MarkupAndOtherLettersAreWrittenAsXmlAndACharacterXmlCannotHoldFailsTheSave) {
+  QTemporaryDir dir;
+  auto message = CreateBACSepaMessage();
+  message->SetDebtorAccount(kDebtor);
+  message->AddCreditTransfer(transfer(500000, QStringLiteral("Miete & \"Nebenkosten\" <März>")));
+  const QString path = dir.filePath(QStringLiteral("markup.xml"));
+  message->Save(path);
+  EXPECT_TRUE(readFileBytes(path).contains(
+      QStringLiteral("<Ustrd>Miete &amp; &quot;Nebenkosten&quot; &lt;März&gt;</Ustrd>").toUtf8()));
+  EXPECT_EQ(schemaErrors(path), QString());
+
+  auto unwritable = CreateBACSepaMessage();
+  unwritable->SetDebtorAccount(kDebtor);
+  unwritable->AddCreditTransfer(transfer(500000, QStringLiteral("Rechnung") + QChar(0xd800)));
+  EXPECT_THROW(unwritable->Save(dir.filePath(QStringLiteral("surrogate.xml"))), EBankingError);
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("surrogate.xml"))));
+}
+
 TEST(BACSepaMessage, ALoadedMessageKeepsItsBytesAndCannotBeChanged) {
   QTemporaryDir dir;
   const QString source = QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/example.sepade.pain.001.001.02.xml");

@@ -4,6 +4,7 @@
 #include "common/controls/ImageList.h"
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbComponents.h"
+#include "core/database/SQLiteStatement.h"
 #include "core/iban/IbanBicLib.h"
 
 #include <QAbstractItemView>
@@ -100,11 +101,19 @@ void TTransactionTableModel::Refresh() {
   endResetModel();
 }
 
+QString TTransactionTableModel::rowsStatement() const {
+  return QStringLiteral("SELECT traID, traDirty, traAmount, ") + keyDateField_ +
+         QStringLiteral(", traKind, traExtendedType FROM Transactions WHERE ") + condition_ +
+         (orderBy_.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + orderBy_);
+}
+
 void TTransactionTableModel::load() {
+  if (TSQLiteStatement::Supports(connection_)) {
+    loadStepped();
+    return;
+  }
   TVantoDataSet dataSet(connection_);
-  dataSet.SetSQLText(QStringLiteral("SELECT traID, traDirty, traAmount, ") + keyDateField_ +
-                     QStringLiteral(", traKind, traExtendedType FROM Transactions WHERE ") + condition_ +
-                     (orderBy_.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + orderBy_));
+  dataSet.SetSQLText(rowsStatement());
   dataSet.SetParameters(parameters_);
   dataSet.Open();
   // Many orders share a date: each distinct text is parsed once.
@@ -121,6 +130,48 @@ void TTransactionTableModel::load() {
     row.date = *known;
     row.kind = TTransactionType(dataSet.Fields(4).AsInteger());
     row.extendedType = dataSet.Fields(5).AsString();
+    rowOfId_.insert(row.id, int(rows_.size()));
+    rows_.push_back(std::move(row));
+  }
+}
+
+void TTransactionTableModel::loadStepped() {
+  // Stepped on the SQLite handle: Qt's layer would keep a copy of every row.
+  TSQLiteStatement rows(*connection_, rowsStatement());
+  for (qsizetype i = 0; i < parameters_.size(); ++i) rows.Bind(int(i + 1), parameters_[i]);
+  // The rows come by date: the last date read is the next row's as a rule,
+  // and each distinct text is parsed once.
+  QHash<QByteArray, QDateTime> dates;
+  QByteArray lastDateText;
+  QDateTime lastDate;
+  bool lastDateKnown = false;
+  QHash<QString, QString> extendedTypes;
+  while (rows.Step()) {
+    Row row;
+    row.id = rows.Field(0).AsLargeInt();
+    row.dirty = rows.Type(1) == TSQLiteStatement::IntegerValue ? rows.Integer(1) != 0 : rows.Field(1).AsBoolean();
+    row.amount = rows.Field(2).AsCurrency();
+    if (rows.Type(3) == TSQLiteStatement::TextValue) {
+      const QByteArrayView text = rows.Utf8(3);
+      if (!lastDateKnown || text != QByteArrayView(lastDateText)) {
+        lastDateText = text.toByteArray();
+        auto known = dates.constFind(lastDateText);
+        if (known == dates.constEnd()) known = dates.insert(lastDateText, rows.Field(3).AsDateTime());
+        lastDate = *known;
+        lastDateKnown = true;
+      }
+      row.date = lastDate;
+    } else {
+      row.date = rows.Field(3).AsDateTime();
+    }
+    row.kind = TTransactionType(rows.Integer(4));
+    if (!rows.IsNull(5)) {
+      // Few distinct kinds: the rows share their texts.
+      const QString extended = rows.String(5);
+      auto known = extendedTypes.constFind(extended);
+      if (known == extendedTypes.constEnd()) known = extendedTypes.insert(extended, extended);
+      row.extendedType = *known;
+    }
     rowOfId_.insert(row.id, int(rows_.size()));
     rows_.push_back(std::move(row));
   }

@@ -123,7 +123,9 @@ class TTransactionTableModel : public QAbstractTableModel {
     TTransactionType kind = traUnknown;
     QString extendedType;
   };
+  QString rowsStatement() const;
   void load();
+  void loadStepped();
   const QVariantList& cells(int row) const;
 
   QList<TTransactionColumn> columns_;

@@ -219,9 +219,12 @@ void TTransactionHistoryForm::InitDateRange() {
   QDate first, last;
   if (connection_) {
     TVantoDataSet range(connection_);
-    range.SetSQLText(QStringLiteral("SELECT MIN(traOpenProcessDate), MAX(traOpenProcessDate) FROM Transactions WHERE ") +
-                     baseCondition_);
-    range.SetParameters(baseParameters_);
+    // Apart, each end is one step along the account's index; together they
+    // would visit every order listed.
+    const QString where = QStringLiteral(" FROM Transactions WHERE ") + baseCondition_;
+    range.SetSQLText(QStringLiteral("SELECT (SELECT MIN(traOpenProcessDate)") + where +
+                     QStringLiteral("), (SELECT MAX(traOpenProcessDate)") + where + QLatin1Char(')'));
+    range.SetParameters(baseParameters_ + baseParameters_);
     range.Open();
     if (!range.Eof()) {
       first = range.Fields(0).AsDateTime().date();

@@ -157,6 +157,9 @@ TEST_F(HistoryDialogTest, TheAccountsHistoryListsTheRowsOfItsIdListAndFiltersThe
   EXPECT_EQ(dialog->ui().dtp_von->Date(), QDate(2010, 5, 1));
   search(QStringLiteral("ERST"));
   EXPECT_EQ(names(), QStringList{QStringLiteral("Erste")});
+  // Every order's name has an "e": the search keeps to the account's processed ones.
+  search(QStringLiteral("e"));
+  EXPECT_EQ(names(), byIds);
 }
 
 TEST_F(HistoryDialogTest, TheDateFilterTakesWholeDaysAndAnEmptyPickerLeavesItsSideOpen) {

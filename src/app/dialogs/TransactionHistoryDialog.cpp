@@ -183,17 +183,12 @@ void TTransactionHistoryForm::LoadTransactions(const QString& pCommaListOfIDs) {
     baseCondition_ = QStringLiteral("(traID IN (SELECT value FROM json_each(?))) AND (traOpenProcess = 0)");
     baseParameters_ = {TTransactionTableModel::IdArray(*ids)};
   }
-  searchBaseCondition_ = baseCondition_;
   model_->SetKeptQuery(baseCondition_, baseParameters_);
   runQuery(baseCondition_, baseParameters_);
 }
 
 void TTransactionHistoryForm::LoadAccountTransactions(qint64 pAccountId) {
   baseCondition_ = QStringLiteral("(traAccountID = ?) AND (traOpenProcess = 0)");
-  // A search reads every order's texts: in the table's order, one pass over
-  // the file, instead of jumping about it in the order of the account's
-  // index (which at a million orders reads each page many times over).
-  searchBaseCondition_ = QStringLiteral("(+traAccountID = ?) AND (traOpenProcess = 0)");
   baseParameters_ = {pAccountId};
   model_->SetKeptQuery(baseCondition_, baseParameters_);
   runQuery(baseCondition_, baseParameters_);
@@ -253,7 +248,6 @@ void TTransactionHistoryForm::ApplyFilter(const QString& unlessCondition, const 
   const QString search = ui_->edt_historysuch->text();
   filter.search = search;
   if (!search.isEmpty()) {
-    condition = searchBaseCondition_;
     QStringList tests;
     const QString pattern = containsPattern(search);
     for (const QString& column : kSearchedColumns) {

@@ -95,7 +95,6 @@ class TTransactionHistoryForm : public TVantoForm {
   TSelectionTracker* tracker_;
   TVantoConnection* connection_ = nullptr;
   QString baseCondition_ = QStringLiteral("1=0");
-  QString searchBaseCondition_ = QStringLiteral("1=0");  // the same orders, for a search
   QVariantList baseParameters_;
   QString shownCondition_;
   QVariantList shownParameters_;

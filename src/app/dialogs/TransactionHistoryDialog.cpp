@@ -183,19 +183,24 @@ void TTransactionHistoryForm::LoadTransactions(const QString& pCommaListOfIDs) {
     baseCondition_ = QStringLiteral("(traID IN (SELECT value FROM json_each(?))) AND (traOpenProcess = 0)");
     baseParameters_ = {TTransactionTableModel::IdArray(*ids)};
   }
+  model_->SetKeptQuery(baseCondition_, baseParameters_);
   runQuery(baseCondition_, baseParameters_);
 }
 
 void TTransactionHistoryForm::LoadAccountTransactions(qint64 pAccountId) {
   baseCondition_ = QStringLiteral("(traAccountID = ?) AND (traOpenProcess = 0)");
   baseParameters_ = {pAccountId};
+  model_->SetKeptQuery(baseCondition_, baseParameters_);
   runQuery(baseCondition_, baseParameters_);
 }
 
-void TTransactionHistoryForm::runQuery(const QString& condition, const QVariantList& parameters) {
+void TTransactionHistoryForm::runQuery(const QString& condition, const QVariantList& parameters,
+                                       const Filter& filter) {
+  shownCondition_.clear();
   model_->SetQuery(condition, parameters, kOrder);
   shownCondition_ = condition;
   shownParameters_ = parameters;
+  shownFilter_ = filter;
 }
 
 void TTransactionHistoryForm::showEvent(QShowEvent* event) {
@@ -214,9 +219,12 @@ void TTransactionHistoryForm::InitDateRange() {
   QDate first, last;
   if (connection_) {
     TVantoDataSet range(connection_);
-    range.SetSQLText(QStringLiteral("SELECT MIN(traOpenProcessDate), MAX(traOpenProcessDate) FROM Transactions WHERE ") +
-                     baseCondition_);
-    range.SetParameters(baseParameters_);
+    // Apart, each end is one step along the account's index; together they
+    // would visit every order listed.
+    const QString where = QStringLiteral(" FROM Transactions WHERE ") + baseCondition_;
+    range.SetSQLText(QStringLiteral("SELECT (SELECT MIN(traOpenProcessDate)") + where +
+                     QStringLiteral("), (SELECT MAX(traOpenProcessDate)") + where + QLatin1Char(')'));
+    range.SetParameters(baseParameters_ + baseParameters_);
     range.Open();
     if (!range.Eof()) {
       first = range.Fields(0).AsDateTime().date();
@@ -236,7 +244,9 @@ void TTransactionHistoryForm::ApplyFilter() { ApplyFilter(QString(), {}); }
 void TTransactionHistoryForm::ApplyFilter(const QString& unlessCondition, const QVariantList& unlessParameters) {
   QString condition = baseCondition_;
   QVariantList parameters = baseParameters_;
+  Filter filter;
   const QString search = ui_->edt_historysuch->text();
+  filter.search = search;
   if (!search.isEmpty()) {
     QStringList tests;
     const QString pattern = containsPattern(search);
@@ -251,6 +261,8 @@ void TTransactionHistoryForm::ApplyFilter(const QString& unlessCondition, const 
     // date may carry a time, so the range ends before the next day begins.
     const QDate from = ui_->dtp_von->Date();
     const QDate to = ui_->dtp_bis->Date();
+    filter.from = from;
+    filter.to = to;
     if (from.isValid()) {
       condition += QStringLiteral(" AND (traOpenProcessDate >= ?)");
       parameters << from.toString(Qt::ISODate);
@@ -263,9 +275,21 @@ void TTransactionHistoryForm::ApplyFilter(const QString& unlessCondition, const 
   if (condition == unlessCondition && parameters == unlessParameters) {
     shownCondition_ = condition;
     shownParameters_ = parameters;
+    shownFilter_ = filter;
     return;
   }
-  runQuery(condition, parameters);
+  // Without a search text the list is chosen from the whole list already
+  // read: moving the pickers reads no orders.
+  const QByteArray fromText = filter.from.isValid() ? filter.from.toString(Qt::ISODate).toUtf8() : QByteArray();
+  const QByteArray toText = filter.to.isValid() ? filter.to.addDays(1).toString(Qt::ISODate).toUtf8() : QByteArray();
+  if (!shownCondition_.isEmpty() && filter != shownFilter_ && filter.search.isEmpty() &&
+      model_->ListKeptRowsInKeyDates(fromText, toText, condition, parameters)) {
+    shownCondition_ = condition;
+    shownParameters_ = parameters;
+    shownFilter_ = filter;
+    return;
+  }
+  runQuery(condition, parameters, filter);
 }
 
 void TTransactionHistoryForm::UseDateFilterClick() {

@@ -79,7 +79,14 @@ class TTransactionHistoryForm : public TVantoForm {
   void UseDateFilterClick();
   // One statement over the IDs, in one transaction; then the list again.
   void changeOrders(const QString& statementBeforeIds, const QList<qint64>& ids);
-  void runQuery(const QString& condition, const QVariantList& parameters);
+  // What the user filters by; dates invalid where the range is open.
+  struct Filter {
+    QString search;
+    QDate from;
+    QDate to;
+    bool operator==(const Filter&) const = default;
+  };
+  void runQuery(const QString& condition, const QVariantList& parameters, const Filter& filter = {});
   // Runs the filter unless it gives exactly this query, which is shown.
   void ApplyFilter(const QString& unlessCondition, const QVariantList& unlessParameters);
 
@@ -91,4 +98,5 @@ class TTransactionHistoryForm : public TVantoForm {
   QVariantList baseParameters_;
   QString shownCondition_;
   QVariantList shownParameters_;
+  Filter shownFilter_;
 };

@@ -4,6 +4,7 @@
 #include "common/controls/ImageList.h"
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbComponents.h"
+#include "core/database/SQLiteStatement.h"
 #include "core/iban/IbanBicLib.h"
 
 #include <QAbstractItemView>
@@ -72,10 +73,26 @@ QString TTransactionTableModel::AmountText(Currency amount) {
 
 void TTransactionTableModel::SetQuery(const QString& condition, const QVariantList& parameters,
                                       const QString& orderBy) {
+  // The kept query's rows stay at hand while a narrower list is shown.
+  if (orderBy != orderBy_) {
+    keptRows_.clear();
+    keptRowsValid_ = false;
+  } else if (rowsAreKept_) {
+    keptRows_ = std::move(rows_);
+    keptRowsValid_ = true;
+  }
   condition_ = condition;
   parameters_ = parameters;
   orderBy_ = orderBy;
-  Refresh();
+  reload();
+}
+
+void TTransactionTableModel::SetKeptQuery(const QString& condition, const QVariantList& parameters) {
+  keptCondition_ = condition;
+  keptParameters_ = parameters;
+  keptRows_.clear();
+  keptRowsValid_ = false;
+  rowsAreKept_ = false;
 }
 
 void TTransactionTableModel::Clear() {
@@ -85,10 +102,21 @@ void TTransactionTableModel::Clear() {
 }
 
 void TTransactionTableModel::Refresh() {
+  // The orders may have changed: the kept rows are read again when needed.
+  keptRows_.clear();
+  keptRowsValid_ = false;
+  reload();
+}
+
+void TTransactionTableModel::reload() {
   beginResetModel();
   rows_.clear();
+  picked_.clear();
+  picking_ = false;
   rowOfId_.clear();
   cache_.clear();
+  dateTextsKept_ = false;
+  rowsAreKept_ = false;
   try {
     if (!condition_.isEmpty()) load();
   } catch (...) {
@@ -97,14 +125,65 @@ void TTransactionTableModel::Refresh() {
     endResetModel();
     throw;
   }
+  rowsAreKept_ = dateTextsKept_ && !keptCondition_.isEmpty() && condition_ == keptCondition_ &&
+                 parameters_ == keptParameters_;
+  if (rowsAreKept_) {
+    keptRows_.clear();
+    keptRowsValid_ = false;
+  }
   endResetModel();
 }
 
+bool TTransactionTableModel::ListKeptRowsInKeyDates(const QByteArray& from, const QByteArray& to,
+                                                    const QString& condition, const QVariantList& parameters) {
+  if (!rowsAreKept_ && !keptRowsValid_) return false;
+  // SQLite compares texts bytewise; NULL meets no bound.
+  const auto inRange = [&](const Row& row) {
+    if (row.dateText.isNull()) return from.isEmpty() && to.isEmpty();
+    return (from.isEmpty() || row.dateText >= from) && (to.isEmpty() || row.dateText < to);
+  };
+  beginResetModel();
+  if (!rowsAreKept_) {
+    rows_ = std::move(keptRows_);
+    keptRows_.clear();
+    keptRowsValid_ = false;
+    rowsAreKept_ = true;
+  }
+  // The rows stay where they are: only their positions are listed.
+  picked_.clear();
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (inRange(rows_[i])) picked_.push_back(int(i));
+  picking_ = true;
+  rowOfId_.clear();
+  cache_.clear();
+  condition_ = condition;
+  parameters_ = parameters;
+  dateTextsKept_ = true;
+  endResetModel();
+  return true;
+}
+
+int TTransactionTableModel::RowOf(qint64 id) const {
+  if (rowOfId_.isEmpty() && shownCount() > 0) {
+    rowOfId_.reserve(shownCount());
+    for (int i = 0; i < shownCount(); ++i) rowOfId_.insert(at(i).id, i);
+  }
+  return rowOfId_.value(id, -1);
+}
+
+QString TTransactionTableModel::rowsStatement() const {
+  return QStringLiteral("SELECT traID, traDirty, traAmount, ") + keyDateField_ +
+         QStringLiteral(", traKind, traExtendedType FROM Transactions WHERE ") + condition_ +
+         (orderBy_.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + orderBy_);
+}
+
 void TTransactionTableModel::load() {
+  if (TSQLiteStatement::Supports(connection_)) {
+    loadStepped();
+    return;
+  }
   TVantoDataSet dataSet(connection_);
-  dataSet.SetSQLText(QStringLiteral("SELECT traID, traDirty, traAmount, ") + keyDateField_ +
-                     QStringLiteral(", traKind, traExtendedType FROM Transactions WHERE ") + condition_ +
-                     (orderBy_.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + orderBy_));
+  dataSet.SetSQLText(rowsStatement());
   dataSet.SetParameters(parameters_);
   dataSet.Open();
   // Many orders share a date: each distinct text is parsed once.
@@ -121,21 +200,65 @@ void TTransactionTableModel::load() {
     row.date = *known;
     row.kind = TTransactionType(dataSet.Fields(4).AsInteger());
     row.extendedType = dataSet.Fields(5).AsString();
-    rowOfId_.insert(row.id, int(rows_.size()));
     rows_.push_back(std::move(row));
   }
 }
 
+void TTransactionTableModel::loadStepped() {
+  // Stepped on the SQLite handle: Qt's layer would keep a copy of every row.
+  TSQLiteStatement rows(*connection_, rowsStatement());
+  for (qsizetype i = 0; i < parameters_.size(); ++i) rows.Bind(int(i + 1), parameters_[i]);
+  // The rows come by date: the last date read is the next row's as a rule,
+  // and each distinct text is parsed once.
+  QHash<QByteArray, QDateTime> dates;
+  QByteArray lastDateText;
+  QDateTime lastDate;
+  bool lastDateKnown = false;
+  QHash<QString, QString> extendedTypes;
+  bool dateTextsKept = true;
+  while (rows.Step()) {
+    Row row;
+    row.id = rows.Field(0).AsLargeInt();
+    row.dirty = rows.Type(1) == TSQLiteStatement::IntegerValue ? rows.Integer(1) != 0 : rows.Field(1).AsBoolean();
+    row.amount = rows.Field(2).AsCurrency();
+    if (rows.Type(3) == TSQLiteStatement::TextValue) {
+      const QByteArrayView text = rows.Utf8(3);
+      if (!lastDateKnown || text != QByteArrayView(lastDateText)) {
+        lastDateText = text.toByteArray();
+        auto known = dates.constFind(lastDateText);
+        if (known == dates.constEnd()) known = dates.insert(lastDateText, rows.Field(3).AsDateTime());
+        lastDate = *known;
+        lastDateKnown = true;
+      }
+      row.date = lastDate;
+      row.dateText = lastDateText;
+    } else {
+      row.date = rows.Field(3).AsDateTime();
+      if (!rows.IsNull(3)) dateTextsKept = false;
+    }
+    row.kind = TTransactionType(rows.Integer(4));
+    if (!rows.IsNull(5)) {
+      // Few distinct kinds: the rows share their texts.
+      const QString extended = rows.String(5);
+      auto known = extendedTypes.constFind(extended);
+      if (known == extendedTypes.constEnd()) known = extendedTypes.insert(extended, extended);
+      row.extendedType = *known;
+    }
+    rows_.push_back(std::move(row));
+  }
+  dateTextsKept_ = dateTextsKept;
+}
+
 bool TTransactionTableModel::IsRedRow(int row) const {
   if (!markInvalidRows_) return false;
-  const Row& r = rows_[size_t(row)];
+  const Row& r = at(row);
   return r.dirty || r.amount <= Currency();
 }
 
 QList<qint64> TTransactionTableModel::Ids() const {
   QList<qint64> ids;
-  ids.reserve(qsizetype(rows_.size()));
-  for (const Row& row : rows_) ids << row.id;
+  ids.reserve(shownCount());
+  for (int row = 0; row < shownCount(); ++row) ids << at(row).id;
   return ids;
 }
 
@@ -146,15 +269,15 @@ int TTransactionTableModel::ColumnOf(const QString& field) const {
 }
 
 const QVariantList& TTransactionTableModel::cells(int row) const {
-  const qint64 id = rows_[size_t(row)].id;
+  const qint64 id = at(row).id;
   auto found = cache_.constFind(id);
   if (found != cache_.constEnd()) return *found;
   if (cache_.size() >= kCachedRows) cache_.clear();
   // The page around the row: scrolling either way finds its neighbours read.
   const int first = row / kPageSize * kPageSize;
-  const int last = std::min(int(rows_.size()), first + kPageSize);
+  const int last = std::min(shownCount(), first + kPageSize);
   QList<qint64> ids;
-  for (int i = first; i < last; ++i) ids << rows_[size_t(i)].id;
+  for (int i = first; i < last; ++i) ids << at(i).id;
   ++pageReads_;
   TVantoDataSet dataSet(connection_);
   dataSet.SetSQLText(QStringLiteral("SELECT traID, ") + pagedFields_.join(QStringLiteral(", ")) +
@@ -185,15 +308,15 @@ QString TTransactionTableModel::Text(int row, int column) const {
   const TField field(spec.field, value);
   switch (spec.kind) {
     case TTransactionColumn::ckDate: {
-      const QDateTime date = spec.field == keyDateField_ ? rows_[size_t(row)].date : field.AsDateTime();
+      const QDateTime date = spec.field == keyDateField_ ? at(row).date : field.AsDateTime();
       return date.isValid() ? QLocale().toString(date.date(), QLocale::ShortFormat) : QString();
     }
     case TTransactionColumn::ckAmount:
       return value.isNull() ? QString() : AmountText(spec.field == QLatin1String("traAmount")
-                                                         ? rows_[size_t(row)].amount
+                                                         ? at(row).amount
                                                          : field.AsCurrency());
     case TTransactionColumn::ckText:
-      if (domesticAccountColumns_ && rows_[size_t(row)].kind == traDTA &&
+      if (domesticAccountColumns_ && at(row).kind == traDTA &&
           (spec.field == QLatin1String("traIBAN") || spec.field == QLatin1String("traBIC"))) {
         const int ibanAt = pagedFields_.indexOf(QStringLiteral("traIBAN"));
         const QString iban = ibanAt < 0 ? QString() : cells(row)[ibanAt].toString();
@@ -207,7 +330,7 @@ QString TTransactionTableModel::Text(int row, int column) const {
 }
 
 int TTransactionTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(rows_.size());
+  return parent.isValid() ? 0 : shownCount();
 }
 
 int TTransactionTableModel::columnCount(const QModelIndex& parent) const {
@@ -215,7 +338,7 @@ int TTransactionTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TTransactionTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+  if (!index.isValid() || index.row() >= shownCount()) return {};
   const int row = index.row();
   const TTransactionColumn& column = columns_[index.column()];
   switch (role) {
@@ -223,7 +346,7 @@ QVariant TTransactionTableModel::data(const QModelIndex& index, int role) const 
       return Text(row, index.column());
     case Qt::DecorationRole:
       if (column.kind == TTransactionColumn::ckType && DataMod) {
-        const Row& r = rows_[size_t(row)];
+        const Row& r = at(row);
         const int image = TTransactionData::GetTransactionImageId(r.kind, r.extendedType);
         if (image >= 0 && image < DataMod->TransactionTypes()->Count()) return DataMod->TransactionTypes()->Image(image);
       }
@@ -234,7 +357,7 @@ QVariant TTransactionTableModel::data(const QModelIndex& index, int role) const 
     case RedRowRole:
       return IsRedRow(row);
     case IdRole:
-      return rows_[size_t(row)].id;
+      return at(row).id;
     default:
       return {};
   }

@@ -84,16 +84,27 @@ class TTransactionTableModel : public QAbstractTableModel {
   void Clear();
   // Runs the query again.
   void Refresh();
+  // The query whose rows later lists may be chosen from in memory (the
+  // whole list of a dialog): once read, its rows are kept while narrower
+  // queries are listed, until Refresh or another such query.
+  void SetKeptQuery(const QString& condition, const QVariantList& parameters);
+  // Lists those of the kept query's rows whose key date lies in [from, to)
+  // as SQLite compares texts (an empty bound: open), in their order, as the
+  // rows of `condition` with `parameters`, which must choose exactly these.
+  // False, changing nothing, when the kept rows are not at hand or cannot
+  // tell (read through another driver than SQLite's, a key date no text).
+  bool ListKeptRowsInKeyDates(const QByteArray& from, const QByteArray& to, const QString& condition,
+                              const QVariantList& parameters);
 
   // ---- the rows
-  qint64 Id(int row) const { return rows_[size_t(row)].id; }
-  bool Dirty(int row) const { return rows_[size_t(row)].dirty; }
-  Currency Amount(int row) const { return rows_[size_t(row)].amount; }
-  const QDateTime& KeyDate(int row) const { return rows_[size_t(row)].date; }
-  TTransactionType Kind(int row) const { return rows_[size_t(row)].kind; }
+  qint64 Id(int row) const { return at(row).id; }
+  bool Dirty(int row) const { return at(row).dirty; }
+  Currency Amount(int row) const { return at(row).amount; }
+  const QDateTime& KeyDate(int row) const { return at(row).date; }
+  TTransactionType Kind(int row) const { return at(row).kind; }
   bool IsRedRow(int row) const;
   // -1 when the ID is not listed.
-  int RowOf(qint64 id) const { return rowOfId_.value(id, -1); }
+  int RowOf(qint64 id) const;
   QList<qint64> Ids() const;
   const QList<TTransactionColumn>& Columns() const { return columns_; }
   int ColumnOf(const QString& field) const;
@@ -120,11 +131,18 @@ class TTransactionTableModel : public QAbstractTableModel {
     bool dirty = false;
     Currency amount;
     QDateTime date;
+    QByteArray dateText;  // as stored; null for NULL
     TTransactionType kind = traUnknown;
     QString extendedType;
   };
+  QString rowsStatement() const;
+  void reload();
   void load();
+  void loadStepped();
   const QVariantList& cells(int row) const;
+  // The row shown at `row`.
+  const Row& at(int row) const { return rows_[picking_ ? size_t(picked_[size_t(row)]) : size_t(row)]; }
+  int shownCount() const { return int(picking_ ? picked_.size() : rows_.size()); }
 
   QList<TTransactionColumn> columns_;
   QStringList pagedFields_;   // the fields read in pages
@@ -137,7 +155,15 @@ class TTransactionTableModel : public QAbstractTableModel {
   QVariantList parameters_;
   QString orderBy_;
   std::vector<Row> rows_;
-  QHash<qint64, int> rowOfId_;
+  bool dateTextsKept_ = false;  // every row's dateText is its stored key date
+  QString keptCondition_;
+  QVariantList keptParameters_;
+  bool rowsAreKept_ = false;       // rows_ are the kept query's, dateTextsKept_
+  std::vector<Row> keptRows_;      // else its rows, when read
+  bool keptRowsValid_ = false;
+  bool picking_ = false;           // the rows shown are those of rows_ at picked_
+  std::vector<int> picked_;
+  mutable QHash<qint64, int> rowOfId_;  // built when first asked
   mutable QHash<qint64, QVariantList> cache_;
   mutable int pageReads_ = 0;
 };

@@ -157,6 +157,9 @@ TEST_F(HistoryDialogTest, TheAccountsHistoryListsTheRowsOfItsIdListAndFiltersThe
   EXPECT_EQ(dialog->ui().dtp_von->Date(), QDate(2010, 5, 1));
   search(QStringLiteral("ERST"));
   EXPECT_EQ(names(), QStringList{QStringLiteral("Erste")});
+  // Every order's name has an "e": the search keeps to the account's processed ones.
+  search(QStringLiteral("e"));
+  EXPECT_EQ(names(), byIds);
 }
 
 TEST_F(HistoryDialogTest, TheDateFilterTakesWholeDaysAndAnEmptyPickerLeavesItsSideOpen) {
@@ -180,6 +183,52 @@ TEST_F(HistoryDialogTest, TheDateFilterTakesWholeDaysAndAnEmptyPickerLeavesItsSi
   EXPECT_EQ(names(), (QStringList{QStringLiteral("Mai"), QStringLiteral("Juni 1")}));
   dialog->ui().dtp_bis->Clear();
   EXPECT_EQ(dialog->Model().rowCount(), 3);
+}
+
+// The pickers choose from the whole list read once: the rows must be those
+// the query gives, after a search, a deletion and for dates stored oddly.
+TEST_F(HistoryDialogTest, TheDateRangeListsWhatItsQueryListsWhateverCameBefore) {
+  processed({.name = QStringLiteral("Mai")}, QDate(2010, 5, 31));
+  const int june = processed({.name = QStringLiteral("Juni 1")}, QDate(2010, 6, 1));
+  processed({.name = QStringLiteral("Juni 2")}, QDate(2010, 6, 2));
+  const int timed = processed({.name = QStringLiteral("Mit Zeit")});
+  const int undated = processed({.name = QStringLiteral("Ohne Datum")});
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("UPDATE Transactions SET traOpenProcessDate = '2010-06-02 08:00:00' WHERE traID = ") +
+                                 QString::number(timed)));
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("UPDATE Transactions SET traOpenProcessDate = NULL WHERE traID = ") +
+                                 QString::number(undated)));
+  dialog->LoadAccountTransactions(accountId);
+  dialog->InitDateRange();
+  dialog->ApplyFilter();
+  const QStringList all{QStringLiteral("Ohne Datum"), QStringLiteral("Mai"), QStringLiteral("Juni 1"),
+                        QStringLiteral("Juni 2"), QStringLiteral("Mit Zeit")};
+  ASSERT_EQ(names(), all);
+  const auto range = [&](const QDate& from, const QDate& to) {
+    dialog->ui().dtp_von->SetDate(from);
+    dialog->ui().dtp_bis->SetDate(to);
+  };
+
+  search(QStringLiteral("Juni"));
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Juni 1"), QStringLiteral("Juni 2")}));
+  dialog->ui().edt_historysuch->clear();
+  dialog->ui().UseDateFilter->click();
+  range(QDate(2010, 6, 2), QDate(2010, 6, 2));
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Juni 2"), QStringLiteral("Mit Zeit")}));
+  range(QDate(2010, 5, 1), QDate(2010, 6, 1));
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Mai"), QStringLiteral("Juni 1")}));
+  dialog->ui().dtp_von->Clear();
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Mai"), QStringLiteral("Juni 1")}));
+
+  selectRows(dialog->ui().dbg_history, {1});
+  prompter.expect(kTextDeleteRecord, PromptButton::Yes);
+  dialog->DeleteSelectedAction->trigger();
+  ASSERT_EQ(count(QStringLiteral("traID = ") + QString::number(june)), 0);
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Mai")});
+  range(QDate(2010, 5, 1), QDate(2010, 6, 30));
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Mai"), QStringLiteral("Juni 2"), QStringLiteral("Mit Zeit")}));
+  dialog->ui().UseDateFilter->click();
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Ohne Datum"), QStringLiteral("Mai"), QStringLiteral("Juni 2"),
+                                  QStringLiteral("Mit Zeit")}));
 }
 
 TEST_F(HistoryDialogTest, ReExecuteMakesTheSelectedOrdersOpenAgain) {

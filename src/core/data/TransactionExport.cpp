@@ -202,6 +202,49 @@ QString missingOrder(const QStringList& ids, std::vector<qint64>& read) {
   return {};
 }
 
+// What reading the listed orders for one file gave.
+struct ExportReading {
+  QStringList written;  // the IDs of the orders handed to the writer, in file order
+  LeftOutOrders leftOut;
+  QString refusal;  // "" or why no file may be written
+};
+
+// The one loop of every export: reads each listed order once, in the list's
+// order, leaves out what may not go into a file, and hands every other order
+// to `write`, which returns "" or a refusal that stops the export. The user's
+// Stop ends the reading: the file then holds the orders written so far. A
+// listed order that cannot be read, or no order left to write, refuses it.
+template <typename WriteOrder>
+ExportReading readOrdersIntoFile(const QStringList& ids, WriteOrder write) {
+  ExportReading reading;
+  std::vector<qint64> read;
+  read.reserve(size_t(ids.size()));
+  bool cancelled = false;
+  {
+    ExportProgress progress(int(ids.size()));
+    try {
+      TTransactionData::ForEachTransaction(ids, [&](TTransactionData& order) {
+        read.push_back(order.ID());
+        if (reading.leftOut.Admit(order)) {
+          if (QString refused = write(order); !refused.isEmpty()) {
+            reading.refusal = std::move(refused);
+            throw StopReading{};
+          }
+          reading.written << QString::number(order.ID());
+        }
+        if (progress.Step()) {
+          cancelled = true;
+          throw StopReading{};
+        }
+      });
+    } catch (const StopReading&) {
+    }
+  }
+  if (reading.refusal.isEmpty() && !cancelled) reading.refusal = missingOrder(ids, read);
+  if (reading.refusal.isEmpty() && reading.written.isEmpty()) reading.refusal = reading.leftOut.NothingLeft();
+  return reading;
+}
+
 // A payment file written in pieces to a temporary file beside its final name
 // (created with the first piece) and moved into place by Commit in one
 // rename, replacing an existing file only when asked to. Without a Commit
@@ -330,77 +373,48 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
   debits.setLastschriften(true);
 
   std::vector<TVantoDTA*> started;  // in the order their parts go into the file
-  QStringList written;
-  LeftOutOrders leftOut;
-  std::vector<qint64> read;  // each ID once: the query reads every order once
-  read.reserve(size_t(ids->size()));
-  QString refusal;
-  bool cancelled = false;
-  {
-    ExportProgress progress(int(ids->size()));
-    try {
-      ForEachTransaction(*ids, [&](TTransactionData& order) {
-        read.push_back(order.ID());
-        if (!leftOut.Admit(order)) {
-          if (progress.Step()) {
-            cancelled = true;
-            throw StopReading{};
-          }
-          return;
-        }
-        const TExtendedTransactionType type = order.GetExtendedType();
-        const bool debit = type == xtraDebit || type == xtraDebitMandate;
-        TVantoDTA& writer = debit ? debits : credits;
-        const std::optional<qint64> konto = digitsNumber(order.GetAccountNo());
-        const std::optional<qint64> blz = digitsNumber(order.GetBankNo());
-        QString reason;
-        if (!konto) {
-          reason = u"The account number is empty or not a number."_s;
-        } else if (!blz) {
-          reason = u"The bank number is empty or not a number."_s;
-        } else if (order.traAmount.cents(CentRounding::HalfAwayFromZero) == 0) {
-          reason = u"The amount is 0."_s;
-        } else if (writer.RemoveInvalidChars(order.traRecipientName1).trimmed().isEmpty()) {
-          reason = u"The name of the recipient holds no character the file can carry."_s;
-        }
-        if (!reason.isEmpty()) {
-          refusal = orderRefusedMessage(order, reason);
-          throw StopReading{};
-        }
-        if (debit) writer.setAbbuchungsauftrag(type == xtraDebitMandate);
-        writer.SetTextschluessel(order.traExtendedType);
-        if (std::find(started.begin(), started.end(), &writer) == started.end()) {
-          // The bytes of this part are sized at once for the orders still to come.
-          writer.setExpectedPayments(int(ids->size() - written.size()));
-          try {
-            writer.Start();
-          } catch (const Exception& e) {
-            refusal = couldNotSaveMessage(pFileName, e.Message());
-            throw StopReading{};
-          }
-          started.push_back(&writer);
-        }
-        // The purpose as lines of 27 (the writer pads them).
-        QStringList lines = order.GetPurposeLines();
-        try {
-          writer.Buchung(order.traRecipientName1, *konto, *blz, order.traAmount, lines);
-        } catch (const Exception& e) {
-          refusal = orderRefusedMessage(order, e.Message());
-          throw StopReading{};
-        }
-        written << QString::number(order.ID());
-        if (progress.Step()) {
-          cancelled = true;
-          throw StopReading{};
-        }
-      });
-    } catch (const StopReading&) {
+  int taken = 0;
+  ExportReading reading = readOrdersIntoFile(*ids, [&](TTransactionData& order) -> QString {
+    const TExtendedTransactionType type = order.GetExtendedType();
+    const bool debit = type == xtraDebit || type == xtraDebitMandate;
+    TVantoDTA& writer = debit ? debits : credits;
+    const std::optional<qint64> konto = digitsNumber(order.GetAccountNo());
+    const std::optional<qint64> blz = digitsNumber(order.GetBankNo());
+    QString reason;
+    if (!konto) {
+      reason = u"The account number is empty or not a number."_s;
+    } else if (!blz) {
+      reason = u"The bank number is empty or not a number."_s;
+    } else if (order.traAmount.cents(CentRounding::HalfAwayFromZero) == 0) {
+      reason = u"The amount is 0."_s;
+    } else if (writer.RemoveInvalidChars(order.traRecipientName1).trimmed().isEmpty()) {
+      reason = u"The name of the recipient holds no character the file can carry."_s;
     }
-  }
-  if (refusal.isEmpty() && !cancelled) refusal = missingOrder(*ids, read);
-  if (refusal.isEmpty() && written.isEmpty()) refusal = leftOut.NothingLeft();
-  if (!refusal.isEmpty()) {
-    pResultMessage = refusal;
+    if (!reason.isEmpty()) return orderRefusedMessage(order, reason);
+    if (debit) writer.setAbbuchungsauftrag(type == xtraDebitMandate);
+    writer.SetTextschluessel(order.traExtendedType);
+    if (std::find(started.begin(), started.end(), &writer) == started.end()) {
+      // The bytes of this part are sized at once for the orders still to come.
+      writer.setExpectedPayments(int(ids->size()) - taken);
+      try {
+        writer.Start();
+      } catch (const Exception& e) {
+        return couldNotSaveMessage(pFileName, e.Message());
+      }
+      started.push_back(&writer);
+    }
+    // The purpose as lines of 27 (the writer pads them).
+    QStringList lines = order.GetPurposeLines();
+    try {
+      writer.Buchung(order.traRecipientName1, *konto, *blz, order.traAmount, lines);
+    } catch (const Exception& e) {
+      return orderRefusedMessage(order, e.Message());
+    }
+    ++taken;
+    return {};
+  });
+  if (!reading.refusal.isEmpty()) {
+    pResultMessage = reading.refusal;
     return false;
   }
   // The credit part comes first, whichever part was started first.
@@ -426,8 +440,8 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
   }
   QStringList reports;
   for (TVantoDTA* writer : started) reports << writer->GetReport();
-  pResultMessage = withLeftOut(reports.join(kCrLf), leftOut);
-  pTransactionList = written;
+  pResultMessage = withLeftOut(reports.join(kCrLf), reading.leftOut);
+  pTransactionList = reading.written;
   printCoverSheets(started, pFileName, pNumberReports, pResultMessage);
   return true;
 }
@@ -478,58 +492,28 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     return false;
   }
 
-  QStringList written;
-  LeftOutOrders leftOut;
-  std::vector<qint64> read;  // each ID once: the query reads every order once
-  read.reserve(size_t(ids->size()));
-  QString refusal;
-  bool cancelled = false;
-  {
-    ExportProgress progress(int(ids->size()));
-    try {
-      ForEachTransaction(*ids, [&](TTransactionData& order) {
-        read.push_back(order.ID());
-        if (!leftOut.Admit(order)) {
-          if (progress.Step()) {
-            cancelled = true;
-            throw StopReading{};
-          }
-          return;
-        }
-        QString reason;
-        if (order.traAmount.cents(CentRounding::HalfToEven) == 0) {
-          reason = u"The amount is 0."_s;
-        } else if (TVantoDTAZV::RemoveInvalidChars(order.traRecipientName1).trimmed().isEmpty()) {
-          reason = u"The name of the recipient holds no character the file can carry."_s;
-        }
-        if (!reason.isEmpty()) {
-          refusal = orderRefusedMessage(order, reason);
-          throw StopReading{};
-        }
-        // Purpose lines 1 to 4 of 35 characters, taken from one formatting of the purpose.
-        QStringList lines = order.GetPurposeLines();
-        lines.resize(TVantoDTAZV::kMaxPurposeLines);
-        try {
-          writer.Buchung(order.GetBIC(), order.traIBAN, order.traRecipientName1, order.traRecipientName2,
-                         order.traAddress1, order.traAddress2, order.GetCountry().Code(), order.traAmount, lines,
-                         order.traTransactionDate.date(), QString(), QString(), order.traCurrency);
-        } catch (const Exception& e) {
-          refusal = orderRefusedMessage(order, e.Message());
-          throw StopReading{};
-        }
-        written << QString::number(order.ID());
-        if (progress.Step()) {
-          cancelled = true;
-          throw StopReading{};
-        }
-      });
-    } catch (const StopReading&) {
+  ExportReading reading = readOrdersIntoFile(*ids, [&](TTransactionData& order) -> QString {
+    QString reason;
+    if (order.traAmount.cents(CentRounding::HalfToEven) == 0) {
+      reason = u"The amount is 0."_s;
+    } else if (TVantoDTAZV::RemoveInvalidChars(order.traRecipientName1).trimmed().isEmpty()) {
+      reason = u"The name of the recipient holds no character the file can carry."_s;
     }
-  }
-  if (refusal.isEmpty() && !cancelled) refusal = missingOrder(*ids, read);
-  if (refusal.isEmpty() && written.isEmpty()) refusal = leftOut.NothingLeft();
-  if (!refusal.isEmpty()) {
-    pResultMessage = refusal;
+    if (!reason.isEmpty()) return orderRefusedMessage(order, reason);
+    // Purpose lines 1 to 4 of 35 characters, taken from one formatting of the purpose.
+    QStringList lines = order.GetPurposeLines();
+    lines.resize(TVantoDTAZV::kMaxPurposeLines);
+    try {
+      writer.Buchung(order.GetBIC(), order.traIBAN, order.traRecipientName1, order.traRecipientName2,
+                     order.traAddress1, order.traAddress2, order.GetCountry().Code(), order.traAmount, lines,
+                     order.traTransactionDate.date(), QString(), QString(), order.traCurrency);
+    } catch (const Exception& e) {
+      return orderRefusedMessage(order, e.Message());
+    }
+    return {};
+  });
+  if (!reading.refusal.isEmpty()) {
+    pResultMessage = reading.refusal;
     return false;
   }
 
@@ -546,8 +530,8 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     pResultMessage = failed;
     return false;
   }
-  pResultMessage = withLeftOut(writer.GetReport(), leftOut);
-  pTransactionList = written;
+  pResultMessage = withLeftOut(writer.GetReport(), reading.leftOut);
+  pTransactionList = reading.written;
   printCoverSheets(std::vector<TVantoDTAZV*>{&writer}, pFileName, pNumberReports, pResultMessage);
   return true;
 }
@@ -577,35 +561,24 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   debtor.holderName = SepaText(debtor.holderName).trimmed();
   message->SetDebtorAccount(debtor);
 
-  QStringList written;
-  LeftOutOrders leftOut;
   std::int64_t sumCents = 0;
   QString currency;
-  {
-    ExportProgress progress(int(ids->size()));
-    try {
-      ForEachTransaction(*ids, [&](TTransactionData& order) {
-        if (leftOut.Admit(order)) {
-          const std::int64_t cents = order.traAmount.cents(CentRounding::HalfAwayFromZero);
-          banking::SepaCreditTransfer transfer;
-          transfer.creditor = {SepaText(order.traRecipientName1).trimmed(), order.traIBAN, order.GetBIC()};
-          transfer.amount = Currency::fromCents(cents).raw();
-          // One shared text for the currency all orders have spares a string per payment.
-          if (order.traCurrency != currency) currency = order.traCurrency;
-          transfer.currency = currency;
-          transfer.remittanceText = order.GetSepaPurpose();
-          transfer.executionDate = order.traTransactionDate.date();
-          message->AddCreditTransfer(std::move(transfer));
-          sumCents += cents;
-          written << QString::number(order.ID());
-        }
-        if (progress.Step()) throw StopReading{};
-      });
-    } catch (const StopReading&) {
-    }
-  }
-  if (written.isEmpty() && !leftOut.IsEmpty()) {
-    pResultMessage = leftOut.NothingLeft();
+  ExportReading reading = readOrdersIntoFile(*ids, [&](TTransactionData& order) -> QString {
+    const std::int64_t cents = order.traAmount.cents(CentRounding::HalfAwayFromZero);
+    banking::SepaCreditTransfer transfer;
+    transfer.creditor = {SepaText(order.traRecipientName1).trimmed(), order.traIBAN, order.GetBIC()};
+    transfer.amount = Currency::fromCents(cents).raw();
+    // One shared text for the currency all orders have spares a string per payment.
+    if (order.traCurrency != currency) currency = order.traCurrency;
+    transfer.currency = currency;
+    transfer.remittanceText = order.GetSepaPurpose();
+    transfer.executionDate = order.traTransactionDate.date();
+    message->AddCreditTransfer(std::move(transfer));
+    sumCents += cents;
+    return {};
+  });
+  if (!reading.refusal.isEmpty()) {
+    pResultMessage = reading.refusal;
     return false;
   }
   const Currency sum = Currency::fromCents(sumCents);
@@ -646,7 +619,7 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
     if (code != 0) DebugLog(u"Saving SEPA debug copy to : "_s + pFileName + u".debug.xml error "_s + QString::number(code));
   }
 
-  pTransactionList = written;
+  pTransactionList = reading.written;
   pResultMessage = withLeftOut(QStringList{
       u"Filename: "_s + pFileName,
       u"Date: "_s + QLocale().toString(platform::Clock::current().today(), QLocale::ShortFormat),
@@ -659,7 +632,7 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
       u"Account currency : EUR"_s,
       u"Debitor : "_s + account.ClientName1() + u", "_s + account.Address2()}
                                    .join(kCrLf),
-                               leftOut);
+                               reading.leftOut);
   return true;
 }
 

@@ -531,6 +531,19 @@ TEST_F(ExportTest, RefusalsLeaveNoFileAndAnEmptyList) {
   EXPECT_FALSE(QFile::exists(out + u"/DTAUS0.TXT"_s));
 }
 
+TEST_F(ExportTest, ASepaFileIsRefusedForAListedIdWithoutOrderAsTheOtherFormatsAre) {
+  const int account = sepaSender();
+  const int first = addSepa(account, u"Empfänger"_s, ibanOfKnownBank(u"1234"_s), u"TESTDEFF222"_s, amount("12"),
+                            u"Rechnung 1"_s);
+  QStringList ids{QString::number(first), u"99999"_s};
+  QString message;
+  const QString file = out + u"/Sepa.xml"_s;
+  EXPECT_FALSE(contextOf(account)->WriteSepaFile(file, ids, message, 0));
+  EXPECT_EQ(message, u"The transaction with the ID 99999 does not exist."_s);
+  EXPECT_TRUE(ids.isEmpty());
+  EXPECT_FALSE(QFile::exists(file));
+}
+
 // Every export writes only the open orders that pass their check; the
 // others are named with their reasons, and with none left nothing is written.
 TEST_F(ExportTest, ProcessedAndInvalidOrdersAreLeftOutAndNamed) {

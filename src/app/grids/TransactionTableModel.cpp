@@ -48,17 +48,7 @@ TTransactionTableModel::TTransactionTableModel(QList<TTransactionColumn> columns
 
 TTransactionTableModel::~TTransactionTableModel() = default;
 
-QString TTransactionTableModel::IdArray(const QList<qint64>& ids) {
-  QString text;
-  text.reserve(ids.size() * 8 + 2);
-  text += QLatin1Char('[');
-  for (qsizetype i = 0; i < ids.size(); ++i) {
-    if (i) text += QLatin1Char(',');
-    text += QString::number(ids[i]);
-  }
-  text += QLatin1Char(']');
-  return text;
-}
+QString TTransactionTableModel::IdArray(const QList<qint64>& ids) { return TransactionIdsJson(ids); }
 
 QString TTransactionTableModel::AmountText(Currency amount) {
   const QLocale locale;

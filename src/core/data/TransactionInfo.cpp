@@ -301,18 +301,6 @@ const QString& exportRowsStatement() {
   return text;
 }
 
-QString exportIdsJson(const QList<qint64>& ids) {
-  QString json;
-  json.reserve(ids.size() * 8 + 2);
-  json += QLatin1Char('[');
-  for (qsizetype i = 0; i < ids.size(); ++i) {
-    if (i > 0) json += QLatin1Char(',');
-    json += QString::number(ids[i]);
-  }
-  json += QLatin1Char(']');
-  return json;
-}
-
 // The dates of a list of orders repeat: each stored text is read once.
 class ExportDateCache {
  public:
@@ -358,7 +346,7 @@ void TTransactionData::ForEachTransaction(const QStringList& pIdList,
   }
   // Stepped on the SQLite handle: no copy of every row is cached on the way.
   TSQLiteStatement rows(*record.Connection(), exportRowsStatement());
-  rows.Bind(1, exportIdsJson(*ids));
+  rows.Bind(1, TransactionIdsJson(*ids));
   ExportDateCache transactionDates;
   const auto text = [&](ExportColumn column) { return rows.String(int(column)); };
   const auto number = [&](ExportColumn column) { return rows.Integer(int(column)); };

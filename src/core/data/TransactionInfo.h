@@ -268,5 +268,7 @@ QString ProcessedDateFormat(const QLocale& pLocale);
 
 // The IDs of the list when each is a whole number (blanks around allowed).
 std::optional<QList<qint64>> TransactionIds(const QStringList& pIdList);
-// The IDs as an SQL text literal holding a JSON array, for json_each.
+// The IDs as a JSON array ("[1,2,3]"), a value for json_each.
+QString TransactionIdsJson(const QList<qint64>& pIds);
+// The same as an SQL text literal.
 QString TransactionIdsLiteral(const QList<qint64>& pIds);

@@ -60,7 +60,7 @@ std::optional<QList<qint64>> TransactionIds(const QStringList& pIdList) {
   return ids;
 }
 
-QString TransactionIdsLiteral(const QList<qint64>& pIds) {
+QString TransactionIdsJson(const QList<qint64>& pIds) {
   QString json;
   json.reserve(pIds.size() * 8 + 2);
   json += QLatin1Char('[');
@@ -69,8 +69,10 @@ QString TransactionIdsLiteral(const QList<qint64>& pIds) {
     json += QString::number(pIds[i]);
   }
   json += QLatin1Char(']');
-  return SQLString(json);
+  return json;
 }
+
+QString TransactionIdsLiteral(const QList<qint64>& pIds) { return SQLString(TransactionIdsJson(pIds)); }
 
 QString TTransactionData::accountCondition() const {
   return QStringLiteral("traAccountID = ") + QString::number(traAccountID);

@@ -78,14 +78,13 @@ struct StopReading {};
 class LeftOutOrders {
  public:
   // True when the order may go into the file; otherwise it is noted.
-  bool Admit(TTransactionData& order) {
+  bool Admit(const TTransactionData& order, const TExportOrderFacts& facts) {
     if (!order.traOpenProcess) {
       note(order, u"already processed"_s);
       return false;
     }
-    const QString problems = order.ValidateData();
-    if (problems.isEmpty()) return true;
-    note(order, problems.split(kCrLf, Qt::SkipEmptyParts).join(u"; "_s));
+    if (facts.problems.isEmpty()) return true;
+    note(order, facts.problems.split(kCrLf, Qt::SkipEmptyParts).join(u"; "_s));
     return false;
   }
   bool IsEmpty() const { return lines_.isEmpty(); }
@@ -211,11 +210,11 @@ struct ExportReading {
 
 // The one loop of every export: reads each listed order once, in the list's
 // order, leaves out what may not go into a file, and hands every other order
-// to `write`, which returns "" or a refusal that stops the export. The user's
+// to `write` with what was worked out of it, which returns "" or a refusal that stops the export. The user's
 // Stop ends the reading: the file then holds the orders written so far. A
 // listed order that cannot be read, or no order left to write, refuses it.
 template <typename WriteOrder>
-ExportReading readOrdersIntoFile(const QStringList& ids, WriteOrder write) {
+ExportReading readOrdersIntoFile(const QStringList& ids, TTransactionType fileKind, WriteOrder write) {
   ExportReading reading;
   std::vector<qint64> read;
   read.reserve(size_t(ids.size()));
@@ -223,10 +222,10 @@ ExportReading readOrdersIntoFile(const QStringList& ids, WriteOrder write) {
   {
     ExportProgress progress(int(ids.size()));
     try {
-      TTransactionData::ForEachTransaction(ids, [&](TTransactionData& order) {
+      TTransactionData::ForEachTransactionToExport(ids, fileKind, [&](TTransactionData& order, const TExportOrderFacts& facts) {
         read.push_back(order.ID());
-        if (reading.leftOut.Admit(order)) {
-          if (QString refused = write(order); !refused.isEmpty()) {
+        if (reading.leftOut.Admit(order, facts)) {
+          if (QString refused = write(order, facts); !refused.isEmpty()) {
             reading.refusal = std::move(refused);
             throw StopReading{};
           }
@@ -374,12 +373,12 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
 
   std::vector<TVantoDTA*> started;  // in the order their parts go into the file
   int taken = 0;
-  ExportReading reading = readOrdersIntoFile(*ids, [&](TTransactionData& order) -> QString {
+  ExportReading reading = readOrdersIntoFile(*ids, traDTA, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
     const TExtendedTransactionType type = order.GetExtendedType();
     const bool debit = type == xtraDebit || type == xtraDebitMandate;
     TVantoDTA& writer = debit ? debits : credits;
-    const std::optional<qint64> konto = digitsNumber(order.GetAccountNo());
-    const std::optional<qint64> blz = digitsNumber(order.GetBankNo());
+    const std::optional<qint64> konto = digitsNumber(facts.accountNo);
+    const std::optional<qint64> blz = digitsNumber(facts.bankNo);
     QString reason;
     if (!konto) {
       reason = u"The account number is empty or not a number."_s;
@@ -404,7 +403,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
       started.push_back(&writer);
     }
     // The purpose as lines of 27 (the writer pads them).
-    QStringList lines = order.GetPurposeLines();
+    QStringList lines = facts.purposeLines;
     try {
       writer.Buchung(order.traRecipientName1, *konto, *blz, order.traAmount, lines);
     } catch (const Exception& e) {
@@ -492,7 +491,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     return false;
   }
 
-  ExportReading reading = readOrdersIntoFile(*ids, [&](TTransactionData& order) -> QString {
+  ExportReading reading = readOrdersIntoFile(*ids, traEuStd, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
     QString reason;
     if (order.traAmount.cents(CentRounding::HalfToEven) == 0) {
       reason = u"The amount is 0."_s;
@@ -501,7 +500,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     }
     if (!reason.isEmpty()) return orderRefusedMessage(order, reason);
     // Purpose lines 1 to 4 of 35 characters, taken from one formatting of the purpose.
-    QStringList lines = order.GetPurposeLines();
+    QStringList lines = facts.purposeLines;
     lines.resize(TVantoDTAZV::kMaxPurposeLines);
     try {
       writer.Buchung(order.GetBIC(), order.traIBAN, order.traRecipientName1, order.traRecipientName2,
@@ -563,7 +562,7 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
 
   std::int64_t sumCents = 0;
   QString currency;
-  ExportReading reading = readOrdersIntoFile(*ids, [&](TTransactionData& order) -> QString {
+  ExportReading reading = readOrdersIntoFile(*ids, traSepa, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
     const std::int64_t cents = order.traAmount.cents(CentRounding::HalfAwayFromZero);
     banking::SepaCreditTransfer transfer;
     transfer.creditor = {SepaText(order.traRecipientName1).trimmed(), order.traIBAN, order.GetBIC()};
@@ -571,7 +570,7 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
     // One shared text for the currency all orders have spares a string per payment.
     if (order.traCurrency != currency) currency = order.traCurrency;
     transfer.currency = currency;
-    transfer.remittanceText = order.GetSepaPurpose();
+    transfer.remittanceText = facts.sepaPurpose;
     transfer.executionDate = order.traTransactionDate.date();
     message->AddCreditTransfer(std::move(transfer));
     sumCents += cents;

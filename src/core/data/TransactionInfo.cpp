@@ -4,6 +4,7 @@
 #include "core/banking/HBCIBanking.h"
 #include "core/data/AccountInfo.h"
 #include "core/data/CountryInfo.h"
+#include "core/data/TransactionExportRows.h"
 #include "core/database/DbComponents.h"
 #include "core/database/DbConnection.h"
 #include "core/database/DbUtils.h"
@@ -283,45 +284,6 @@ void TTransactionData::ResetProcessed() {
   traOpenProcessDate = QDateTime();
 }
 
-namespace {
-
-// The columns an export reads, in the order of the statement below.
-enum class ExportColumn {
-  traID, traKind, traOpenProcess, traAmount, traTransactionDate, traExtendedType, traPurpose1, traPurpose2,
-  traPurpose3, traPurpose4, traAccountID, traRecipientName1, traRecipientName2, traAddress1, traAddress2, traIBAN,
-  traBIC, traCountryCode, traCurrency
-};
-
-const QString& exportRowsStatement() {
-  static const QString text = QStringLiteral(
-      "SELECT traID, traKind, traOpenProcess, traAmount, traTransactionDate, traExtendedType, traPurpose1, "
-      "traPurpose2, traPurpose3, traPurpose4, traAccountID, traRecipientName1, traRecipientName2, traAddress1, "
-      "traAddress2, traIBAN, traBIC, traCountryCode, traCurrency FROM Transactions "
-      "WHERE traID IN (SELECT value FROM json_each(?)) ORDER BY traID");
-  return text;
-}
-
-// The dates of a list of orders repeat: each stored text is read once.
-class ExportDateCache {
- public:
-  QDateTime Read(const TSQLiteStatement& rows, int column) {
-    if (rows.Type(column) != TSQLiteStatement::TextValue) return rows.Field(column).AsDateTime();
-    const QByteArrayView text = rows.Utf8(column);
-    if (!known_ || text != QByteArrayView(text_)) {
-      text_ = text.toByteArray();
-      value_ = rows.Field(column).AsDateTime();
-      known_ = true;
-    }
-    return value_;
-  }
-
- private:
-  bool known_ = false;
-  QByteArray text_;
-  QDateTime value_;
-};
-
-}  // namespace
 
 void TTransactionData::ForEachTransaction(const QStringList& pIdList,
                                           const std::function<void(TTransactionData&)>& visit) {
@@ -344,40 +306,93 @@ void TTransactionData::ForEachTransaction(const QStringList& pIdList,
     }
     return;
   }
+  forEachExportRow(pIdList, std::nullopt, [&](TTransactionData& order, TExportOrderFacts&) { visit(order); });
+}
+
+void TTransactionData::ForEachTransactionToExport(
+    const QStringList& pIdList, TTransactionType pFileKind,
+    const std::function<void(TTransactionData&, const TExportOrderFacts&)>& visit) {
+  forEachExportRow(
+      pIdList, pFileKind,
+      [&](TTransactionData& order, TExportOrderFacts& facts) {
+        if (!facts.known) facts = order.ExportFacts(pFileKind);
+        visit(order, facts);
+      });
+}
+
+void TTransactionData::forEachExportRow(const QStringList& pIdList, std::optional<TTransactionType> factsForFile,
+                                        const std::function<void(TTransactionData&, TExportOrderFacts&)>& visit) {
+  const std::optional<QList<qint64>> ids = TransactionIds(pIdList);
+  if (!ids) throw EDatabaseError(QStringLiteral("Not a list of order IDs: ") + pIdList.join(QLatin1Char(',')));
+  if (ids->isEmpty()) return;
+  TTransactionData record;
+  // A read-ahead thread works the facts out on a record of its own.
+  const auto workOut = [fileKind = factsForFile.value_or(traUnknown)](TExportRow& row) {
+    thread_local TTransactionData scratch;
+    scratch.takeExportRow(row, false);
+    if (!scratch.exportFactsNeedSharedState()) row.facts = scratch.ExportFacts(fileKind);
+  };
   // Stepped on the SQLite handle: no copy of every row is cached on the way.
-  TSQLiteStatement rows(*record.Connection(), exportRowsStatement());
-  rows.Bind(1, TransactionIdsJson(*ids));
-  ExportDateCache transactionDates;
-  const auto text = [&](ExportColumn column) { return rows.String(int(column)); };
-  const auto number = [&](ExportColumn column) { return rows.Integer(int(column)); };
-  while (rows.Step()) {
-    record.SetID(number(ExportColumn::traID));
-    record.traKind = TTransactionType(number(ExportColumn::traKind));
-    record.traOpenProcess = number(ExportColumn::traOpenProcess) == 1;
-    record.traAmount = rows.Field(int(ExportColumn::traAmount)).AsCurrency();
-    record.traTransactionDate = transactionDates.Read(rows, int(ExportColumn::traTransactionDate));
-    record.traExtendedType = text(ExportColumn::traExtendedType);
-    record.traPurpose1 = text(ExportColumn::traPurpose1);
-    record.traPurpose2 = text(ExportColumn::traPurpose2);
-    record.traPurpose3 = text(ExportColumn::traPurpose3);
-    record.traPurpose4 = text(ExportColumn::traPurpose4);
-    record.traAccountID = number(ExportColumn::traAccountID);
-    record.traRecipientName1 = text(ExportColumn::traRecipientName1);
-    record.SetName(record.traRecipientName1);
-    record.traRecipientName2 = text(ExportColumn::traRecipientName2);
-    record.traAddress1 = text(ExportColumn::traAddress1);
-    record.traAddress2 = text(ExportColumn::traAddress2);
-    record.traIBAN = text(ExportColumn::traIBAN);
-    record.traBIC = text(ExportColumn::traBIC);
-    record.traCountryCode = number(ExportColumn::traCountryCode);
-    record.traCurrency = text(ExportColumn::traCurrency);
-    if (record.traCurrency.isEmpty()) record.traCurrency = QStringLiteral("EUR");
-    // The sender account stays loaded while the rows share it.
-    if (record.account_ && record.account_->ID() != record.traAccountID) record.account_.reset();
-    record.bankInfo_.reset();
-    record.SetModified(false);
-    visit(record);
+  ReadExportRows(*record.Connection(), *ids, factsForFile ? std::function<void(TExportRow&)>(workOut) : nullptr,
+                 [&](TExportRow& row) {
+                   std::unique_ptr<TAccountData> account = std::move(record.account_);
+                   // Copied, not moved: the reading frees the row's texts where they were made.
+                   record.takeExportRow(row, false);
+                   // The sender account stays loaded while the rows share it.
+                   if (account && account->ID() == record.traAccountID) record.account_ = std::move(account);
+                   visit(record, row.facts);
+                 });
+}
+
+void TTransactionData::takeExportRow(TExportRow& row, bool move) {
+  const auto take = [move](QString& value) { return move ? std::move(value) : value; };
+  SetID(row.id);
+  traKind = TTransactionType(row.kind);
+  traOpenProcess = row.open;
+  traAmount = row.amount;
+  traTransactionDate = row.transactionDate;
+  traExtendedType = take(row.extendedType);
+  traPurpose1 = take(row.purpose1);
+  traPurpose2 = take(row.purpose2);
+  traPurpose3 = take(row.purpose3);
+  traPurpose4 = take(row.purpose4);
+  traAccountID = row.accountId;
+  traRecipientName1 = take(row.recipientName1);
+  SetName(traRecipientName1);
+  traRecipientName2 = take(row.recipientName2);
+  traAddress1 = take(row.address1);
+  traAddress2 = take(row.address2);
+  traIBAN = take(row.iban);
+  traBIC = take(row.bic);
+  traCountryCode = row.countryCode;
+  traCurrency = take(row.currency);
+  if (traCurrency.isEmpty()) traCurrency = QStringLiteral("EUR");
+  if (account_ && account_->ID() != traAccountID) account_.reset();
+  bankInfo_.reset();
+  SetModified(false);
+}
+
+bool TTransactionData::exportFactsNeedSharedState() const {
+  // GetBIC asks the directory for a domestic or missing BIC of a foreign
+  // order; the check of a large DTAZV order asks the sender account.
+  if (traBIC.isEmpty() || (traKind != traDTA && traBIC.startsWith(kDomesticBicPrefix))) return true;
+  return traKind == traEuStd && traAmount > Currency::fromUnits(50000);
+}
+
+TExportOrderFacts TTransactionData::ExportFacts(TTransactionType pFileKind) {
+  TExportOrderFacts facts;
+  facts.known = true;
+  facts.problems = ValidateData();
+  if (pFileKind == traSepa) {
+    facts.sepaPurpose = GetSepaPurpose();
+  } else {
+    facts.purposeLines = GetPurposeLines();
   }
+  if (pFileKind == traDTA) {
+    facts.accountNo = GetAccountNo();
+    facts.bankNo = GetBankNo();
+  }
+  return facts;
 }
 
 // ---------------------------------------------------------------- accessors

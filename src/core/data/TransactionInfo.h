@@ -8,6 +8,7 @@
 
 #include "common/support/Currency.h"
 #include "core/data/BaseData.h"
+#include "core/data/TransactionExportRows.h"
 #include "core/data/TransactionType.h"
 
 #include <QDateTime>
@@ -108,6 +109,15 @@ class TTransactionData : public TBaseData {
   // Only what a payment file needs is read: traTemplate, traDirty,
   // traCreationDate and traOpenProcessDate keep the values of a new record.
   static void ForEachTransaction(const QStringList& pIdList, const std::function<void(TTransactionData&)>& visit);
+  // The same for a payment file: `visit` also gets what the export works out
+  // of each order before writing it (its check, its purpose lines...),
+  // worked out beside the reading for long lists.
+  static void ForEachTransactionToExport(
+      const QStringList& pIdList, TTransactionType pFileKind,
+      const std::function<void(TTransactionData&, const TExportOrderFacts&)>& visit);
+  // What the export to a file of the kind works out of this order before
+  // writing it.
+  TExportOrderFacts ExportFacts(TTransactionType pFileKind);
 
   // ---- accessors
   TAccountData& GetAccount();
@@ -249,6 +259,14 @@ class TTransactionData : public TBaseData {
   // Clear with `now` as the moment of creation.
   void clearAt(const QDateTime& now);
   void loadRow(const TVantoDataSet& pDataSet, const Columns& columns);
+  // Takes the values of an export row (moved out of it when `move`).
+  void takeExportRow(TExportRow& row, bool move);
+  // True when the export facts need the bank directory or the sender
+  // account: then they are worked out on the user-interface thread only.
+  bool exportFactsNeedSharedState() const;
+  // Without `factsForFile` no facts are worked out ahead.
+  static void forEachExportRow(const QStringList& pIdList, std::optional<TTransactionType> factsForFile,
+                               const std::function<void(TTransactionData&, TExportOrderFacts&)>& visit);
   QString accountCondition() const;
   QString idListOf(const QString& condition);
 

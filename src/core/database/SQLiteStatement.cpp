@@ -8,9 +8,7 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-sqlite3* openSQLiteHandleOf(const TVantoConnection& connection) {
+sqlite3* SQLiteHandleOf(const TVantoConnection& connection) {
   if (!TSQLiteStatement::Supports(&connection))
     throw EDatabaseError(QStringLiteral("The connection is no open SQLite connection."));
   const QSqlDatabase db = connection.Database();
@@ -22,21 +20,28 @@ sqlite3* openSQLiteHandleOf(const TVantoConnection& connection) {
   return result;
 }
 
-}  // namespace
-
 bool TSQLiteStatement::Supports(const TVantoConnection* connection) {
   return connection && connection->IsSQLite() && connection->Connected();
 }
 
 TSQLiteStatement::TSQLiteStatement(TVantoConnection& connection, const QString& sql)
-    : connection_(&connection), handle_(openSQLiteHandleOf(connection)), sql_(sql) {
-  const int code = sqlite3_prepare16_v2(handle_, sql.utf16(), int(sql.size() * sizeof(QChar)), &statement_, nullptr);
+    : connection_(&connection), handle_(SQLiteHandleOf(connection)), sql_(sql) {
+  prepare();
+  connection_->RegisterClient(this);
+}
+
+TSQLiteStatement::TSQLiteStatement(sqlite3* handle, const QString& sql) : connection_(nullptr), handle_(handle), sql_(sql) {
+  if (!handle_) throw EDatabaseError(QStringLiteral("The connection is no open SQLite connection."));
+  prepare();
+}
+
+void TSQLiteStatement::prepare() {
+  const int code = sqlite3_prepare16_v2(handle_, sql_.utf16(), int(sql_.size() * sizeof(QChar)), &statement_, nullptr);
   if (code != SQLITE_OK) {
     sqlite3_finalize(statement_);
     statement_ = nullptr;
     fail(code, "prepare");
   }
-  connection_->RegisterClient(this);
 }
 
 TSQLiteStatement::~TSQLiteStatement() {

@@ -27,6 +27,9 @@ class TSQLiteStatement final : public TVantoConnectionClient {
   // Prepares `sql`; raises EDatabaseError when the connection is no open
   // SQLite connection or SQLite refuses the statement.
   TSQLiteStatement(TVantoConnection& connection, const QString& sql);
+  // Prepares `sql` on a connection opened outside the program's connections
+  // (a worker's read connection), which outlives the statement.
+  TSQLiteStatement(sqlite3* handle, const QString& sql);
   ~TSQLiteStatement() override;
   TSQLiteStatement(const TSQLiteStatement&) = delete;
   TSQLiteStatement& operator=(const TSQLiteStatement&) = delete;
@@ -64,6 +67,7 @@ class TSQLiteStatement final : public TVantoConnectionClient {
   void Bind(int parameter, const QVariant& value);
 
  private:
+  void prepare();
   void ConnectionClosing() override;
   void ConnectionFreed() override;
   [[noreturn]] void fail(int code, const char* what) const;
@@ -74,3 +78,7 @@ class TSQLiteStatement final : public TVantoConnectionClient {
   sqlite3_stmt* statement_ = nullptr;
   QString sql_;
 };
+
+// The SQLite handle of an open SQLite connection; raises EDatabaseError for
+// any other connection.
+sqlite3* SQLiteHandleOf(const TVantoConnection& connection);

@@ -308,8 +308,9 @@ void check(sqlite3* handle, int rc, const char* what) {
 
 }  // namespace
 
-void RegisterUnicodeNoCase(const QSqlDatabase& db) {
-  sqlite3* const handle = sqliteHandleOf(db);
+void RegisterUnicodeNoCase(const QSqlDatabase& db) { RegisterUnicodeNoCase(sqliteHandleOf(db)); }
+
+void RegisterUnicodeNoCase(sqlite3* handle) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   check(handle,
         sqlite3_create_collation_v2(handle, kUnicodeNoCase.toUtf8().constData(), SQLITE_UTF8, nullptr,

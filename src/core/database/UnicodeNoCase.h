@@ -20,8 +20,12 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct sqlite3;
+
 inline const QString kUnicodeNoCase = QStringLiteral("UNICODE_NOCASE");
 
 // Registers the collation and the functions on an open QSQLITE connection;
 // raises EDatabaseError when that is not possible.
 void RegisterUnicodeNoCase(const QSqlDatabase& db);
+// The same on a connection opened through SQLite itself.
+void RegisterUnicodeNoCase(sqlite3* handle);

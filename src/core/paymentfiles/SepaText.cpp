@@ -2,12 +2,19 @@
 
 #include "core/paymentfiles/BaseLetters.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isSepaTextCharacter(char32_t c) {
-  static const QString punctuation = QStringLiteral(" /-?:().,'+");
-  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') ||
-         (c < 0x80 && punctuation.contains(QChar(char16_t(c))));
+  if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) return true;
+  switch (c) {
+    case U' ': case U'/': case U'-': case U'?': case U':': case U'(': case U')': case U'.': case U',': case U'\'':
+    case U'+':
+      return true;
+    default:
+      return false;
+  }
 }
 
 const char* sepaSpelledOut(char32_t c) {
@@ -25,25 +32,36 @@ const char* sepaSpelledOut(char32_t c) {
   }
 }
 
+void appendSepaCharacter(QString& result, char32_t c) {
+  if (isSepaTextCharacter(c)) {
+    result += QChar(char16_t(c));
+  } else if (const char* spelled = sepaSpelledOut(c)) {
+    result += QLatin1String(spelled);
+  } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xA0) {
+    result += u' ';
+  } else {
+    const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
+    QString base;
+    for (const char32_t d : decomposed.toUcs4())
+      if (isSepaTextCharacter(d)) base += QChar(char16_t(d));
+    result += base.isEmpty() ? QStringLiteral(".") : base;
+  }
+}
+
 }  // namespace
 
 QString SepaText(const QString& pText) {
+  // Most texts are of the character set already and stay as they are.
+  if (!pText.isEmpty() &&
+      std::all_of(pText.cbegin(), pText.cend(), [](QChar c) { return isSepaTextCharacter(c.unicode()); }))
+    return pText;
+  const QString reduced = WithBaseLetters(pText);
   QString result;
-  result.reserve(pText.size());
-  for (const char32_t c : WithBaseLetters(pText).toUcs4()) {
-    if (isSepaTextCharacter(c)) {
-      result += QChar(char16_t(c));
-    } else if (const char* spelled = sepaSpelledOut(c)) {
-      result += QLatin1String(spelled);
-    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xA0) {
-      result += u' ';
-    } else {
-      const QString decomposed = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
-      QString base;
-      for (const char32_t d : decomposed.toUcs4())
-        if (isSepaTextCharacter(d)) base += QChar(char16_t(d));
-      result += base.isEmpty() ? QStringLiteral(".") : base;
-    }
+  result.reserve(reduced.size() + 8);
+  if (std::none_of(reduced.cbegin(), reduced.cend(), [](QChar c) { return c.isSurrogate(); })) {
+    for (const QChar c : reduced) appendSepaCharacter(result, c.unicode());
+  } else {
+    for (const char32_t c : reduced.toUcs4()) appendSepaCharacter(result, c);
   }
   return result;
 }

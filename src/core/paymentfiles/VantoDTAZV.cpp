@@ -211,8 +211,18 @@ QByteArray TVantoDTAZV::RemoveInvalidChars(const QString& str) {
 void TVantoDTAZV::AppendCleaned(QStringView text, QByteArray& out) {
   const QString reduced = HasLettersToReduce(text) ? WithBaseLetters(text) : QString();
   const QStringView str = reduced.isNull() ? text : QStringView(reduced);
-  const auto keep = [&out](char16_t c) {
-    if (isAllowedDtazvChar(c)) out.append(static_cast<char>(c));
+  // Written in place: a character becomes at most three bytes (upper-casing
+  // spells out no more), most become one or none.
+  const qsizetype start = out.size();
+  out.resize(start + 3 * str.size());
+  char* const begin = out.data() + start;
+  char* end = begin;
+  const auto keep = [&end](char16_t c) {
+    if (isAllowedDtazvChar(c)) *end++ = static_cast<char>(c);
+  };
+  const auto spell = [&end](char first, char second) {
+    *end++ = first;
+    *end++ = second;
   };
   for (qsizetype i = 0; i < str.size(); ++i) {
     char16_t c = str[i].unicode();
@@ -223,10 +233,10 @@ void TVantoDTAZV::AppendCleaned(QStringView text, QByteArray& out) {
       continue;
     }
     switch (c) {
-      case u'ß': out.append("SS"); continue;
-      case u'ä': case u'Ä': out.append("AE"); continue;
-      case u'ö': case u'Ö': out.append("OE"); continue;
-      case u'ü': case u'Ü': out.append("UE"); continue;
+      case u'ß': spell('S', 'S'); continue;
+      case u'ä': case u'Ä': spell('A', 'E'); continue;
+      case u'ö': case u'Ö': spell('O', 'E'); continue;
+      case u'ü': case u'Ü': spell('U', 'E'); continue;
       default: break;
     }
     // No other character up to U+00FF upper-cases into the set.
@@ -235,8 +245,9 @@ void TVantoDTAZV::AppendCleaned(QStringView text, QByteArray& out) {
     // i becomes I, the ligature ﬀ becomes FF); whole code points are tested,
     // so nothing outside the set slips through by its low byte.
     const QString upper = QString(str[i]).toUpper();
-    for (const QChar u : upper) keep(u.unicode());
+    for (const QChar u : upper.first(std::min<qsizetype>(upper.size(), 3))) keep(u.unicode());
   }
+  out.truncate(start + (end - begin));
 }
 
 bool TVantoDTAZV::ValidateName(const QString& aName) {

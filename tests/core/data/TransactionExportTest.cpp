@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <limits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -620,6 +622,101 @@ TEST_F(ExportTest, ProcessedAndInvalidOrdersAreLeftOutAndNamed) {
     expectNamed(message);
     EXPECT_TRUE(ids.isEmpty()) << c.what;
     EXPECT_FALSE(QFile::exists(none)) << c.what;
+  }
+}
+
+// Reading a list ahead in threads (here from its first ID, three IDs a
+// chunk) gives what reading it in turn gives: the same file, report, list of
+// written orders and refusal, also where an order's check needs the bank
+// directory or the sender account, or the user stops.
+TEST_F(ExportTest, ReadingAheadGivesWhatReadingInTurnGives) {
+  struct Outcome {
+    bool written = false;
+    QString message;
+    QStringList ids;
+    QByteArray bytes;
+  };
+  struct Case {
+    const char* what;
+    bool (TTransactionData::*write)(const QString&, QStringList&, QString&, int);
+    int account;
+    QStringList ids;
+  };
+  const int dta = domesticSender();
+  const int zv = foreignSender();
+  const int sp = sepaSender();
+  QStringList domestic = din66003Credits(dta) + debits(dta);
+  QStringList foreign = euStdOrders(zv);
+  QStringList sepa;
+  for (int i = 0; i < 7; ++i) {
+    const QString n = QString::number(i);
+    domestic << QString::number(addDomestic(dta, u"Empfänger "_s + n, u"12345"_s + n, u"50010517"_s,
+                                            amount(i == 3 ? "0" : "10.5"), {u"Rechnung "_s + n}));
+    foreign << QString::number(addEuStd(zv, u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"Société "_s + n,
+                                        QString(), u"Rue 1"_s, u"75001 Paris"_s, u"FR"_s,
+                                        amount(i == 2 ? "60000" : "12.34"), {u"Facture "_s + n}, kToday, u"EUR"_s));
+    // A domestic BIC and no BIC are resolved through the bank directory.
+    const QString bic = i == 1 ? u"///22222222"_s : i == 4 ? QString() : u"TESTDEFF222"_s;
+    sepa << QString::number(addSepa(sp, u"Jörg "_s + n, ibanOfKnownBank(u"99"_s + n), bic, amount("3.5"),
+                                    u"Größe "_s + n, kToday.addDays(i % 3)));
+  }
+  ASSERT_EQ(TTransactionData().SetProcessed({domestic[4], foreign[1], sepa[2]}), 3);
+  const std::vector<Case> cases = {
+      {"DTAUS", &TTransactionData::WriteDTAFile, dta, domestic},
+      {"DTAZV", &TTransactionData::WriteDTAZVFile, zv, foreign},
+      {"SEPA", &TTransactionData::WriteSepaFile, sp, sepa},
+      {"DTAUS, a listed ID without order", &TTransactionData::WriteDTAFile, dta, domestic + QStringList{u"999999"_s}},
+  };
+  // The message ID of a SEPA file is new for every file.
+  const QRegularExpression messageIds(u"<(MsgId|PmtInfId)>[^<]*</"_s);
+  const auto run = [&](const Case& c, qsizetype readAheadFrom, int stopAfter) {
+    ExportReadAhead().fromIds = readAheadFrom;
+    ExportReadAhead().idsPerChunk = 3;
+    // The same DTAZV file number for both.
+    QFile::remove(GetGlobalOptions().FileName());
+    GetGlobalOptions().DtaZVOptions()->SetIncrementalID(102);
+    SetProgressIndicatorFactory([stopAfter]() -> std::unique_ptr<IProgressIndicator> {
+      if (stopAfter > 0) return std::make_unique<CancellingIndicator>(stopAfter);
+      return std::make_unique<NullProgressIndicator>();
+    });
+    const QString file = out + u"/"_s + QString::fromLatin1(c.what);
+    QFile::remove(file);
+    Outcome outcome;
+    outcome.ids = c.ids;
+    try {
+      outcome.written = (contextOf(c.account).get()->*c.write)(file, outcome.ids, outcome.message, 0);
+    } catch (const Exception& e) {
+      outcome.message = u"raised "_s + QString::fromLatin1(e.ClassName()) + u": "_s + e.Message();
+    }
+    outcome.bytes = QString::fromUtf8(readBytes(file)).replace(messageIds, u"<\\1>…</"_s).toUtf8();
+    return outcome;
+  };
+  const auto restore = qScopeGuard([] {
+    ExportReadAhead().fromIds = 4096;
+    ExportReadAhead().idsPerChunk = 1024;
+  });
+  // Last, an order in the middle that cannot be read: the export raises.
+  const Case unreadable = {"DTAUS, an order that cannot be read", &TTransactionData::WriteDTAFile, dta, domestic};
+  std::vector<Case> all = cases;
+  all.push_back(unreadable);
+  for (const Case& c : all) {
+    if (c.what == unreadable.what) {
+      ASSERT_TRUE(ExecuteSQL(GetPrimaryDatabase().GetConnection(),
+                             u"UPDATE Transactions SET traAmount = 'zehn' WHERE traID = "_s + domestic[7]));
+    }
+    for (const int stopAfter : {0, 5}) {
+      const Outcome inTurn = run(c, std::numeric_limits<qsizetype>::max(), stopAfter);
+      const qint64 chunksBefore = ExportReadAhead().chunksReadAhead;
+      const Outcome ahead = run(c, 1, stopAfter);
+      const std::string what = std::string(c.what) + (stopAfter > 0 ? ", stopped" : "");
+      EXPECT_GT(ExportReadAhead().chunksReadAhead, chunksBefore) << what;
+      EXPECT_EQ(ahead.written, inTurn.written) << what;
+      EXPECT_EQ(ahead.message, inTurn.message) << what;
+      EXPECT_EQ(ahead.ids, inTurn.ids) << what;
+      EXPECT_EQ(ahead.bytes, inTurn.bytes) << what;
+      EXPECT_EQ(inTurn.written, !inTurn.bytes.isEmpty()) << what << ": " << inTurn.message.toStdString();
+      if (c.what == unreadable.what && stopAfter == 0) EXPECT_TRUE(inTurn.message.startsWith(u"raised "_s)) << what;
+    }
   }
 }
 

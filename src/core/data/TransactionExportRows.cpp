@@ -1,0 +1,274 @@
+#include "core/data/TransactionExportRows.h"
+
+#include "core/data/TransactionInfo.h"
+#include "core/database/DbComponents.h"
+#include "core/database/SQLiteReadConnection.h"
+#include "core/database/SQLiteStatement.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The columns read, in the order of the statement below.
+enum class ExportColumn {
+  traID, traKind, traOpenProcess, traAmount, traTransactionDate, traExtendedType, traPurpose1, traPurpose2,
+  traPurpose3, traPurpose4, traAccountID, traRecipientName1, traRecipientName2, traAddress1, traAddress2, traIBAN,
+  traBIC, traCountryCode, traCurrency
+};
+
+const QString& exportRowsStatement() {
+  static const QString text = QStringLiteral(
+      "SELECT traID, traKind, traOpenProcess, traAmount, traTransactionDate, traExtendedType, traPurpose1, "
+      "traPurpose2, traPurpose3, traPurpose4, traAccountID, traRecipientName1, traRecipientName2, traAddress1, "
+      "traAddress2, traIBAN, traBIC, traCountryCode, traCurrency FROM Transactions "
+      "WHERE traID IN (SELECT value FROM json_each(?)) ORDER BY traID");
+  return text;
+}
+
+// Rows of the statement as values; the dates of a list repeat, so each
+// stored text is converted once.
+class ExportRowDecoder {
+ public:
+  void Read(const TSQLiteStatement& rows, TExportRow& row) {
+    const auto text = [&](ExportColumn column) { return rows.String(int(column)); };
+    const auto number = [&](ExportColumn column) { return rows.Integer(int(column)); };
+    row.id = number(ExportColumn::traID);
+    row.kind = number(ExportColumn::traKind);
+    row.open = number(ExportColumn::traOpenProcess) == 1;
+    row.amount = rows.Field(int(ExportColumn::traAmount)).AsCurrency();
+    row.transactionDate = date(rows, int(ExportColumn::traTransactionDate));
+    row.extendedType = text(ExportColumn::traExtendedType);
+    row.purpose1 = text(ExportColumn::traPurpose1);
+    row.purpose2 = text(ExportColumn::traPurpose2);
+    row.purpose3 = text(ExportColumn::traPurpose3);
+    row.purpose4 = text(ExportColumn::traPurpose4);
+    row.accountId = number(ExportColumn::traAccountID);
+    row.recipientName1 = text(ExportColumn::traRecipientName1);
+    row.recipientName2 = text(ExportColumn::traRecipientName2);
+    row.address1 = text(ExportColumn::traAddress1);
+    row.address2 = text(ExportColumn::traAddress2);
+    row.iban = text(ExportColumn::traIBAN);
+    row.bic = text(ExportColumn::traBIC);
+    row.countryCode = number(ExportColumn::traCountryCode);
+    row.currency = text(ExportColumn::traCurrency);
+    row.facts = TExportOrderFacts();
+  }
+
+ private:
+  QDateTime date(const TSQLiteStatement& rows, int column) {
+    if (rows.Type(column) != TSQLiteStatement::TextValue) return rows.Field(column).AsDateTime();
+    const QByteArrayView text = rows.Utf8(column);
+    if (!knownDate_ || text != QByteArrayView(dateText_)) {
+      dateText_ = text.toByteArray();
+      date_ = rows.Field(column).AsDateTime();
+      knownDate_ = true;
+    }
+    return date_;
+  }
+
+  bool knownDate_ = false;
+  QByteArray dateText_;
+  QDateTime date_;
+};
+
+void readOnCallersThread(TVantoConnection& connection, const QList<qint64>& ids,
+                         const std::function<void(TExportRow&)>& take) {
+  TSQLiteStatement rows(connection, exportRowsStatement());
+  rows.Bind(1, TransactionIdsJson(ids));
+  ExportRowDecoder decoder;
+  TExportRow row;
+  while (rows.Step()) {
+    decoder.Read(rows, row);
+    take(row);
+  }
+}
+
+// Chunks read ahead of the one taken, per worker: bounds the memory.
+constexpr std::size_t kChunksAheadPerWorker = 3;
+
+int readAheadWorkers() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return int(std::clamp(processors > 1 ? processors - 1 : 1U, 1U, 4U));
+}
+
+// Worker threads read chunks of the sorted IDs in turn, each on its own
+// connection; the caller takes the chunks in order. A worker starts a chunk
+// only while it is at most a few chunks ahead of the one being taken.
+class ReadAheadExportRows {
+ public:
+  ReadAheadExportRows(const QString& file, const QList<qint64>& sortedIds, int workers,
+                      const std::function<void(TExportRow&)>& workOut)
+      : workOut_(workOut), ids_(sortedIds), idsPerChunk_(std::max<qsizetype>(1, ExportReadAhead().idsPerChunk)),
+        chunks_(std::size_t((sortedIds.size() + idsPerChunk_ - 1) / idsPerChunk_)),
+        aheadLimit_(kChunksAheadPerWorker * std::size_t(workers)) {
+    // Opened here, so that a file the workers could not read is noticed before any row.
+    for (int i = 0; i < workers; ++i) {
+      auto connection = std::make_unique<TSQLiteReadConnection>(file);
+      auto statement = std::make_unique<TSQLiteStatement>(connection->Handle(), exportRowsStatement());
+      readers_.push_back({std::move(connection), std::move(statement)});
+    }
+    try {
+      for (Reader& reader : readers_) threads_.emplace_back([this, &reader] { work(reader); });
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+
+  ~ReadAheadExportRows() { stop(); }
+
+  ReadAheadExportRows(const ReadAheadExportRows&) = delete;
+  ReadAheadExportRows& operator=(const ReadAheadExportRows&) = delete;
+
+  void TakeAll(const std::function<void(TExportRow&)>& take) {
+    for (std::size_t index = 0; index < chunks_.size(); ++index) {
+      Chunk chunk;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return chunks_[index].ready; });
+        chunk = std::move(chunks_[index]);
+        taking_ = index + 1;
+      }
+      changed_.notify_all();
+      for (TExportRow& row : chunk.rows) take(row);
+      if (chunk.failure) std::rethrow_exception(chunk.failure);
+      // Freed by the thread whose memory it is: freeing another thread's
+      // memory makes both wait for the allocator.
+      std::lock_guard lock(mutex_);
+      spent_.push_back(std::move(chunk.rows));
+    }
+  }
+
+ private:
+  struct Reader {
+    std::unique_ptr<TSQLiteReadConnection> connection;
+    std::unique_ptr<TSQLiteStatement> statement;
+  };
+  struct Chunk {
+    std::vector<TExportRow> rows;
+    std::exception_ptr failure;  // raised after the rows
+    bool ready = false;
+  };
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  void work(Reader& reader) {
+    ExportRowDecoder decoder;
+    std::vector<std::vector<TExportRow>> spent;
+    for (;;) {
+      std::size_t index = 0;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || next_ >= chunks_.size() || next_ < taking_ + aheadLimit_; });
+        if (stopping_ || next_ >= chunks_.size()) return;
+        index = next_++;
+        spent.swap(spent_);
+      }
+      spent.clear();
+      Chunk chunk = read(reader, decoder, index);
+      {
+        std::lock_guard lock(mutex_);
+        chunk.ready = true;
+        chunks_[index] = std::move(chunk);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  // Facts that cannot be worked out here are worked out by the taker, which
+  // then meets what went wrong itself.
+  void workOutFacts(TExportRow& row) {
+    try {
+      workOut_(row);
+    } catch (...) {
+      row.facts = TExportOrderFacts();
+    }
+  }
+
+  Chunk read(Reader& reader, ExportRowDecoder& decoder, std::size_t index) {
+    Chunk chunk;
+    const qsizetype first = qsizetype(index) * idsPerChunk_;
+    const QList<qint64> ids = ids_.mid(first, std::min(idsPerChunk_, ids_.size() - first));
+    ++ExportReadAhead().chunksReadAhead;
+    chunk.rows.reserve(std::size_t(ids.size()));
+    TSQLiteStatement& rows = *reader.statement;
+    try {
+      rows.Reset();
+      rows.Bind(1, TransactionIdsJson(ids));
+      while (rows.Step()) {
+        TExportRow row;
+        decoder.Read(rows, row);
+        if (workOut_) workOutFacts(row);
+        chunk.rows.push_back(std::move(row));
+        if (stopping_.load(std::memory_order_relaxed)) break;
+      }
+    } catch (...) {
+      chunk.failure = std::current_exception();
+    }
+    return chunk;
+  }
+
+  const std::function<void(TExportRow&)> workOut_;
+  const QList<qint64> ids_;
+  const qsizetype idsPerChunk_;
+  std::vector<Chunk> chunks_;
+  const std::size_t aheadLimit_;
+  std::vector<Reader> readers_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::atomic<bool> stopping_ = false;
+  std::vector<std::vector<TExportRow>> spent_;  // rows taken, to be freed by a worker
+  std::size_t next_ = 0;                         // the next chunk a worker starts
+  std::size_t taking_ = 0;  // the chunks before it are taken
+};
+
+}  // namespace
+
+TExportReadAhead& ExportReadAhead() {
+  static TExportReadAhead settings;
+  return settings;
+}
+
+void ReadExportRows(TVantoConnection& connection, const QList<qint64>& ids,
+                    const std::function<void(TExportRow&)>& workOut, const std::function<void(TExportRow&)>& take) {
+  if (ids.isEmpty()) return;
+  const QString file =
+      ids.size() >= ExportReadAhead().fromIds ? TSQLiteReadConnection::SharedReadableFile(connection) : QString();
+  if (file.isEmpty()) {
+    readOnCallersThread(connection, ids, take);
+    return;
+  }
+  QList<qint64> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  std::optional<TSQLiteReadSnapshot> snapshot;
+  std::optional<ReadAheadExportRows> reading;
+  try {
+    snapshot.emplace(file);
+    reading.emplace(file, sorted, readAheadWorkers(), workOut);
+  } catch (const std::exception&) {
+    // No second connection or thread could be had (the file is busy, or the system is out of
+    // threads): the program's own connection reads as it always could.
+    reading.reset();
+    snapshot.reset();
+    readOnCallersThread(connection, ids, take);
+    return;
+  }
+  reading->TakeAll(take);
+}

@@ -85,6 +85,14 @@ inline double cpuMilliseconds() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Processor time of the calling thread alone: of an export that reads ahead
+// in threads, the part that cannot be spread.
+inline double threadCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // User and system (kernel) processor time of the process so far, in milliseconds.
 struct ProcessorSplit {
   double userMs = 0;

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     if (!only.isEmpty() && only.compare(QLatin1String(format.name), Qt::CaseInsensitive) != 0) continue;
     const QStringList ids = insertOrders(db, account, format.kind, orders);
     const QString file = dir.filePath(QString::fromLatin1(format.name) + QStringLiteral(".out"));
-    std::vector<double> times, cpuTimes, systemTimes;
+    std::vector<double> times, cpuTimes, systemTimes, ownThreadTimes;
     qint64 peak = 0;
     bool written = true;
     QString message;
@@ -130,11 +130,13 @@ int main(int argc, char** argv) {
       const qint64 before = bench::statusBytes("VmRSS");
       QElapsedTimer timer;
       const double cpuBefore = bench::cpuMilliseconds();
+      const double ownThreadBefore = bench::threadCpuMilliseconds();
       const bench::ProcessorSplit splitBefore = bench::processorSplit();
       timer.start();
       written = (context.*format.write)(file, listed, message, 0);
       times.push_back(timer.nsecsElapsed() / 1e6);
       cpuTimes.push_back(bench::cpuMilliseconds() - cpuBefore);
+      ownThreadTimes.push_back(bench::threadCpuMilliseconds() - ownThreadBefore);
       systemTimes.push_back(bench::processorSplit().systemMs - splitBefore.systemMs);
       peak = std::max(peak, bench::statusBytes("VmHWM") - before);
       written = written && listed.size() == ids.size();
@@ -145,12 +147,12 @@ int main(int argc, char** argv) {
     const double ratio = floorMs > 0 ? ms / floorMs : 0;
     const qint64 allowed = size + 50LL * 1024 * 1024;
     std::printf(
-        "%-5s %d orders: %.0f ms (median of %d; processor time %.0f ms, %.0f ms of it in the kernel; %.2f us per "
-        "order), floor %.0f ms "
+        "%-5s %d orders: %.0f ms (median of %d; processor time %.0f ms, %.0f ms of it in the kernel, %.0f ms in the "
+        "exporting thread; %.2f us per order), floor %.0f ms "
         "(write+fsync of the file's %.1f MB), %.1fx the floor (goal <= %.0fx); peak memory +%.1f MB "
         "(goal < %.1f MB)%s\n",
         format.name, int(ids.size()), ms, int(times.size()), bench::median(cpuTimes), bench::median(systemTimes),
-        ms * 1000.0 / ids.size(),
+        bench::median(ownThreadTimes), ms * 1000.0 / ids.size(),
         floorMs, size / 1048576.0, ratio, format.goalRatio, peak / 1048576.0, allowed / 1048576.0,
         written ? "" : " FAILED");
     if (!written) std::printf("  %s\n", qPrintable(message));

@@ -9,6 +9,10 @@
 // and the ratio. Goal: under 0.4 s with the workspace. "--orders N" seeds N
 // open orders instead, "--processed M" adds M processed ones before them
 // (990000 for the scale check: a million orders, ten thousand open).
+// Last, the open orders written by "/WRITESEPA folder", the whole process
+// from its start to its end (median of three, the orders opened again after
+// each), beside the floor of writing and syncing the file it wrote. Goal:
+// within five times the floor.
 //
 //   cmake --build build --target bench_startup zahlora && build/benchmarks/bench_startup
 
@@ -20,9 +24,12 @@
 #include "platform/ProgramInfo.h"
 #include "support/IsolatedHome.h"
 
+#include "BenchFloor.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,6 +55,13 @@ void seed() {
   TVantoConnection* db = GetPrimaryDatabase().GetConnection();
   TAccountData account;
   account.SetName(QStringLiteral("Haupt"));
+  // A sender a SEPA file can be written for.
+  account.SetClientName1(QStringLiteral("Müller & Söhne GmbH"));
+  account.SetAddress2(QStringLiteral("40212 Düsseldorf"));
+  account.SetAccountNo(QStringLiteral("0532013000"));
+  account.SetBankNo(QStringLiteral("37040044"));
+  account.SetBIC(QStringLiteral("COBADEFFXXX"));
+  account.SetCurrency(QStringLiteral("EUR"));
   account.Save();
   TVantoTransaction transaction(*db);
   TVantoCommand command(db);
@@ -140,6 +154,49 @@ int bareWindow(int argc, char** argv) {
   return 0;
 }
 
+// The open orders written into a new folder by the program's command line,
+// then opened again; the process's time and the file it wrote (left there).
+double writeSepaOnce(const QString& folder, QString& file) {
+  QDir(folder).removeRecursively();
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  process.setProcessEnvironment(environment);
+  QElapsedTimer timer;
+  timer.start();
+  process.start(QStringLiteral(ZAHLORA_EXECUTABLE), {QStringLiteral("/WRITESEPA"), folder});
+  const bool finished = process.waitForFinished(600000);
+  const double ms = timer.nsecsElapsed() / 1e6;
+  const QStringList written = QDir(folder).entryList(QDir::Files);
+  file = written.isEmpty() ? QString() : QDir(folder).filePath(written.first());
+  if (!finished || process.exitCode() != 0 || file.isEmpty()) {
+    std::fprintf(stderr, "/WRITESEPA failed (status %d): %s%s\n", process.exitCode(),
+                 process.readAllStandardOutput().constData(), process.readAllStandardError().constData());
+    return -1;
+  }
+  ExecuteSQL(GetPrimaryDatabase().GetConnection(),
+             QStringLiteral("UPDATE Transactions SET traOpenProcess = 1, traOpenProcessDate = NULL WHERE traID > %1")
+                 .arg(processedCount));
+  FinalizeDbConnection();
+  return ms;
+}
+
+void measureWriteSepa(const QString& root) {
+  const QString folder = root + QStringLiteral("/written");
+  std::vector<double> times;
+  QString file;
+  for (int run = 0; run < 3; ++run) {
+    const double ms = writeSepaOnce(folder, file);
+    if (ms < 0) return;
+    times.push_back(ms);
+  }
+  const double floor = bench::floorMsOf(file, 3);
+  const double median = bench::median(times);
+  std::printf("/WRITESEPA of %d open orders, the whole process: median %.0f ms; floor %.0f ms (write+fsync of the "
+              "file's %.1f MB), ratio %.1f (goal <= 5)\n",
+              orderCount, median, floor, QFileInfo(file).size() / 1048576.0, median / floor);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,5 +220,6 @@ int main(int argc, char** argv) {
   measure("workspace (InitialFrame 1)", floor);
   setInitialFrame(0);
   measure("accounts page (InitialFrame 0)", floor);
+  measureWriteSepa(root.path());
   return 0;
 }

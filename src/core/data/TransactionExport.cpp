@@ -171,11 +171,26 @@ std::optional<QStringList> checkedIds(TTransactionData& context, TTransactionTyp
 
 // A number of digits only (blanks around allowed), as the writers read it.
 std::optional<qint64> digitsNumber(const QString& text) {
-  const QString trimmed = text.trimmed();
+  const QStringView trimmed = QStringView(text).trimmed();
   if (trimmed.isEmpty() || trimmed.size() > 18) return std::nullopt;
-  for (const QChar c : trimmed)
+  qint64 value = 0;  // 18 digits at most: no overflow
+  for (const QChar c : trimmed) {
     if (c < u'0' || c > u'9') return std::nullopt;
-  return trimmed.toLongLong();
+    value = value * 10 + (c.unicode() - u'0');
+  }
+  return value;
+}
+
+// True when a name cleaned for a file keeps a character: always when it
+// holds a Latin letter or a digit, which every file's character set has.
+template <typename Clean>
+bool keepsACharacter(const QString& name, Clean clean) {
+  const auto letterOrDigit = [](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+  };
+  if (std::any_of(name.cbegin(), name.cend(), letterOrDigit)) return true;
+  return !clean(name).trimmed().isEmpty();
 }
 
 // The sender's account number and bank code as numbers; "" or the refusal.
@@ -193,9 +208,10 @@ QString senderNumbers(const TAccountData& account, qint64& accountNo, qint64& ba
 // `read` holds the IDs read (in the order of reading, which is theirs).
 QString missingOrder(const QStringList& ids, std::vector<qint64>& read) {
   if (!std::is_sorted(read.begin(), read.end())) std::sort(read.begin(), read.end());
-  for (const QString& id : ids) {
-    if (!std::binary_search(read.begin(), read.end(), id.trimmed().toLongLong())) {
-      return u"The transaction with the ID %1 does not exist."_s.arg(id.trimmed());
+  const QList<qint64> listed = TransactionIds(ids).value_or(QList<qint64>());
+  for (qsizetype i = 0; i < listed.size(); ++i) {
+    if (!std::binary_search(read.begin(), read.end(), listed[i])) {
+      return u"The transaction with the ID %1 does not exist."_s.arg(ids[i].trimmed());
     }
   }
   return {};
@@ -386,7 +402,8 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
       reason = u"The bank number is empty or not a number."_s;
     } else if (order.traAmount.cents(CentRounding::HalfAwayFromZero) == 0) {
       reason = u"The amount is 0."_s;
-    } else if (writer.RemoveInvalidChars(order.traRecipientName1).trimmed().isEmpty()) {
+    } else if (!keepsACharacter(order.traRecipientName1,
+                                [&writer](const QString& name) { return writer.RemoveInvalidChars(name); })) {
       reason = u"The name of the recipient holds no character the file can carry."_s;
     }
     if (!reason.isEmpty()) return orderRefusedMessage(order, reason);
@@ -402,10 +419,9 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
       }
       started.push_back(&writer);
     }
-    // The purpose as lines of 27 (the writer pads them).
-    QStringList lines = facts.purposeLines;
     try {
-      writer.Buchung(order.traRecipientName1, *konto, *blz, order.traAmount, lines);
+      // The purpose as lines of 27 (the writer pads them).
+      writer.Buchung(order.traRecipientName1, *konto, *blz, order.traAmount, QStringList(facts.purposeLines));
     } catch (const Exception& e) {
       return orderRefusedMessage(order, e.Message());
     }
@@ -495,7 +511,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     QString reason;
     if (order.traAmount.cents(CentRounding::HalfToEven) == 0) {
       reason = u"The amount is 0."_s;
-    } else if (TVantoDTAZV::RemoveInvalidChars(order.traRecipientName1).trimmed().isEmpty()) {
+    } else if (!keepsACharacter(order.traRecipientName1, &TVantoDTAZV::RemoveInvalidChars)) {
       reason = u"The name of the recipient holds no character the file can carry."_s;
     }
     if (!reason.isEmpty()) return orderRefusedMessage(order, reason);
@@ -565,7 +581,7 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   ExportReading reading = readOrdersIntoFile(*ids, traSepa, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
     const std::int64_t cents = order.traAmount.cents(CentRounding::HalfAwayFromZero);
     banking::SepaCreditTransfer transfer;
-    transfer.creditor = {SepaText(order.traRecipientName1).trimmed(), order.traIBAN, order.GetBIC()};
+    transfer.creditor = {facts.sepaName, order.traIBAN, order.GetBIC()};
     transfer.amount = Currency::fromCents(cents).raw();
     // One shared text for the currency all orders have spares a string per payment.
     if (order.traCurrency != currency) currency = order.traCurrency;

@@ -93,6 +93,7 @@ void readOnCallersThread(TVantoConnection& connection, const QList<qint64>& ids,
 
 // Chunks read ahead of the one taken, per worker: bounds the memory.
 constexpr std::size_t kChunksAheadPerWorker = 3;
+constexpr std::size_t kKeptStoragePerWorker = 2;
 
 int readAheadWorkers() {
   const unsigned processors = std::thread::hardware_concurrency();
@@ -142,8 +143,11 @@ class ReadAheadExportRows {
       if (chunk.failure) std::rethrow_exception(chunk.failure);
       // Freed by the thread whose memory it is: freeing another thread's
       // memory makes both wait for the allocator.
-      std::lock_guard lock(mutex_);
-      spent_.push_back(std::move(chunk.rows));
+      {
+        std::lock_guard lock(mutex_);
+        spent_.push_back(std::move(chunk.rows));
+      }
+      changed_.notify_one();
     }
   }
 
@@ -170,17 +174,40 @@ class ReadAheadExportRows {
   void work(Reader& reader) {
     ExportRowDecoder decoder;
     std::vector<std::vector<TExportRow>> spent;
+    // Emptied rows of taken chunks, kept for the next chunks: fresh memory
+    // for every chunk costs the kernel more than the reading.
+    std::vector<std::vector<TExportRow>> storage;
+    const auto keepForReuse = [&] {
+      for (std::vector<TExportRow>& rows : spent) {
+        rows.clear();
+        if (storage.size() < kKeptStoragePerWorker) storage.push_back(std::move(rows));
+      }
+      spent.clear();
+    };
     for (;;) {
       std::size_t index = 0;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || next_ >= chunks_.size() || next_ < taking_ + aheadLimit_; });
-        if (stopping_ || next_ >= chunks_.size()) return;
-        index = next_++;
+        // With every chunk read, a worker stays to free what is taken.
+        changed_.wait(lock, [&] {
+          return stopping_ || !spent_.empty() || (next_ < chunks_.size() && next_ < taking_ + aheadLimit_);
+        });
+        if (stopping_) return;
         spent.swap(spent_);
+        if (next_ >= chunks_.size() || next_ >= taking_ + aheadLimit_) {
+          lock.unlock();
+          keepForReuse();
+          continue;
+        }
+        index = next_++;
       }
-      spent.clear();
-      Chunk chunk = read(reader, decoder, index);
+      keepForReuse();
+      std::vector<TExportRow> rows;
+      if (!storage.empty()) {
+        rows = std::move(storage.back());
+        storage.pop_back();
+      }
+      Chunk chunk = read(reader, decoder, index, std::move(rows));
       {
         std::lock_guard lock(mutex_);
         chunk.ready = true;
@@ -200,8 +227,9 @@ class ReadAheadExportRows {
     }
   }
 
-  Chunk read(Reader& reader, ExportRowDecoder& decoder, std::size_t index) {
+  Chunk read(Reader& reader, ExportRowDecoder& decoder, std::size_t index, std::vector<TExportRow> storage) {
     Chunk chunk;
+    chunk.rows = std::move(storage);
     const qsizetype first = qsizetype(index) * idsPerChunk_;
     const QList<qint64> ids = ids_.mid(first, std::min(idsPerChunk_, ids_.size() - first));
     ++ExportReadAhead().chunksReadAhead;

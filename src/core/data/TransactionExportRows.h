@@ -28,6 +28,7 @@ struct TExportOrderFacts {
   QString problems;    // of its check, "" when it may go into a file
   QStringList purposeLines;   // DTAUS and DTAZV files
   QString sepaPurpose;        // SEPA files
+  QString sepaName;           // SEPA files: the recipient in the SEPA character set
   QString accountNo, bankNo;  // DTAUS files
 };
 

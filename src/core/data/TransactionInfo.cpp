@@ -385,6 +385,7 @@ TExportOrderFacts TTransactionData::ExportFacts(TTransactionType pFileKind) {
   facts.problems = ValidateData();
   if (pFileKind == traSepa) {
     facts.sepaPurpose = GetSepaPurpose();
+    facts.sepaName = SepaText(traRecipientName1).trimmed();
   } else {
     facts.purposeLines = GetPurposeLines();
   }

@@ -51,11 +51,14 @@ std::optional<QList<qint64>> TransactionIds(const QStringList& pIdList) {
   QList<qint64> ids;
   ids.reserve(pIdList.size());
   for (const QString& entry : pIdList) {
-    const QString id = entry.trimmed();
+    const QStringView id = QStringView(entry).trimmed();
     if (id.isEmpty() || id.size() > 18) return std::nullopt;
-    for (const QChar c : id)
+    qint64 value = 0;  // 18 digits at most: no overflow
+    for (const QChar c : id) {
       if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    ids.append(id.toLongLong());
+      value = value * 10 + (c.unicode() - u'0');
+    }
+    ids.append(value);
   }
   return ids;
 }

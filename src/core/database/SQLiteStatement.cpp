@@ -102,9 +102,17 @@ QString TSQLiteStatement::Text(int column) const {
   // Decoded by Qt, which costs a fraction of SQLite's conversion; bytes that
   // are no valid UTF-8 go through SQLite's conversion, as with Qt's driver.
   if (IsNull(column)) return {};
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder.decode(Utf8(column));
-  if (!decoder.hasError()) return text;
+  const QByteArrayView utf8 = Utf8(column);
+  // Most stored texts are ASCII.
+  if (!utf8.isEmpty() &&
+      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return QString::fromLatin1(utf8);
+  // Qt's decoding drops a leading byte-order mark, which Qt's driver keeps.
+  if (!utf8.startsWith("\xEF\xBB\xBF")) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(utf8);
+    if (!decoder.hasError()) return text;
+  }
   sqlite3_stmt* const s = statement("read");
   const void* utf16 = sqlite3_column_text16(s, column);
   if (!utf16) return {};
@@ -173,8 +181,10 @@ void TSQLiteStatement::Bind(int parameter, const QVariant& value) {
         // Qt's driver binds a null text as NULL, an empty one as ''.
         if (text->isNull()) {
           code = sqlite3_bind_null(s, parameter);
-        } else if (std::any_of(text->begin(), text->end(), [](QChar c) { return c.isSurrogate(); })) {
-          // SQLite's own conversion, as Qt's driver has it, for what may be half of a pair.
+        } else if (text->startsWith(QChar(0xFEFF)) ||
+                   std::any_of(text->begin(), text->end(), [](QChar c) { return c.isSurrogate(); })) {
+          // SQLite's own conversion, as Qt's driver has it, for what may be
+          // half of a pair and for a leading byte-order mark (which it drops).
           code = sqlite3_bind_text16(s, parameter, text->utf16(), int(text->size() * sizeof(QChar)), SQLITE_TRANSIENT);
         } else {
           // The same bytes, converted by Qt at a fraction of SQLite's cost.

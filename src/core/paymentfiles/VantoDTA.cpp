@@ -339,6 +339,9 @@ void TVantoDTA::setAbbuchungsauftrag(bool v) {
 }
 
 void TVantoDTA::SetTextschluessel(const QString& key) {
+  // The orders of a file mostly share one key.
+  if (TextschluesselSetTo_ && key == *TextschluesselSetTo_ && key.isNull() == TextschluesselSetTo_->isNull()) return;
+  TextschluesselSetTo_ = key;
   const QString trimmed = key.trimmed();
   if (trimmed.size() == 5) {
     Textschluessel_ = trimmed;
@@ -370,6 +373,15 @@ bool TVantoDTA::Start() {
 }
 
 void TVantoDTA::Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency Betrag, QStringList& Vwz) {
+  book(Name, Konto, BLZ, Betrag, Vwz, true);
+}
+
+void TVantoDTA::Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency Betrag, QStringList&& Vwz) {
+  book(Name, Konto, BLZ, Betrag, Vwz, false);
+}
+
+void TVantoDTA::book(const QString& Name, qint64 Konto, qint64 BLZ, Currency Betrag, QStringList& Vwz,
+                     bool cleanVwz) {
   if (State() == TDTAState::Idle) {
     ShowError(kMsgStartFirst);
     return;
@@ -401,7 +413,7 @@ void TVantoDTA::Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency 
     const qsizetype from = Lines_.bytes.size();
     AppendCleaned(std::as_const(Vwz)[i], Lines_.bytes);
     Lines_.ends[size_t(i)] = Lines_.bytes.size();
-    Vwz[i] = platform::Windows1252::decode(QByteArrayView(Lines_.bytes).sliced(from));
+    if (cleanVwz) Vwz[i] = platform::Windows1252::decode(QByteArrayView(Lines_.bytes).sliced(from));
   }
   CleanedName_.truncate(0);
   AppendCleaned(Name, CleanedName_);

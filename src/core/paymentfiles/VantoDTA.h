@@ -30,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace platform {
 struct PrintLayout;
@@ -268,6 +269,8 @@ class TVantoDTA : public TVantoBaseDTA {
   // One C record. Vwz is changed in place: blank lines removed, a single long
   // line cut into lines of 27, every line cleaned.
   void Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency Betrag, QStringList& Vwz);
+  // The same for a caller that gives its lines away and needs no cleaned copy.
+  void Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency Betrag, QStringList&& Vwz);
   bool Finish();
 
   // Reduces letters with diacritics other than the umlauts to their base
@@ -315,8 +318,10 @@ class TVantoDTA : public TVantoBaseDTA {
   bool Lastschriften_ = false;
   bool Abbuchungsauftrag_ = false;
   bool Zentralbank_ = false;
+  void book(const QString& Name, qint64 Konto, qint64 BLZ, Currency Betrag, QStringList& Vwz, bool cleanVwz);
   QString Textschluessel_;
   QByteArray TextschluesselBytes_;
+  std::optional<QString> TextschluesselSetTo_;  // the key last given, as it was given
   QDate CreationDate_;
   TCleanedLines Lines_;       // reused by every payment
   QByteArray CleanedName_;    // reused by every payment

@@ -715,7 +715,9 @@ TEST_F(ExportTest, ReadingAheadGivesWhatReadingInTurnGives) {
       EXPECT_EQ(ahead.ids, inTurn.ids) << what;
       EXPECT_EQ(ahead.bytes, inTurn.bytes) << what;
       EXPECT_EQ(inTurn.written, !inTurn.bytes.isEmpty()) << what << ": " << inTurn.message.toStdString();
-      if (c.what == unreadable.what && stopAfter == 0) EXPECT_TRUE(inTurn.message.startsWith(u"raised "_s)) << what;
+      if (c.what == unreadable.what && stopAfter == 0) {
+        EXPECT_TRUE(inTurn.message.startsWith(u"raised "_s)) << what;
+      }
     }
   }
 }

@@ -41,6 +41,8 @@ const QVariant kBoundValues[] = {
     QVariant(QString()),
     QVariant(QStringLiteral("")),
     QVariant(QStringLiteral("Müller & Söhne ẞ 😀")),
+    QVariant(QStringLiteral("\uFEFFZeile mit Byte-Order-Mark \uFEFF")),
+    QVariant(QStringLiteral("plain ASCII, 42")),
     QVariant(QStringLiteral("2024-03-20")),
     QVariant(7),
     QVariant(-2147483647 - 1),
@@ -84,6 +86,11 @@ TEST_F(SQLiteStatementTest, ReadsEveryValueAsADataSetDoes) {
   // Bytes that are no UTF-8, as another program may have stored them.
   ASSERT_TRUE(ExecuteSQL(connection.get(),
                          QStringLiteral("INSERT INTO Viaqt (n, v) VALUES (%1, CAST(X'41C328FFE282' AS TEXT))").arg(n++)));
+  // A text that begins with a byte-order mark, and one of ASCII only.
+  ASSERT_TRUE(ExecuteSQL(connection.get(),
+                         QStringLiteral("INSERT INTO Viaqt (n, v) VALUES (%1, CAST(X'EFBBBF4BC3B66C6E' AS TEXT))").arg(n++)));
+  ASSERT_TRUE(ExecuteSQL(connection.get(),
+                         QStringLiteral("INSERT INTO Viaqt (n, v) VALUES (%1, CAST(X'4B6F656C6E' AS TEXT))").arg(n++)));
   const QString select = QStringLiteral("SELECT n, v FROM Viaqt WHERE n >= ? ORDER BY n");
   TVantoDataSet viaQt(connection.get());
   viaQt.SetSQLText(select);

@@ -308,8 +308,9 @@ void check(sqlite3* handle, int rc, const char* what) {
 
 }  // namespace
 
-void RegisterUnicodeNoCase(const QSqlDatabase& db) {
-  sqlite3* const handle = sqliteHandleOf(db);
+void RegisterUnicodeNoCase(const QSqlDatabase& db) { RegisterUnicodeNoCase(sqliteHandleOf(db)); }
+
+void RegisterUnicodeNoCase(sqlite3* handle) {
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   check(handle,
         sqlite3_create_collation_v2(handle, kUnicodeNoCase.toUtf8().constData(), SQLITE_UTF8, nullptr,
@@ -325,4 +326,22 @@ void RegisterUnicodeNoCase(const QSqlDatabase& db) {
   check(handle,
         sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, lowerFunction, nullptr, nullptr, nullptr),
         "LOWER");
+}
+
+void AppendCaseFolded(std::string& out, const char* text, size_t size) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t at = 0;
+  while (at < size) {
+    // Runs of ASCII need neither decoding nor the Unicode tables.
+    const unsigned char c = bytes[at];
+    if (c < 0x80) {
+      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+      ++at;
+      continue;
+    }
+    size_t end = at + 1;
+    while (end < size && bytes[end] >= 0x80) ++end;
+    for (Utf8Reader reader(bytes + at, static_cast<int>(end - at)); !reader.atEnd();) appendUtf8(out, folded(reader.next()));
+    at = end;
+  }
 }

@@ -161,12 +161,11 @@ void TTransactionTableModel::startReadingSearchText() {
   }
   // A database in memory has no file another connection could read.
   if (file.isEmpty()) return;
-  // In the table's order: a long list is read page by page, not all over the file.
+  // By traID, the table's order: a long list is read page by page, not all over the file.
   keptSearchText_ = std::make_unique<TFoldedSearchText>(
-      file,
-      QStringLiteral("SELECT traID, ") + keptSearchFields_.join(QStringLiteral(", ")) +
-          QStringLiteral(" FROM Transactions WHERE ") + keptCondition_ + QStringLiteral(" ORDER BY traID"),
-      keptParameters_, rows_.size(), [this](size_t row) { return rows_[row].id; });
+      TFoldedSearchText::Source{file, QStringLiteral("Transactions"), QStringLiteral("traID"), keptSearchFields_,
+                                keptCondition_, keptParameters_},
+      rows_.size(), [this](size_t row) { return rows_[row].id; });
 }
 
 bool TTransactionTableModel::ListKeptRows(const QByteArray& from, const QByteArray& to, const QString& search,

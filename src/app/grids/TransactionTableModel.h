@@ -4,9 +4,11 @@
 // ID of every row together with what selection, colours and totals need
 // (validity, amount, date, kind); the shown texts are read by ID in pages of
 // rows when the view asks for them. ID lists reach SQL as one bound JSON
-// array. A delegate paints the rows that are not fit for processing red, a
-// footer under the grid follows its header, and a tracker keeps the order in
-// which rows were selected.
+// array. A dialog's whole list may be kept while narrower lists are shown
+// and chosen from it in memory, by dates and by a search of texts read once
+// off this thread. A delegate paints the rows that are not fit for
+// processing red, a footer under the grid follows its header, and a tracker
+// keeps the order in which rows were selected.
 
 #include "common/support/Currency.h"
 #include "core/data/TransactionType.h"

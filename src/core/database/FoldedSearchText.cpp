@@ -22,6 +22,9 @@ constexpr char kFoldedFieldEnd = '\xFE';
 constexpr char kFoldedRowEnd = '\xFF';
 constexpr char kFoldedStrayByte = '\xFD';
 constexpr size_t kFoldedChunkBytes = size_t(1) << 20;
+// A long list is read by a few threads; a short one is not worth a second.
+constexpr size_t kFoldedParts = 3;
+constexpr size_t kFoldedRowsPerPart = 16384;
 
 // The reading thread waits for a writer as a program connection would.
 constexpr auto kFoldedBusyWait = std::chrono::seconds(5);
@@ -69,11 +72,12 @@ void TFoldedSearchText::Chunk::Append(const std::string& bytes) {
   size_ += bytes.size();
 }
 
-TFoldedSearchText::TFoldedSearchText(const QString& databaseFile, const QString& sql, const QVariantList& parameters,
-                                     size_t rows, const std::function<qint64(size_t row)>& keyOf) {
-  // The thread gets plain copies: no Qt value is shared with it.
+TFoldedSearchText::TFoldedSearchText(const Source& source, size_t rows,
+                                     const std::function<qint64(size_t row)>& keyOf)
+    : rows_(rows) {
+  // The threads get plain copies: no Qt value is shared with them.
   std::vector<Parameter> bound;
-  for (const QVariant& value : parameters) {
+  for (const QVariant& value : source.parameters) {
     Parameter parameter;
     switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
       case QMetaType::UnknownType:
@@ -106,35 +110,59 @@ TFoldedSearchText::TFoldedSearchText(const QString& databaseFile, const QString&
     if (key < 0 || key > qint64(UINT32_MAX)) break;
     keyedPositions.push_back(std::uint64_t(key) << 32 | i);
   }
-  if (keyedPositions.size() != rows) {
-    waited_ = true;
-    return;
+  waited_ = true;
+  if (keyedPositions.size() != rows || rows == 0 || source.columns.isEmpty()) return;
+  waited_ = false;
+  // Ranges of keys, each of a similar number of rows: every key of a range
+  // lies below every key of the next.
+  const size_t partCount = std::clamp<size_t>(rows / kFoldedRowsPerPart, 1, kFoldedParts);
+  for (size_t part = 1; part < partCount; ++part)
+    std::nth_element(keyedPositions.begin() + qsizetype(rows * (part - 1) / partCount),
+                     keyedPositions.begin() + qsizetype(rows * part / partCount), keyedPositions.end());
+  const std::string sql =
+      (QStringLiteral("SELECT ") + source.key + QStringLiteral(", ") + source.columns.join(QStringLiteral(", ")) +
+       QStringLiteral(" FROM ") + source.table + QStringLiteral(" WHERE (") + source.condition +
+       QStringLiteral(") AND (") + source.key + QStringLiteral(" BETWEEN ? AND ?) ORDER BY ") + source.key)
+          .toStdString();
+  const std::string file = source.databaseFile.toStdString();
+  for (size_t index = 0; index < partCount; ++index) {
+    auto part = std::make_unique<Part>();
+    part->keyedPositions.assign(keyedPositions.begin() + qsizetype(rows * index / partCount),
+                                keyedPositions.begin() + qsizetype(rows * (index + 1) / partCount));
+    parts_.push_back(std::move(part));
   }
-  reader_ = std::thread([this, file = databaseFile.toStdString(), text = sql.toStdString(), bound = std::move(bound),
-                         positions = std::move(keyedPositions)]() mutable {
-    read(file, text, bound, std::move(positions));
-  });
+  std::vector<std::uint64_t>().swap(keyedPositions);
+  for (const std::unique_ptr<Part>& each : parts_)
+    each->reader = std::thread([this, &part = *each, file, sql, bound] { read(part, file, sql, bound); });
 }
 
 TFoldedSearchText::~TFoldedSearchText() {
   stop_ = true;
-  if (reader_.joinable()) reader_.join();
+  for (const std::unique_ptr<Part>& part : parts_)
+    if (part->reader.joinable()) part->reader.join();
 }
 
 bool TFoldedSearchText::Wait() {
   if (!waited_) {
-    if (reader_.joinable()) reader_.join();
+    complete_ = true;
+    for (const std::unique_ptr<Part>& part : parts_) {
+      if (part->reader.joinable()) part->reader.join();
+      complete_ = complete_ && part->complete;
+    }
     waited_ = true;
+    if (!complete_) parts_.clear();
   }
   return complete_;
 }
 
-void TFoldedSearchText::read(const std::string& databaseFile, const std::string& sql,
-                             const std::vector<Parameter>& parameters, std::vector<std::uint64_t> keyedPositions) {
+void TFoldedSearchText::read(Part& part, const std::string& databaseFile, const std::string& sql,
+                             const std::vector<Parameter>& parameters) {
   sqlite3* db = nullptr;
   sqlite3_stmt* statement = nullptr;
   FoldedSearchReadState state{&stop_, {}};
+  std::vector<std::uint64_t> keyedPositions = std::move(part.keyedPositions);
   try {
+    std::sort(keyedPositions.begin(), keyedPositions.end());
     if (sqlite3_open_v2(databaseFile.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
       throw std::exception();
     RegisterUnicodeNoCase(db);
@@ -142,9 +170,9 @@ void TFoldedSearchText::read(const std::string& databaseFile, const std::string&
     sqlite3_progress_handler(db, 1000, foldedSearchInterrupted, &state);
     if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
       throw std::exception();
-    for (size_t i = 0; i < parameters.size(); ++i) {
-      const Parameter& p = parameters[i];
-      const int at = int(i + 1);
+    int at = 0;
+    for (const Parameter& p : parameters) {
+      ++at;
       switch (p.kind) {
         case Parameter::Null:
           sqlite3_bind_null(statement, at);
@@ -160,12 +188,12 @@ void TFoldedSearchText::read(const std::string& databaseFile, const std::string&
           break;
       }
     }
+    sqlite3_bind_int64(statement, at + 1, qint64(keyedPositions.front() >> 32));
+    sqlite3_bind_int64(statement, at + 2, qint64(keyedPositions.back() >> 32));
     // Each key read finds its row of the list.
-    std::sort(keyedPositions.begin(), keyedPositions.end());
     std::vector<bool> seen(keyedPositions.size());
-    listPositions_.reserve(keyedPositions.size());
+    part.listPositions.reserve(keyedPositions.size());
     const int columns = sqlite3_column_count(statement);
-    if (columns < 2) throw std::exception();
     std::string row;
     std::uint32_t rows = 0;
     int rc = SQLITE_ROW;
@@ -177,31 +205,34 @@ void TFoldedSearchText::read(const std::string& databaseFile, const std::string&
       const size_t index = size_t(found - keyedPositions.begin());
       if (seen[index]) throw std::exception();
       seen[index] = true;
-      listPositions_.push_back(std::uint32_t(*found));
+      part.listPositions.push_back(std::uint32_t(*found));
       row.clear();
       for (int column = 1; column < columns; ++column) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        const size_t size = size_t(sqlite3_column_bytes(statement, column));
         const size_t start = row.size();
-        if (text) AppendCaseFolded(row, text, size_t(sqlite3_column_bytes(statement, column)));
-        std::replace_if(
-            row.begin() + qsizetype(start), row.end(),
-            [](char c) { return c == kFoldedFieldEnd || c == kFoldedRowEnd; }, kFoldedStrayByte);
+        if (text) AppendCaseFolded(row, text, size);
+        // Folding makes neither byte: only a stored one is there to replace.
+        if (text && (std::memchr(text, kFoldedFieldEnd, size) || std::memchr(text, kFoldedRowEnd, size)))
+          std::replace_if(
+              row.begin() + qsizetype(start), row.end(),
+              [](char c) { return c == kFoldedFieldEnd || c == kFoldedRowEnd; }, kFoldedStrayByte);
         row += kFoldedFieldEnd;
       }
       row.back() = kFoldedRowEnd;
-      if (chunks_.empty() || !chunks_.back().Fits(row.size()))
-        chunks_.emplace_back(std::max(kFoldedChunkBytes, row.size()), rows);
-      chunks_.back().Append(row);
+      if (part.chunks.empty() || !part.chunks.back().Fits(row.size()))
+        part.chunks.emplace_back(std::max(kFoldedChunkBytes, row.size()), rows);
+      part.chunks.back().Append(row);
       ++rows;
     }
-    complete_ = rc == SQLITE_DONE && rows == keyedPositions.size() && !stop_.load();
+    part.complete = rc == SQLITE_DONE && rows == keyedPositions.size() && !stop_.load();
   } catch (...) {
     // Not read: searches go through SQLite.
-    complete_ = false;
+    part.complete = false;
   }
-  if (!complete_) {
-    std::vector<Chunk>().swap(chunks_);
-    std::vector<std::uint32_t>().swap(listPositions_);
+  if (!part.complete) {
+    std::vector<Chunk>().swap(part.chunks);
+    std::vector<std::uint32_t>().swap(part.listPositions);
   }
   sqlite3_finalize(statement);
   sqlite3_close(db);
@@ -212,19 +243,21 @@ std::optional<std::vector<bool>> TFoldedSearchText::Find(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   std::string needle;
   AppendCaseFolded(needle, utf8.constData(), size_t(utf8.size()));
-  std::vector<bool> found(listPositions_.size());
-  for (const Chunk& chunk : chunks_) {
-    const char* const end = chunk.End();
-    const char* from = chunk.Begin();
-    std::uint32_t row = chunk.FirstRow();
-    while (from < end) {
-      const auto* hit = static_cast<const char*>(memmem(from, size_t(end - from), needle.data(), needle.size()));
-      if (!hit) break;
-      row += std::uint32_t(std::count(from, hit, kFoldedRowEnd));
-      found[listPositions_[row]] = true;
-      // On to the next row: one find per row is enough.
-      from = static_cast<const char*>(std::memchr(hit, kFoldedRowEnd, size_t(end - hit))) + 1;
-      ++row;
+  std::vector<bool> found(rows_);
+  for (const std::unique_ptr<Part>& part : parts_) {
+    for (const Chunk& chunk : part->chunks) {
+      const char* const end = chunk.End();
+      const char* from = chunk.Begin();
+      std::uint32_t row = chunk.FirstRow();
+      while (from < end) {
+        const auto* hit = static_cast<const char*>(memmem(from, size_t(end - from), needle.data(), needle.size()));
+        if (!hit) break;
+        row += std::uint32_t(std::count(from, hit, kFoldedRowEnd));
+        found[part->listPositions[row]] = true;
+        // On to the next row: one find per row is enough.
+        from = static_cast<const char*>(std::memchr(hit, kFoldedRowEnd, size_t(end - hit))) + 1;
+        ++row;
+      }
     }
   }
   return found;

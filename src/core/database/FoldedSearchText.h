@@ -6,16 +6,19 @@
 // The rows' texts are one byte buffer: the folded fields of a row one after
 // the other, each ended by a byte that valid UTF-8 never holds, so that a
 // text is never found running from one field into the next. Reading them
-// costs about as much as one search through SQLite, so it is done once, on a
-// thread of its own with its own read-only connection to the database file,
-// while the list is on the screen; a search that comes sooner waits for it.
+// costs about as much as one search through SQLite, so it is done once, off
+// the user-interface thread while the list is on the screen: a long list in
+// a few ranges of keys, each on a thread of its own with its own read-only
+// connection to the database file. A search that comes sooner waits for it.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,12 +26,19 @@
 
 class TFoldedSearchText {
  public:
-  // Starts reading the SQLite file `databaseFile`: `sql`, bound to
-  // `parameters`, selects a row's integer key and then the columns searched;
-  // keyOf(i) is the key of the list's row i, of `rows` rows. A query in the
-  // table's own order (by its integer primary key) reads fastest.
-  TFoldedSearchText(const QString& databaseFile, const QString& sql, const QVariantList& parameters, size_t rows,
-                    const std::function<qint64(size_t row)>& keyOf);
+  // Where the list's rows are: `columns` of the rows of `table` in the SQLite
+  // file `databaseFile` that meet `condition` bound to `parameters`, each
+  // row known by its integer `key` (the table's primary key reads fastest).
+  struct Source {
+    QString databaseFile;
+    QString table;
+    QString key;
+    QStringList columns;
+    QString condition;
+    QVariantList parameters;
+  };
+  // Starts reading; keyOf(i) is the key of the list's row i, of `rows` rows.
+  TFoldedSearchText(const Source& source, size_t rows, const std::function<qint64(size_t row)>& keyOf);
   // Stops reading and waits for the thread.
   ~TFoldedSearchText();
   TFoldedSearchText(const TFoldedSearchText&) = delete;
@@ -73,14 +83,22 @@ class TFoldedSearchText {
     size_t capacity_ = 0;
     std::uint32_t firstRow_ = 0;
   };
-  // A row's key in the upper half, its position in the list in the lower.
-  void read(const std::string& databaseFile, const std::string& sql, const std::vector<Parameter>& parameters,
-            std::vector<std::uint64_t> keyedPositions);
+  // The rows of one range of keys, read by a thread of their own.
+  struct Part {
+    // A row's key in the upper half, its position in the list in the lower;
+    // until read.
+    std::vector<std::uint64_t> keyedPositions;
+    std::vector<Chunk> chunks;
+    std::vector<std::uint32_t> listPositions;  // of the rows in reading order
+    bool complete = false;                     // read, and exactly the range's rows of the list
+    std::thread reader;
+  };
+  void read(Part& part, const std::string& databaseFile, const std::string& sql,
+            const std::vector<Parameter>& parameters);
 
-  std::vector<Chunk> chunks_;
-  std::vector<std::uint32_t> listPositions_;  // of the rows in reading order
-  bool complete_ = false;                     // read, and exactly the list's rows
+  std::vector<std::unique_ptr<Part>> parts_;
+  size_t rows_ = 0;
+  bool complete_ = false;  // every part
   bool waited_ = false;
   std::atomic<bool> stop_{false};
-  std::thread reader_;
 };

@@ -333,13 +333,16 @@ void AppendCaseFolded(std::string& out, const char* text, size_t size) {
   size_t at = 0;
   while (at < size) {
     // Runs of ASCII need neither decoding nor the Unicode tables.
-    const unsigned char c = bytes[at];
-    if (c < 0x80) {
-      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-      ++at;
-      continue;
+    size_t end = at;
+    while (end < size && bytes[end] < 0x80) ++end;
+    if (end > at) {
+      const size_t start = out.size();
+      out.resize(start + (end - at));
+      char* folded = out.data() + start;
+      for (size_t i = at; i < end; ++i)
+        folded[i - at] = static_cast<char>(static_cast<unsigned>(bytes[i] - 'A') < 26u ? bytes[i] + 0x20 : bytes[i]);
+      at = end;
     }
-    size_t end = at + 1;
     while (end < size && bytes[end] >= 0x80) ++end;
     for (Utf8Reader reader(bytes + at, static_cast<int>(end - at)); !reader.atEnd();) appendUtf8(out, folded(reader.next()));
     at = end;

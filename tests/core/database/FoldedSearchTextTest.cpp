@@ -59,9 +59,12 @@ class FoldedSearchTextTest : public ::testing::Test {
       listKeys.insert(listKeys.begin(), id);
     }
   }
-  std::unique_ptr<TFoldedSearchText> startReading(const QString& sql = QStringLiteral("SELECT id, a, b, c FROM T ORDER BY id")) {
-    return std::make_unique<TFoldedSearchText>(file, sql, QVariantList(), listKeys.size(),
-                                               [this](size_t row) { return listKeys[row]; });
+  std::unique_ptr<TFoldedSearchText> startReading(const QString& table = QStringLiteral("T"),
+                                                  const QString& key = QStringLiteral("id")) {
+    return std::make_unique<TFoldedSearchText>(
+        TFoldedSearchText::Source{file, table, key, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                                  QStringLiteral("id > ?"), {0}},
+        listKeys.size(), [this](size_t row) { return listKeys[row]; });
   }
   // For each row of the list, whether SQLite's LIKE finds the text in one of its columns.
   std::vector<bool> foundBySQLite(const QString& text) {
@@ -110,16 +113,43 @@ TEST_F(FoldedSearchTextTest, FindsWhatLikeFindsInEveryColumnAndNothingAcrossColu
   EXPECT_FALSE(texts->Find(QString(QChar(0xD800))));
 }
 
+// A long list is read in ranges of keys by several threads: together they
+// are the whole list, each row at its place.
+TEST_F(FoldedSearchTextTest, ALongListIsFoundWhole) {
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral(
+                                 "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+                                 "INSERT INTO T SELECT i, 'Name ' || i, printf('DE%020d', i * 7), "
+                                 "CASE WHEN i % 3 = 0 THEN 'Drei' END FROM n")));
+  listKeys.clear();
+  TVantoDataSet keys(db);
+  keys.SetSQLText(QStringLiteral("SELECT id FROM T ORDER BY id DESC"));
+  for (keys.Open(); !keys.Eof(); keys.Next()) listKeys.push_back(keys.Fields(0).AsLargeInt());
+  const std::unique_ptr<TFoldedSearchText> texts = startReading();
+  ASSERT_TRUE(texts->Wait());
+  for (const QString& needle : {QStringLiteral("name 4711"), QStringLiteral("name 6"), QStringLiteral("0000000007"),
+                                QStringLiteral("drei"), QStringLiteral("müller"), QStringLiteral("59999"),
+                                QStringLiteral("e 100")}) {
+    const std::optional<std::vector<bool>> found = texts->Find(needle);
+    ASSERT_TRUE(found) << needle.toStdString();
+    EXPECT_EQ(*found, foundBySQLite(needle)) << needle.toStdString();
+  }
+}
+
 TEST_F(FoldedSearchTextTest, RowsOtherThanTheListsAreNotSearched) {
   // A row the list does not have, a row of the list missing, no such table.
-  for (const QString& sql : {QStringLiteral("SELECT id + 1, a, b, c FROM T"),
-                             QStringLiteral("SELECT id, a, b, c FROM T WHERE id > 7"),
-                             QStringLiteral("SELECT id, a, b, c FROM T UNION ALL SELECT id, a, b, c FROM T"),
-                             QStringLiteral("SELECT id, a FROM Missing")}) {
-    const std::unique_ptr<TFoldedSearchText> texts = startReading(sql);
-    EXPECT_FALSE(texts->Wait()) << sql.toStdString();
-    EXPECT_FALSE(texts->Find(QStringLiteral("a"))) << sql.toStdString();
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE VIEW MoreRows AS SELECT id, a, b, c FROM T UNION ALL "
+                                            "SELECT 50, 'x', 'y', 'z'")));
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE VIEW FewerRows AS SELECT id, a, b, c FROM T WHERE id > 7")));
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE VIEW OtherKeys AS SELECT id + 1 AS id, a, b, c FROM T")));
+  for (const QString& table : {QStringLiteral("FewerRows"), QStringLiteral("OtherKeys"), QStringLiteral("Missing")}) {
+    const std::unique_ptr<TFoldedSearchText> texts = startReading(table);
+    EXPECT_FALSE(texts->Wait()) << table.toStdString();
+    EXPECT_FALSE(texts->Find(QStringLiteral("a"))) << table.toStdString();
   }
+  listKeys.push_back(50);
+  EXPECT_TRUE(startReading(QStringLiteral("MoreRows"))->Wait());
+  listKeys.pop_back();
+  EXPECT_FALSE(startReading(QStringLiteral("MoreRows"))->Wait());
 }
 
 TEST_F(FoldedSearchTextTest, StopsWhenFreedAndKeepsNoWriterWaitingForLong) {

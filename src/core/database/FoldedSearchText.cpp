@@ -132,8 +132,10 @@ TFoldedSearchText::TFoldedSearchText(const Source& source, size_t rows,
     parts_.push_back(std::move(part));
   }
   std::vector<std::uint64_t>().swap(keyedPositions);
+  // One copy for all: an ID list bound as one text may be long.
+  const auto shared = std::make_shared<const std::vector<Parameter>>(std::move(bound));
   for (const std::unique_ptr<Part>& each : parts_)
-    each->reader = std::thread([this, &part = *each, file, sql, bound] { read(part, file, sql, bound); });
+    each->reader = std::thread([this, &part = *each, file, sql, shared] { read(part, file, sql, *shared); });
 }
 
 TFoldedSearchText::~TFoldedSearchText() {

@@ -15,9 +15,9 @@
 namespace {
 
 // Bytes valid UTF-8 never holds, so that no folded search text holds them:
-// the end of a field and the end of a row. Such a byte in a stored text
-// stands for itself there and can no more be part of a text found than a
-// field's end; it is kept as another byte of that kind.
+// the end of a field and the end of a row. Such a byte in a stored text can
+// no more be part of a text found than a field's end: it is kept as a third
+// byte of that kind.
 constexpr char kFoldedFieldEnd = '\xFE';
 constexpr char kFoldedRowEnd = '\xFF';
 constexpr char kFoldedStrayByte = '\xFD';

@@ -3,7 +3,10 @@
 // paint; a search text and a date range, each to the next paint; medians of
 // five) and the open-orders dialog over 100,000 open orders with every valid
 // one selected. Beside each history figure its floor: the same query stepped
-// straight through SQLite, without model or widgets, and the ratio.
+// straight through SQLite, without model or widgets, and the ratio. The
+// history's texts are read for searching while the list is shown: the
+// first search right after the first paint waits for them, and is reported
+// apart from a search once they are read.
 // Goals: history first paint under 200 ms, a filter change under 50 ms.
 // "--orders N" takes N orders of each kind instead (1000000 for the scale
 // check); the peak memory is reported beside the database's size.
@@ -116,7 +119,9 @@ int main(int argc, char** argv) {
   insertOrders(db, true);
   const QString open = insertOrders(db, false);
 
-  std::vector<double> paints, searches, ranges;
+  rusage insertUsage{};
+  getrusage(RUSAGE_SELF, &insertUsage);
+  std::vector<double> paints, firstSearches, searches, ranges;
   int rows = 0;
   int searched = 0;
   int ranged = 0;
@@ -131,6 +136,12 @@ int main(int argc, char** argv) {
     history.grab();
     paints.push_back(milliseconds(timer));
     rows = history.Model().rowCount();
+
+    timer.restart();
+    history.ui().edt_historysuch->setText(QStringLiteral("Rechnung 471"));
+    history.ApplyFilter();
+    history.grab();
+    firstSearches.push_back(milliseconds(timer));
 
     timer.restart();
     history.ui().edt_historysuch->setText(QStringLiteral("Rechnung 4711"));
@@ -149,7 +160,10 @@ int main(int argc, char** argv) {
     ranged = history.Model().rowCount();
     history.hide();
   }
+  rusage historyUsage{};
+  getrusage(RUSAGE_SELF, &historyUsage);
   const double firstPaint = median(paints);
+  const double firstSearchMs = median(firstSearches);
   const double searchMs = median(searches);
   const double rangeMs = median(ranges);
   const double paintFloor = floorMs(db, kHistoryRows + kHistoryOrder, {});
@@ -188,14 +202,17 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   std::printf("history of %d orders: first paint %.0f ms (goal < 200 ms); floor %.1f ms, ratio %.1f\n", rows,
               firstPaint, paintFloor, firstPaint / paintFloor);
-  std::printf("search text, %d rows: %.1f ms; floor %.1f ms, ratio %.1f (goal < 50 ms)\n", searched, searchMs,
-              searchFloor, searchMs / searchFloor);
+  std::printf("search text, %d rows: %.1f ms; floor (the query through SQLite) %.1f ms, ratio %.2f (goal < 50 ms); "
+              "the first search right after the first paint, waiting for the texts: %.1f ms\n",
+              searched, searchMs, searchFloor, searchMs / searchFloor, firstSearchMs);
   std::printf("date range (two pickers), %d rows: %.1f ms; floor %.1f ms, ratio %.1f (goal < 50 ms)\n", ranged,
               rangeMs, rangeFloor, rangeMs / rangeFloor);
   std::printf("open orders, %d of %d selected: first paint %.0f ms (goal < 300 ms); of it loading and selecting %.0f ms, "
               "selecting alone %.0f ms\n",
               selected, orderCount, openMs, loadMs, selectMs);
-  std::printf("peak memory %.0f MB, database file %.0f MB\n", double(usage.ru_maxrss) / 1024.0,
+  std::printf("peak memory %.0f MB (after inserting %.0f MB, after the history dialog %.0f MB), database file %.0f MB\n",
+              double(usage.ru_maxrss) / 1024.0, double(insertUsage.ru_maxrss) / 1024.0,
+              double(historyUsage.ru_maxrss) / 1024.0,
               double(QFileInfo(dir.filePath(QStringLiteral("eu.mdb"))).size()) / 1048576.0);
   FreePrimaryDatabase();
   SetPrimaryDatabaseOptions(nullptr);

@@ -134,6 +134,7 @@ TTransactionHistoryForm::TTransactionHistoryForm(QWidget* parent)
   model_->SetKeyDateField(QStringLiteral("traOpenProcessDate"));
   // Domestic orders show the account number and bank code the user typed.
   model_->SetDomesticAccountColumns(true);
+  model_->SetKeptSearchFields(kSearchedColumns);
   QTableView* grid = ui_->dbg_history;
   grid->setModel(model_);
   grid->setItemDelegate(new TTransactionRowDelegate(grid));
@@ -278,12 +279,12 @@ void TTransactionHistoryForm::ApplyFilter(const QString& unlessCondition, const 
     shownFilter_ = filter;
     return;
   }
-  // Without a search text the list is chosen from the whole list already
-  // read: moving the pickers reads no orders.
+  // The list is chosen from the whole list already read: moving the pickers
+  // reads no orders, and a search looks through texts read once.
   const QByteArray fromText = filter.from.isValid() ? filter.from.toString(Qt::ISODate).toUtf8() : QByteArray();
   const QByteArray toText = filter.to.isValid() ? filter.to.addDays(1).toString(Qt::ISODate).toUtf8() : QByteArray();
-  if (!shownCondition_.isEmpty() && filter != shownFilter_ && filter.search.isEmpty() &&
-      model_->ListKeptRowsInKeyDates(fromText, toText, condition, parameters)) {
+  if (!shownCondition_.isEmpty() && filter != shownFilter_ &&
+      model_->ListKeptRows(fromText, toText, filter.search, condition, parameters)) {
     shownCondition_ = condition;
     shownParameters_ = parameters;
     shownFilter_ = filter;
@@ -329,6 +330,7 @@ QList<qint64> TTransactionHistoryForm::SelectedIds() const { return tracker_->Se
 
 void TTransactionHistoryForm::changeOrders(const QString& statementBeforeIds, const QList<qint64>& ids) {
   if (ids.isEmpty() || !connection_) return;
+  model_->ForgetKeptRows();
   {
     TVantoTransaction transaction(*connection_);
     TVantoCommand command(connection_);

@@ -4,6 +4,7 @@
 #include "common/controls/ImageList.h"
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbComponents.h"
+#include "core/database/FoldedSearchText.h"
 #include "core/database/SQLiteStatement.h"
 #include "core/iban/IbanBicLib.h"
 
@@ -20,6 +21,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -65,8 +67,7 @@ void TTransactionTableModel::SetQuery(const QString& condition, const QVariantLi
                                       const QString& orderBy) {
   // The kept query's rows stay at hand while a narrower list is shown.
   if (orderBy != orderBy_) {
-    keptRows_.clear();
-    keptRowsValid_ = false;
+    ForgetKeptRows();
   } else if (rowsAreKept_) {
     keptRows_ = std::move(rows_);
     keptRowsValid_ = true;
@@ -80,9 +81,14 @@ void TTransactionTableModel::SetQuery(const QString& condition, const QVariantLi
 void TTransactionTableModel::SetKeptQuery(const QString& condition, const QVariantList& parameters) {
   keptCondition_ = condition;
   keptParameters_ = parameters;
+  ForgetKeptRows();
+}
+
+void TTransactionTableModel::ForgetKeptRows() {
   keptRows_.clear();
   keptRowsValid_ = false;
   rowsAreKept_ = false;
+  keptSearchText_.reset();
 }
 
 void TTransactionTableModel::Clear() {
@@ -93,8 +99,7 @@ void TTransactionTableModel::Clear() {
 
 void TTransactionTableModel::Refresh() {
   // The orders may have changed: the kept rows are read again when needed.
-  keptRows_.clear();
-  keptRowsValid_ = false;
+  ForgetKeptRows();
   reload();
 }
 
@@ -107,6 +112,10 @@ void TTransactionTableModel::reload() {
   cache_.clear();
   dateTextsKept_ = false;
   rowsAreKept_ = false;
+  if (keptRows_.empty()) clearSharedValues();
+  const bool loadingKept =
+      !keptCondition_.isEmpty() && condition_ == keptCondition_ && parameters_ == keptParameters_;
+  const DatabaseState before = loadingKept ? databaseState() : DatabaseState();
   try {
     if (!condition_.isEmpty()) load();
   } catch (...) {
@@ -115,22 +124,65 @@ void TTransactionTableModel::reload() {
     endResetModel();
     throw;
   }
-  rowsAreKept_ = dateTextsKept_ && !keptCondition_.isEmpty() && condition_ == keptCondition_ &&
-                 parameters_ == keptParameters_;
+  rowsAreKept_ = dateTextsKept_ && loadingKept;
   if (rowsAreKept_) {
     keptRows_.clear();
     keptRowsValid_ = false;
+    // Nothing changed since the texts were read: they are these rows' texts.
+    if (!keptSearchText_ || before != keptState_ || before.dataVersion < 0) {
+      keptState_ = before;
+      startReadingSearchText();
+    }
   }
   endResetModel();
 }
 
-bool TTransactionTableModel::ListKeptRowsInKeyDates(const QByteArray& from, const QByteArray& to,
-                                                    const QString& condition, const QVariantList& parameters) {
+TTransactionTableModel::DatabaseState TTransactionTableModel::databaseState() const {
+  if (!TSQLiteStatement::Supports(connection_)) return {};
+  try {
+    TSQLiteStatement state(*connection_,
+                           QStringLiteral("SELECT (SELECT data_version FROM pragma_data_version()), total_changes()"));
+    if (!state.Step()) return {};
+    return {state.Field(0).AsLargeInt(), state.Field(1).AsLargeInt()};
+  } catch (const EDatabaseError&) {
+    return {};
+  }
+}
+
+void TTransactionTableModel::startReadingSearchText() {
+  keptSearchText_.reset();
+  if (keptSearchFields_.isEmpty() || rows_.empty() || keptState_.dataVersion < 0) return;
+  QString file;
+  try {
+    TSQLiteStatement main(*connection_, QStringLiteral("SELECT file FROM pragma_database_list WHERE name = 'main'"));
+    if (main.Step()) file = main.Text(0);
+  } catch (const EDatabaseError&) {
+    return;
+  }
+  // A database in memory has no file another connection could read.
+  if (file.isEmpty()) return;
+  // By traID, the table's order: a long list is read page by page, not all over the file.
+  keptSearchText_ = std::make_unique<TFoldedSearchText>(
+      TFoldedSearchText::Source{file, QStringLiteral("Transactions"), QStringLiteral("traID"), keptSearchFields_,
+                                keptCondition_, keptParameters_},
+      rows_.size(), [this](size_t row) { return rows_[row].id; });
+}
+
+bool TTransactionTableModel::ListKeptRows(const QByteArray& from, const QByteArray& to, const QString& search,
+                                         const QString& condition, const QVariantList& parameters) {
   if (!rowsAreKept_ && !keptRowsValid_) return false;
+  if (databaseState() != keptState_) {
+    // Another connection or this one wrote since: the kept rows may be others now.
+    ForgetKeptRows();
+    return false;
+  }
+  std::optional<std::vector<bool>> found;
+  if (!search.isEmpty() && (!keptSearchText_ || !(found = keptSearchText_->Find(search)))) return false;
   // SQLite compares texts bytewise; NULL meets no bound.
   const auto inRange = [&](const Row& row) {
-    if (row.dateText.isNull()) return from.isEmpty() && to.isEmpty();
-    return (from.isEmpty() || row.dateText >= from) && (to.isEmpty() || row.dateText < to);
+    const QByteArray& text = keyDates_[row.keyDate].text;
+    if (text.isNull()) return from.isEmpty() && to.isEmpty();
+    return (from.isEmpty() || text >= from) && (to.isEmpty() || text < to);
   };
   beginResetModel();
   if (!rowsAreKept_) {
@@ -142,7 +194,7 @@ bool TTransactionTableModel::ListKeptRowsInKeyDates(const QByteArray& from, cons
   // The rows stay where they are: only their positions are listed.
   picked_.clear();
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (inRange(rows_[i])) picked_.push_back(int(i));
+    if (inRange(rows_[i]) && (!found || (*found)[i])) picked_.push_back(int(i));
   picking_ = true;
   rowOfId_.clear();
   cache_.clear();
@@ -177,7 +229,7 @@ void TTransactionTableModel::load() {
   dataSet.SetParameters(parameters_);
   dataSet.Open();
   // Many orders share a date: each distinct text is parsed once.
-  QHash<QString, QDateTime> dates;
+  QHash<QString, std::uint32_t> dates;
   for (; !dataSet.Eof(); dataSet.Next()) {
     Row row;
     row.id = dataSet.Fields(0).AsLargeInt();
@@ -186,12 +238,33 @@ void TTransactionTableModel::load() {
     const TField date = dataSet.Fields(3);
     const QString dateText = date.AsString();
     auto known = dates.constFind(dateText);
-    if (known == dates.constEnd()) known = dates.insert(dateText, date.AsDateTime());
-    row.date = *known;
+    if (known == dates.constEnd()) known = dates.insert(dateText, addKeyDate({QByteArray(), date.AsDateTime()}));
+    row.keyDate = *known;
     row.kind = TTransactionType(dataSet.Fields(4).AsInteger());
-    row.extendedType = dataSet.Fields(5).AsString();
-    rows_.push_back(std::move(row));
+    row.extendedType = extendedTypeIndex(dataSet.Fields(5).AsString());
+    rows_.push_back(row);
   }
+}
+
+std::uint32_t TTransactionTableModel::addKeyDate(KeyDateValue value) {
+  keyDates_.push_back(std::move(value));
+  return std::uint32_t(keyDates_.size() - 1);
+}
+
+std::uint32_t TTransactionTableModel::extendedTypeIndex(const QString& type) {
+  auto known = extendedTypeIndexOf_.constFind(type);
+  if (known == extendedTypeIndexOf_.constEnd()) {
+    extendedTypes_.push_back(type);
+    known = extendedTypeIndexOf_.insert(type, std::uint32_t(extendedTypes_.size() - 1));
+  }
+  return *known;
+}
+
+void TTransactionTableModel::clearSharedValues() {
+  keyDates_.assign(1, KeyDateValue());
+  keyDateOfText_.clear();
+  extendedTypes_.assign(1, QString());
+  extendedTypeIndexOf_.clear();
 }
 
 void TTransactionTableModel::loadStepped() {
@@ -200,11 +273,9 @@ void TTransactionTableModel::loadStepped() {
   for (qsizetype i = 0; i < parameters_.size(); ++i) rows.Bind(int(i + 1), parameters_[i]);
   // The rows come by date: the last date read is the next row's as a rule,
   // and each distinct text is parsed once.
-  QHash<QByteArray, QDateTime> dates;
   QByteArray lastDateText;
-  QDateTime lastDate;
+  std::uint32_t lastDate = 0;
   bool lastDateKnown = false;
-  QHash<QString, QString> extendedTypes;
   bool dateTextsKept = true;
   while (rows.Step()) {
     Row row;
@@ -215,26 +286,21 @@ void TTransactionTableModel::loadStepped() {
       const QByteArrayView text = rows.Utf8(3);
       if (!lastDateKnown || text != QByteArrayView(lastDateText)) {
         lastDateText = text.toByteArray();
-        auto known = dates.constFind(lastDateText);
-        if (known == dates.constEnd()) known = dates.insert(lastDateText, rows.Field(3).AsDateTime());
+        auto known = keyDateOfText_.constFind(lastDateText);
+        if (known == keyDateOfText_.constEnd())
+          known = keyDateOfText_.insert(lastDateText, addKeyDate({lastDateText, rows.Field(3).AsDateTime()}));
         lastDate = *known;
         lastDateKnown = true;
       }
-      row.date = lastDate;
-      row.dateText = lastDateText;
-    } else {
-      row.date = rows.Field(3).AsDateTime();
-      if (!rows.IsNull(3)) dateTextsKept = false;
+      row.keyDate = lastDate;
+    } else if (!rows.IsNull(3)) {
+      row.keyDate = addKeyDate({QByteArray(), rows.Field(3).AsDateTime()});
+      dateTextsKept = false;
     }
     row.kind = TTransactionType(rows.Integer(4));
-    if (!rows.IsNull(5)) {
-      // Few distinct kinds: the rows share their texts.
-      const QString extended = rows.String(5);
-      auto known = extendedTypes.constFind(extended);
-      if (known == extendedTypes.constEnd()) known = extendedTypes.insert(extended, extended);
-      row.extendedType = *known;
-    }
-    rows_.push_back(std::move(row));
+    // Few distinct kinds: the rows share their texts.
+    if (!rows.IsNull(5)) row.extendedType = extendedTypeIndex(rows.String(5));
+    rows_.push_back(row);
   }
   dateTextsKept_ = dateTextsKept;
 }
@@ -298,7 +364,7 @@ QString TTransactionTableModel::Text(int row, int column) const {
   const TField field(spec.field, value);
   switch (spec.kind) {
     case TTransactionColumn::ckDate: {
-      const QDateTime date = spec.field == keyDateField_ ? at(row).date : field.AsDateTime();
+      const QDateTime date = spec.field == keyDateField_ ? KeyDate(row) : field.AsDateTime();
       return date.isValid() ? QLocale().toString(date.date(), QLocale::ShortFormat) : QString();
     }
     case TTransactionColumn::ckAmount:
@@ -337,7 +403,7 @@ QVariant TTransactionTableModel::data(const QModelIndex& index, int role) const 
     case Qt::DecorationRole:
       if (column.kind == TTransactionColumn::ckType && DataMod) {
         const Row& r = at(row);
-        const int image = TTransactionData::GetTransactionImageId(r.kind, r.extendedType);
+        const int image = TTransactionData::GetTransactionImageId(r.kind, extendedTypes_[r.extendedType]);
         if (image >= 0 && image < DataMod->TransactionTypes()->Count()) return DataMod->TransactionTypes()->Image(image);
       }
       return {};

@@ -4,9 +4,11 @@
 // ID of every row together with what selection, colours and totals need
 // (validity, amount, date, kind); the shown texts are read by ID in pages of
 // rows when the view asks for them. ID lists reach SQL as one bound JSON
-// array. A delegate paints the rows that are not fit for processing red, a
-// footer under the grid follows its header, and a tracker keeps the order in
-// which rows were selected.
+// array. A dialog's whole list may be kept while narrower lists are shown
+// and chosen from it in memory, by dates and by a search of texts read once
+// off this thread. A delegate paints the rows that are not fit for
+// processing red, a footer under the grid follows its header, and a tracker
+// keeps the order in which rows were selected.
 
 #include "common/support/Currency.h"
 #include "core/data/TransactionType.h"
@@ -21,10 +23,13 @@
 #include <QVariantList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAbstractItemView;
+class TFoldedSearchText;
 class QItemSelectionModel;
 class QTableView;
 class TVantoConnection;
@@ -88,19 +93,29 @@ class TTransactionTableModel : public QAbstractTableModel {
   // whole list of a dialog): once read, its rows are kept while narrower
   // queries are listed, until Refresh or another such query.
   void SetKeptQuery(const QString& condition, const QVariantList& parameters);
+  // The kept query's rows are searched in these text fields: once its rows
+  // are read, their texts are read as well, off this thread (FoldedSearchText.h).
+  void SetKeptSearchFields(const QStringList& fields) { keptSearchFields_ = fields; }
   // Lists those of the kept query's rows whose key date lies in [from, to)
-  // as SQLite compares texts (an empty bound: open), in their order, as the
-  // rows of `condition` with `parameters`, which must choose exactly these.
-  // False, changing nothing, when the kept rows are not at hand or cannot
-  // tell (read through another driver than SQLite's, a key date no text).
-  bool ListKeptRowsInKeyDates(const QByteArray& from, const QByteArray& to, const QString& condition,
-                              const QVariantList& parameters);
+  // as SQLite compares texts (an empty bound: open) and, unless `search` is
+  // empty, one of whose search fields holds it as "LIKE '%search%'" finds
+  // it with its wildcards taken literally; in their order, as the rows of
+  // `condition` with `parameters`, which must choose exactly these. False,
+  // changing nothing, when the kept rows are not at hand or cannot tell
+  // (read through another driver than SQLite's, a key date no text, the
+  // database changed since, a search without search fields). A search waits
+  // for the texts while they are read.
+  bool ListKeptRows(const QByteArray& from, const QByteArray& to, const QString& search, const QString& condition,
+                    const QVariantList& parameters);
+  // Forgets the kept rows and stops reading their texts: a write to the
+  // database waits for no read of them.
+  void ForgetKeptRows();
 
   // ---- the rows
   qint64 Id(int row) const { return at(row).id; }
   bool Dirty(int row) const { return at(row).dirty; }
   Currency Amount(int row) const { return at(row).amount; }
-  const QDateTime& KeyDate(int row) const { return at(row).date; }
+  const QDateTime& KeyDate(int row) const { return keyDates_[at(row).keyDate].date; }
   TTransactionType Kind(int row) const { return at(row).kind; }
   bool IsRedRow(int row) const;
   // -1 when the ID is not listed.
@@ -126,15 +141,33 @@ class TTransactionTableModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  private:
+  // A key date as stored and as read. Many rows share one, and one kind
+  // text: the rows hold their indexes only, which keeps a long list small.
+  struct KeyDateValue {
+    QByteArray text;  // as stored; null for NULL and for a date that is no text
+    QDateTime date;
+  };
   struct Row {
     qint64 id = 0;
-    bool dirty = false;
     Currency amount;
-    QDateTime date;
-    QByteArray dateText;  // as stored; null for NULL
+    std::uint32_t keyDate = 0;       // in keyDates_; 0: NULL
+    std::uint32_t extendedType = 0;  // in extendedTypes_; 0: NULL
     TTransactionType kind = traUnknown;
-    QString extendedType;
+    bool dirty = false;
   };
+  std::uint32_t addKeyDate(KeyDateValue value);
+  std::uint32_t extendedTypeIndex(const QString& type);
+  // While no rows refer to them.
+  void clearSharedValues();
+  // What tells whether the database changed: SQLite's data version (other
+  // connections' commits) and this connection's own changes.
+  struct DatabaseState {
+    qint64 dataVersion = -1;
+    qint64 ownChanges = -1;
+    bool operator==(const DatabaseState&) const = default;
+  };
+  DatabaseState databaseState() const;
+  void startReadingSearchText();
   QString rowsStatement() const;
   void reload();
   void load();
@@ -155,12 +188,20 @@ class TTransactionTableModel : public QAbstractTableModel {
   QVariantList parameters_;
   QString orderBy_;
   std::vector<Row> rows_;
+  // Shared by rows_ and keptRows_.
+  std::vector<KeyDateValue> keyDates_{KeyDateValue()};
+  QHash<QByteArray, std::uint32_t> keyDateOfText_;
+  std::vector<QString> extendedTypes_{QString()};
+  QHash<QString, std::uint32_t> extendedTypeIndexOf_;
   bool dateTextsKept_ = false;  // every row's dateText is its stored key date
   QString keptCondition_;
   QVariantList keptParameters_;
   bool rowsAreKept_ = false;       // rows_ are the kept query's, dateTextsKept_
   std::vector<Row> keptRows_;      // else its rows, when read
   bool keptRowsValid_ = false;
+  DatabaseState keptState_;        // when the kept rows were read
+  QStringList keptSearchFields_;
+  std::unique_ptr<TFoldedSearchText> keptSearchText_;  // of the kept rows
   bool picking_ = false;           // the rows shown are those of rows_ at picked_
   std::vector<int> picked_;
   mutable QHash<qint64, int> rowOfId_;  // built when first asked

@@ -327,3 +327,24 @@ void RegisterUnicodeNoCase(sqlite3* handle) {
         sqlite3_create_function_v2(handle, "lower", 1, flags, nullptr, lowerFunction, nullptr, nullptr, nullptr),
         "LOWER");
 }
+
+void AppendCaseFolded(std::string& out, const char* text, size_t size) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t at = 0;
+  while (at < size) {
+    // Runs of ASCII need neither decoding nor the Unicode tables.
+    size_t end = at;
+    while (end < size && bytes[end] < 0x80) ++end;
+    if (end > at) {
+      const size_t start = out.size();
+      out.resize(start + (end - at));
+      char* folded = out.data() + start;
+      for (size_t i = at; i < end; ++i)
+        folded[i - at] = static_cast<char>(static_cast<unsigned>(bytes[i] - 'A') < 26u ? bytes[i] + 0x20 : bytes[i]);
+      at = end;
+    }
+    while (end < size && bytes[end] >= 0x80) ++end;
+    for (Utf8Reader reader(bytes + at, static_cast<int>(end - at)); !reader.atEnd();) appendUtf8(out, folded(reader.next()));
+    at = end;
+  }
+}

@@ -20,6 +20,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <string>
+
 struct sqlite3;
 
 inline const QString kUnicodeNoCase = QStringLiteral("UNICODE_NOCASE");
@@ -27,5 +29,10 @@ inline const QString kUnicodeNoCase = QStringLiteral("UNICODE_NOCASE");
 // Registers the collation and the functions on an open QSQLITE connection;
 // raises EDatabaseError when that is not possible.
 void RegisterUnicodeNoCase(const QSqlDatabase& db);
-// The same on a connection opened through SQLite itself.
+// The same on a handle opened through SQLite itself.
 void RegisterUnicodeNoCase(sqlite3* handle);
+
+// Appends UTF-8 text as the collation and LIKE compare it: each character
+// case-folded, each byte that begins no valid UTF-8 sequence as it is. A
+// text LIKE finds in another is found in it byte for byte in these forms.
+void AppendCaseFolded(std::string& out, const char* text, size_t size);

@@ -162,6 +162,40 @@ TEST_F(HistoryDialogTest, TheAccountsHistoryListsTheRowsOfItsIdListAndFiltersThe
   EXPECT_EQ(names(), byIds);
 }
 
+// A search chooses from the texts read with the list while the orders stay
+// as they were; once they changed, through this connection or another, the
+// query runs again.
+TEST_F(HistoryDialogTest, ASearchListsWhatItsQueryListsAfterTheOrdersChanged) {
+  const int old = processed({.name = QStringLiteral("Alt Mai")}, QDate(2010, 5, 3));
+  processed({.name = QStringLiteral("Alt Juni")}, QDate(2010, 6, 3));
+  processed({.name = QStringLiteral("Andere")}, QDate(2010, 6, 4));
+  dialog->LoadAccountTransactions(accountId);
+  dialog->InitDateRange();
+  dialog->ApplyFilter();
+  search(QStringLiteral("ALT"));
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Alt Mai"), QStringLiteral("Alt Juni")}));
+  dialog->ui().UseDateFilter->click();
+  dialog->ui().dtp_von->SetDate(QDate(2010, 6, 1));
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Alt Juni")}) << "the text and the dates together";
+  dialog->ui().UseDateFilter->click();
+
+  const std::unique_ptr<TVantoConnection> other = dbtest::openFile(path(QStringLiteral("eu.mdb")));
+  ASSERT_TRUE(ExecuteSQL(other.get(), QStringLiteral("UPDATE Transactions SET traRecipientName1 = 'Neu' WHERE traID = ") +
+                                          QString::number(old)));
+  search(QStringLiteral("neu"));
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Neu")});
+  search(QStringLiteral("alt"));
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Alt Juni")});
+
+  dialog->ResetFilterAction->trigger();
+  search(QStringLiteral("neu"));
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Neu")});
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("UPDATE Transactions SET traRecipientName1 = 'Wieder' WHERE traID = ") +
+                                 QString::number(old)));
+  search(QStringLiteral("wieder"));
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Wieder")});
+}
+
 TEST_F(HistoryDialogTest, TheDateFilterTakesWholeDaysAndAnEmptyPickerLeavesItsSideOpen) {
   processed({.name = QStringLiteral("Mai")}, QDate(2010, 5, 31));
   processed({.name = QStringLiteral("Juni 1")}, QDate(2010, 6, 1));

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,7 +94,6 @@ void readOnCallersThread(TVantoConnection& connection, const QList<qint64>& ids,
 
 // Chunks read ahead of the one taken, per worker: bounds the memory.
 constexpr std::size_t kChunksAheadPerWorker = 3;
-constexpr std::size_t kKeptStoragePerWorker = 2;
 
 int readAheadWorkers() {
   const unsigned processors = std::thread::hardware_concurrency();
@@ -141,13 +141,6 @@ class ReadAheadExportRows {
       changed_.notify_all();
       for (TExportRow& row : chunk.rows) take(row);
       if (chunk.failure) std::rethrow_exception(chunk.failure);
-      // Freed by the thread whose memory it is: freeing another thread's
-      // memory makes both wait for the allocator.
-      {
-        std::lock_guard lock(mutex_);
-        spent_.push_back(std::move(chunk.rows));
-      }
-      changed_.notify_one();
     }
   }
 
@@ -173,41 +166,15 @@ class ReadAheadExportRows {
 
   void work(Reader& reader) {
     ExportRowDecoder decoder;
-    std::vector<std::vector<TExportRow>> spent;
-    // Emptied rows of taken chunks, kept for the next chunks: fresh memory
-    // for every chunk costs the kernel more than the reading.
-    std::vector<std::vector<TExportRow>> storage;
-    const auto keepForReuse = [&] {
-      for (std::vector<TExportRow>& rows : spent) {
-        rows.clear();
-        if (storage.size() < kKeptStoragePerWorker) storage.push_back(std::move(rows));
-      }
-      spent.clear();
-    };
     for (;;) {
       std::size_t index = 0;
       {
         std::unique_lock lock(mutex_);
-        // With every chunk read, a worker stays to free what is taken.
-        changed_.wait(lock, [&] {
-          return stopping_ || !spent_.empty() || (next_ < chunks_.size() && next_ < taking_ + aheadLimit_);
-        });
+        changed_.wait(lock, [&] { return stopping_ || (next_ < chunks_.size() && next_ < taking_ + aheadLimit_); });
         if (stopping_) return;
-        spent.swap(spent_);
-        if (next_ >= chunks_.size() || next_ >= taking_ + aheadLimit_) {
-          lock.unlock();
-          keepForReuse();
-          continue;
-        }
         index = next_++;
       }
-      keepForReuse();
-      std::vector<TExportRow> rows;
-      if (!storage.empty()) {
-        rows = std::move(storage.back());
-        storage.pop_back();
-      }
-      Chunk chunk = read(reader, decoder, index, std::move(rows));
+      Chunk chunk = read(reader, decoder, index);
       {
         std::lock_guard lock(mutex_);
         chunk.ready = true;
@@ -227,9 +194,8 @@ class ReadAheadExportRows {
     }
   }
 
-  Chunk read(Reader& reader, ExportRowDecoder& decoder, std::size_t index, std::vector<TExportRow> storage) {
+  Chunk read(Reader& reader, ExportRowDecoder& decoder, std::size_t index) {
     Chunk chunk;
-    chunk.rows = std::move(storage);
     const qsizetype first = qsizetype(index) * idsPerChunk_;
     const QList<qint64> ids = ids_.mid(first, std::min(idsPerChunk_, ids_.size() - first));
     ++ExportReadAhead().chunksReadAhead;
@@ -261,7 +227,6 @@ class ReadAheadExportRows {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::atomic<bool> stopping_ = false;
-  std::vector<std::vector<TExportRow>> spent_;  // rows taken, to be freed by a worker
   std::size_t next_ = 0;                         // the next chunk a worker starts
   std::size_t taking_ = 0;  // the chunks before it are taken
 };

@@ -214,6 +214,11 @@ QList<std::pair<QString, QVariant>> TTransactionData::GetFieldValues(const QDate
   // The same columns and values as GetFieldAssignments, bound instead of written as literals.
   const QString bic = GetBIC();
   const bool dirty = !UpdateDirty().isEmpty();
+  return fieldValuesWith(bic, dirty, pNow);
+}
+
+QList<std::pair<QString, QVariant>> TTransactionData::fieldValuesWith(const QString& bic, bool dirty,
+                                                                      const QDateTime& pNow) const {
   const auto date = [&](const QDateTime& value) {
     QString literal = SQLDate(value.isValid() ? value : pNow);
     return QVariant(literal.mid(1, literal.size() - 2));  // without the quotes
@@ -629,6 +634,18 @@ bool TTransactionData::HasPurposes() const {
 // ---------------------------------------------------------------- validation and cleaning
 
 QString TTransactionData::ValidateData() {
+  return problemsWith([this] { return GetBIC(); }, [this] { return GetAccount().AllowCurrencyChange(); })
+      .join(kLineBreak);
+}
+
+QString TTransactionData::BicProblem(const QString& pBIC) {
+  if (isBlank(pBIC)) return kTextBicRequired;
+  if (!IsBICValid(pBIC)) return kTextBicInvalid;
+  return {};
+}
+
+QStringList TTransactionData::problemsWith(const std::function<QString()>& bic,
+                                           const std::function<bool()>& allowsCurrencyChange) {
   QStringList problems;
   if (isBlank(traRecipientName1)) problems << kTextRecipientNameEmpty;
   if (traKind == traEuStd || traKind == traSepa) {
@@ -637,11 +654,10 @@ QString TTransactionData::ValidateData() {
       problems << kTextIbanNotSet;
     else if (!IsIBANValid(traIBAN))
       problems << kTextIbanInvalid;
-    const QString bic = GetBIC();
-    if (isBlank(bic))
-      problems << kTextBicRequired;
-    else if (!IsBICValid(bic))
-      problems << kTextBicInvalid;
+    if (bic) {
+      const QString problem = BicProblem(bic());
+      if (!problem.isEmpty()) problems << problem;
+    }
     if (traKind == traSepa && GetSepaPurpose().size() > kSepaPurposeLength) problems << kTextPurposeTooLongSepa;
   } else {
     const QString accountNo = GetAccountNo();
@@ -661,12 +677,12 @@ QString TTransactionData::ValidateData() {
   } else if (traKind == traSepa || traKind == traDTA) {
     if (traAmount > largest) problems << kTextAmountRangeLarge;
   } else if (traKind == traEuStd && traAmount > Currency::fromUnits(50000)) {
-    if (!GetAccount().AllowCurrencyChange())
+    if (!allowsCurrencyChange())
       problems << kTextAmountRangeEuStd;
     else if (traAmount > largest)
       problems << kTextAmountRangeLarge;
   }
-  return problems.join(kLineBreak);
+  return problems;
 }
 
 QString TTransactionData::UpdateDirty() {

@@ -7,8 +7,8 @@
 // jobs pass. An exception of `work` is given to the taker in place of the
 // job's result.
 //
-// The destructor lets the running jobs finish, drops the others and joins
-// the workers.
+// Stop, and the destructor, let the running jobs finish and drop the others;
+// the destructor then joins the workers.
 
 #include <condition_variable>
 #include <deque>
@@ -39,6 +39,18 @@ class TOrderedWorkers {
 
   ~TOrderedWorkers() { stop(); }
 
+  // Puts and takes end at once, with nothing: the jobs not taken are dropped
+  // (running ones finish first).
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    jobWaiting_.notify_all();
+    roomFreed_.notify_all();
+    resultReady_.notify_all();
+  }
+
   TOrderedWorkers(const TOrderedWorkers&) = delete;
   TOrderedWorkers& operator=(const TOrderedWorkers&) = delete;
 
@@ -49,22 +61,35 @@ class TOrderedWorkers {
   }
   bool HasRoom() const { return Pending() < capacity_; }
 
-  // Puts a job; waits while `capacity` jobs are under way.
-  void Put(Job job) {
+  // Puts a job; waits while `capacity` jobs are under way. False, and the
+  // job dropped, once stopped.
+  bool Put(Job job) {
     std::unique_lock lock(mutex_);
-    roomFreed_.wait(lock, [&] { return int(slots_.size()) < capacity_; });
+    roomFreed_.wait(lock, [&] { return stopping_ || int(slots_.size()) < capacity_; });
+    if (stopping_) return false;
     slots_.emplace_back();
     slots_.back().job = std::move(job);
     lock.unlock();
     jobWaiting_.notify_one();
+    return true;
+  }
+
+  // No job follows: Take ends with nothing once the last one is taken.
+  void Close() {
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    resultReady_.notify_all();
   }
 
   // The result of the oldest job not taken yet, once it is done; rethrows
-  // the exception its work raised. Nothing when no job is pending.
+  // the exception its work raised. Waits for a job to be put unless closed;
+  // nothing after the last job, and nothing once stopped.
   std::optional<Result> Take() {
     std::unique_lock lock(mutex_);
-    if (slots_.empty()) return std::nullopt;
-    resultReady_.wait(lock, [&] { return slots_.front().done; });
+    resultReady_.wait(lock, [&] { return stopping_ || (slots_.empty() ? closed_ : slots_.front().done); });
+    if (stopping_ || slots_.empty()) return std::nullopt;
     Slot slot = std::move(slots_.front());
     slots_.pop_front();
     ++taken_;
@@ -83,11 +108,7 @@ class TOrderedWorkers {
   };
 
   void stop() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    jobWaiting_.notify_all();
+    Stop();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
   }
@@ -114,7 +135,7 @@ class TOrderedWorkers {
       slot.result = std::move(result);
       slot.error = error;
       slot.done = true;
-      if (number == taken_) resultReady_.notify_one();
+      if (number == taken_) resultReady_.notify_all();
     }
   }
 
@@ -127,6 +148,7 @@ class TOrderedWorkers {
   std::deque<Slot> slots_;   // the jobs not taken yet, oldest first
   std::size_t taken_ = 0;    // number of the front slot
   std::size_t started_ = 0;  // number of the next slot to run
+  bool closed_ = false;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -354,16 +354,47 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
           if (!handOut(line)) break;
         }
       } else {
-        // Lines go to the workers in batches; as many are read ahead as
-        // the workers have room for.
+        // Lines go to the workers in batches, read as far ahead as the
+        // workers have room. A text file is read on a thread of its own;
+        // other sources (child processes, data source connections) belong
+        // to this thread.
         constexpr size_t kBatchLines = 256;
+        const auto readBatch = [&] {
+          std::vector<ImportSourceLine> batch;
+          batch.reserve(kBatchLines);
+          try {
+            while (!readingDone && batch.size() < kBatchLines) batch.push_back(readLine());
+          } catch (...) {
+            // Handed out in its place, after the lines read before it.
+            readingDone = true;
+            ImportSourceLine failure;
+            failure.kind = ImportSourceLine::Kind::ReadError;
+            failure.error = std::current_exception();
+            batch.push_back(std::move(failure));
+          }
+          return batch;
+        };
+        std::thread readerThread;
+        struct ReaderStop {
+          Workers& workers;
+          std::thread& reader;
+          ~ReaderStop() {
+            workers.Stop();
+            if (reader.joinable()) reader.join();
+          }
+        } readerStop{*workers, readerThread};
+        if (kind == TImportSourceKind::Text) {
+          readerThread = std::thread([&] {
+            while (!readingDone)
+              if (!workers->Put(readBatch())) return;
+            workers->Close();
+          });
+        }
         bool ended = false;
         while (!ended) {
-          while (!readingDone && workers->HasRoom()) {
-            std::vector<ImportSourceLine> batch;
-            batch.reserve(kBatchLines);
-            while (!readingDone && batch.size() < kBatchLines) batch.push_back(readLine());
-            workers->Put(std::move(batch));
+          if (!readerThread.joinable()) {
+            while (!readingDone && workers->HasRoom()) workers->Put(readBatch());
+            if (readingDone) workers->Close();
           }
           std::optional<std::vector<ImportSourceLine>> lines = workers->Take();
           if (!lines) break;

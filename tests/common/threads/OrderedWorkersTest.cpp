@@ -30,26 +30,40 @@ TEST(OrderedWorkers, ResultsComeBackInTheJobsOrderWithinTheCapacity) {
   std::vector<std::string> taken;
   int put = 0;
   while (put < kJobs || workers.Pending() > 0) {
-    while (put < kJobs && workers.HasRoom()) workers.Put(put++);
+    while (put < kJobs && workers.HasRoom()) EXPECT_TRUE(workers.Put(put++));
     taken.push_back(*workers.Take());
   }
-  EXPECT_FALSE(workers.Take().has_value());
   ASSERT_EQ(int(taken.size()), kJobs);
   for (int i = 0; i < kJobs; ++i) ASSERT_EQ(taken[size_t(i)], std::to_string(i));
   EXPECT_FALSE(wrongWorker.load());
 
-  // A putting thread of its own: Put waits for room, the taker keeps order.
+  // A putting thread of its own: Put waits for room, Take for the next job,
+  // and after Close for nothing more.
   taken.clear();
   std::thread putter([&] {
     for (int i = 0; i < kJobs; ++i) workers.Put(i);
+    workers.Close();
   });
-  for (int i = 0; i < kJobs; ++i) {
-    std::optional<std::string> result;
-    while (!(result = workers.Take())) std::this_thread::yield();  // nothing put yet
-    taken.push_back(*result);
-  }
+  while (std::optional<std::string> result = workers.Take()) taken.push_back(*result);
   putter.join();
+  ASSERT_EQ(int(taken.size()), kJobs);
   for (int i = 0; i < kJobs; ++i) ASSERT_EQ(taken[size_t(i)], std::to_string(i));
+}
+
+// The taker gives up early: Stop frees a putter waiting for room, and a
+// taker waiting for a job, each with nothing.
+TEST(OrderedWorkers, StopReleasesThePutterAndTheTaker) {
+  TOrderedWorkers<int, int> workers(2, 2, [](int& job, int) { return job; });
+  std::atomic<int> refused{0};
+  std::thread putter([&] {
+    for (int i = 0; i < 1000; ++i)
+      if (!workers.Put(i)) ++refused;
+  });
+  EXPECT_EQ(workers.Take(), 0);
+  workers.Stop();
+  putter.join();
+  EXPECT_GT(refused.load(), 0);
+  EXPECT_FALSE(workers.Take().has_value());
 }
 
 // A job that throws hands its exception to the taker in its place; the jobs
@@ -60,6 +74,7 @@ TEST(OrderedWorkers, AnExceptionTakesItsJobsPlace) {
     return job * 10;
   });
   for (int i = 0; i < 4; ++i) workers.Put(i);
+  workers.Close();
   EXPECT_EQ(workers.Take(), 0);
   EXPECT_EQ(workers.Take(), 10);
   try {
@@ -69,6 +84,7 @@ TEST(OrderedWorkers, AnExceptionTakesItsJobsPlace) {
     EXPECT_STREQ(e.what(), "job 2");
   }
   EXPECT_EQ(workers.Take(), 30);
+  EXPECT_FALSE(workers.Take().has_value());
 }
 
 // Going away with jobs still waiting and one running: the running one ends,

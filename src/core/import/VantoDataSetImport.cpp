@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 
 #include <algorithm>
 #include <exception>
@@ -188,6 +189,7 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
     const bool countLines = form.CountLines();
     const int linesWanted = form.ImportLinesCount();
     const bool prepared = bool(CreateRowPreparer);
+    const QLocale locale;  // the program's, for values that are no text
 
     bool opened = false;
     try {
@@ -261,7 +263,7 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
             line.row.values[i] = constants[i];
           } else if (columns[i] >= 1) {
             const size_t column = size_t(columns[i] - 1);
-            const QString text = column < values.size() ? platform::tableValueText(values[column]) : QString();
+            const QString text = column < values.size() ? platform::tableValueText(values[column], locale) : QString();
             line.row.values[i] =
                 importFields_[i].WithoutInvalidChars(importedFieldText(text, importFields_[i].KeepsLineBreaks()));
           } else if (assigned[i]) {
@@ -321,7 +323,7 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
         return true;
       };
 
-      // The values read stay with the line: they are freed where they were made.
+      // The values read stay with the line: OnCellOutput gets them when it is handed out.
       const auto prepareLine = [](ImportSourceLine& line, const TRowPreparer& preparer) {
         if (line.kind != ImportSourceLine::Kind::Row) return;
         try {
@@ -384,11 +386,15 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
           }
         } readerStop{*workers, readerThread};
         if (kind == TImportSourceKind::Text) {
-          readerThread = std::thread([&] {
-            while (!readingDone)
-              if (!workers->Put(readBatch())) return;
-            workers->Close();
-          });
+          try {
+            readerThread = std::thread([&] {
+              while (!readingDone)
+                if (!workers->Put(readBatch())) return;
+              workers->Close();
+            });
+          } catch (const std::system_error&) {
+            // No thread to be had: the file is read here.
+          }
         }
         bool ended = false;
         while (!ended) {

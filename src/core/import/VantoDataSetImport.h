@@ -85,12 +85,16 @@ class TVantoDataSetImport {
   // preparer per worker thread (called on the calling thread), each preparer
   // runs on its own worker thread on rows read ahead, and
   // OnPreparedRowOutput then gets every result on the calling thread in the
-  // source's order, where OnRowOutput would have been called. A preparer
-  // must use nothing another thread uses (no database connection, settings
-  // or widget); its exception reaches OnPreparedRowOutput's place.
-  // OnOutputFlush runs on the calling thread before the import ends, stops
-  // or reports anything: what OnPreparedRowOutput kept back must be done by
-  // then. The rows read ahead are bounded, whatever the size of the source.
+  // source's order, where OnRowOutput would have been called; an exception
+  // of a preparer is raised there too. A preparer must use nothing another
+  // thread uses (no database connection, settings or widget). OnOutputFlush
+  // runs on the calling thread before the import ends, stops or reports
+  // anything: what OnPreparedRowOutput kept back must be done by then.
+  // Everything the user sees (progress, cancel, messages, the other events)
+  // happens on the calling thread in the source's order, as with
+  // OnRowOutput. A text file is then read on a thread of its own; other
+  // sources are read on the calling thread. The rows read ahead are bounded,
+  // whatever the size of the source.
   std::function<TRowPreparer()> CreateRowPreparer;
   std::function<void(TPreparedRow& Row)> OnPreparedRowOutput;
   std::function<void()> OnOutputFlush;

@@ -512,7 +512,9 @@ TEST_F(TransactionImportTest, ManyRowsKeepTheFilesOrderAndItsFailures) {
     dataSet.Open();
     int id = 0;
     for (; !dataSet.Eof(); dataSet.Next()) {
-      if (id != 0) EXPECT_EQ(dataSet.Fields(1).AsInteger(), id + 1) << "IDs in the file's order, without gaps";
+      if (id != 0) {
+        EXPECT_EQ(dataSet.Fields(1).AsInteger(), id + 1) << "IDs in the file's order, without gaps";
+      }
       id = dataSet.Fields(1).AsInteger();
       result << dataSet.Fields(0).AsString();
     }

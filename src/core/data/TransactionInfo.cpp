@@ -702,28 +702,36 @@ QString TTransactionData::RemoveInvalidChars(const QString& pString) const {
   switch (traKind) {
     case traEuStd:
     case traSepa: {
-      QString upper;
-      upper.reserve(pString.size());
-      for (const QChar c : WithBaseLetters(pString)) {
-        if (c == QChar(0xDF))
-          upper += QStringLiteral("SS");
-        else
-          upper += c.toUpper();
+      // Upper case ("ß" as "SS"), the umlauts spelt out, and only A to Z,
+      // digits, blanks and "+,-./" kept: one pass into a buffer of the
+      // largest size.
+      const QString letters = WithBaseLetters(pString);
+      QString result(letters.size() * 2, Qt::Uninitialized);
+      QChar* out = result.data();
+      const auto put = [&](char16_t c) { *out++ = QChar(c); };
+      for (const QChar c : letters) {
+        if (c == QChar(0xDF)) {
+          put(u'S');
+          put(u'S');
+          continue;
+        }
+        const char16_t u = c.unicode() < 0x80 ? (c >= u'a' && c <= u'z' ? char16_t(c.unicode() - 0x20) : c.unicode())
+                                               : c.toUpper().unicode();
+        if (u == 0xC4) {
+          put(u'A');
+          put(u'E');
+        } else if (u == 0xD6) {
+          put(u'O');
+          put(u'E');
+        } else if (u == 0xDC) {
+          put(u'U');
+          put(u'E');
+        } else if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' || u == '+' || u == ',' || u == '-' ||
+                   u == '.' || u == '/') {
+          put(u);
+        }
       }
-      QString result;
-      result.reserve(upper.size());
-      for (const QChar c : upper) {
-        const char16_t u = c.unicode();
-        if (u == 0xC4)
-          result += QStringLiteral("AE");
-        else if (u == 0xD6)
-          result += QStringLiteral("OE");
-        else if (u == 0xDC)
-          result += QStringLiteral("UE");
-        else if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' || u == '+' || u == ',' || u == '-' ||
-                 u == '.' || u == '/')
-          result += c;
-      }
+      result.truncate(out - result.constData());
       return result;
     }
     case traDTA: {

@@ -341,7 +341,7 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
         for (int i = 0; i < threads; ++i) preparers.push_back(CreateRowPreparer());
         try {
           workers = std::make_unique<Workers>(
-              threads, 2 * threads + 2, [&preparers, &prepareLine](std::vector<ImportSourceLine>& lines, int worker) {
+              threads, threads + 2, [&preparers, &prepareLine](std::vector<ImportSourceLine>& lines, int worker) {
                 for (ImportSourceLine& line : lines) prepareLine(line, preparers[size_t(worker)]);
                 return std::move(lines);
               });

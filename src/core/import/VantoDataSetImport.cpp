@@ -360,7 +360,7 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
         // workers have room. A text file is read on a thread of its own;
         // other sources (child processes, data source connections) belong
         // to this thread.
-        constexpr size_t kBatchLines = 256;
+        constexpr size_t kBatchLines = 128;
         const auto readBatch = [&] {
           std::vector<ImportSourceLine> batch;
           batch.reserve(kBatchLines);

@@ -323,16 +323,14 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
         return true;
       };
 
-      // The values read go once prepared, unless OnCellOutput gets them
-      // when the line is handed out: the calling thread has more to do.
-      const auto prepareLine = [keepValues = bool(OnCellOutput)](ImportSourceLine& line, const TRowPreparer& preparer) {
+      // The values read stay with the line: OnCellOutput gets them when it is handed out.
+      const auto prepareLine = [](ImportSourceLine& line, const TRowPreparer& preparer) {
         if (line.kind != ImportSourceLine::Kind::Row) return;
         try {
           line.prepared = preparer(line.row);
         } catch (...) {
           line.error = std::current_exception();
         }
-        if (!keepValues) line.row.values = QVariantList();
       };
 
       std::vector<TRowPreparer> preparers;

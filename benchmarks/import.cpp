@@ -6,7 +6,9 @@
 // unless given) and stands beside its floor: writing and syncing the
 // database's bytes in the same folder. Goal: 100,000 rows within 0.8 s on an
 // 8-core machine; peak memory within the database's size plus 50 MB, and the
-// time per row the same at 1,000,000 rows.
+// time per row the same at 1,000,000 rows. The file is read on a thread of
+// its own, its rows are converted on one worker thread per processor but one,
+// and the import's thread stores them in the file's order.
 //
 //   cmake --build build --target bench_import && build/benchmarks/bench_import [--rows N] [--runs N]
 
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,11 +136,11 @@ int main(int argc, char** argv) {
   const qint64 size = QFileInfo(database).size();
   const double floorMs = bench::floorMsOf(database, runs);
   const qint64 allowed = size + 50LL * 1024 * 1024;
-  std::printf("imported %d CSV rows as SEPA orders: %.0f ms end to end (median of %d; processor time %.0f ms; "
+  std::printf("imported %d CSV rows as SEPA orders on %u processors: %.0f ms end to end (median of %d; processor time %.0f ms; "
               "%.2f us per row), floor %.0f ms (write+fsync of the database's %.1f MB), %.1fx the floor; %d "
               "orders stored, %d of them valid (goal < 800 ms for 100,000 rows); peak memory +%.1f MB (goal < "
               "%.1f MB)\n",
-              rows, ms, int(times.size()), bench::median(cpuTimes), ms * 1000.0 / rows, floorMs,
+              rows, std::thread::hardware_concurrency(), ms, int(times.size()), bench::median(cpuTimes), ms * 1000.0 / rows, floorMs,
               size / 1048576.0, floorMs > 0 ? ms / floorMs : 0, stored, valid, peak / 1048576.0,
               allowed / 1048576.0);
   platform::Registry::setRootDirectories({}, {});

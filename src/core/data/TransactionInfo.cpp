@@ -215,6 +215,11 @@ QList<std::pair<QString, QVariant>> TTransactionData::GetFieldValues(const QDate
   // The same columns and values as GetFieldAssignments, bound instead of written as literals.
   const QString bic = GetBIC();
   const bool dirty = !UpdateDirty().isEmpty();
+  return fieldValuesWith(bic, dirty, pNow);
+}
+
+QList<std::pair<QString, QVariant>> TTransactionData::fieldValuesWith(const QString& bic, bool dirty,
+                                                                      const QDateTime& pNow) const {
   const auto date = [&](const QDateTime& value) {
     QString literal = SQLDate(value.isValid() ? value : pNow);
     return QVariant(literal.mid(1, literal.size() - 2));  // without the quotes
@@ -645,6 +650,18 @@ bool TTransactionData::HasPurposes() const {
 // ---------------------------------------------------------------- validation and cleaning
 
 QString TTransactionData::ValidateData() {
+  return problemsWith([this] { return GetBIC(); }, [this] { return GetAccount().AllowCurrencyChange(); })
+      .join(kLineBreak);
+}
+
+QString TTransactionData::BicProblem(const QString& pBIC) {
+  if (isBlank(pBIC)) return kTextBicRequired;
+  if (!IsBICValid(pBIC)) return kTextBicInvalid;
+  return {};
+}
+
+QStringList TTransactionData::problemsWith(const std::function<QString()>& bic,
+                                           const std::function<bool()>& allowsCurrencyChange) {
   QStringList problems;
   if (isBlank(traRecipientName1)) problems << kTextRecipientNameEmpty;
   if (traKind == traEuStd || traKind == traSepa) {
@@ -653,11 +670,10 @@ QString TTransactionData::ValidateData() {
       problems << kTextIbanNotSet;
     else if (!IsIBANValid(traIBAN))
       problems << kTextIbanInvalid;
-    const QString bic = GetBIC();
-    if (isBlank(bic))
-      problems << kTextBicRequired;
-    else if (!IsBICValid(bic))
-      problems << kTextBicInvalid;
+    if (bic) {
+      const QString problem = BicProblem(bic());
+      if (!problem.isEmpty()) problems << problem;
+    }
     if (traKind == traSepa && GetSepaPurpose().size() > kSepaPurposeLength) problems << kTextPurposeTooLongSepa;
   } else {
     const QString accountNo = GetAccountNo();
@@ -677,12 +693,12 @@ QString TTransactionData::ValidateData() {
   } else if (traKind == traSepa || traKind == traDTA) {
     if (traAmount > largest) problems << kTextAmountRangeLarge;
   } else if (traKind == traEuStd && traAmount > Currency::fromUnits(50000)) {
-    if (!GetAccount().AllowCurrencyChange())
+    if (!allowsCurrencyChange())
       problems << kTextAmountRangeEuStd;
     else if (traAmount > largest)
       problems << kTextAmountRangeLarge;
   }
-  return problems.join(kLineBreak);
+  return problems;
 }
 
 QString TTransactionData::UpdateDirty() {
@@ -702,28 +718,36 @@ QString TTransactionData::RemoveInvalidChars(const QString& pString) const {
   switch (traKind) {
     case traEuStd:
     case traSepa: {
-      QString upper;
-      upper.reserve(pString.size());
-      for (const QChar c : WithBaseLetters(pString)) {
-        if (c == QChar(0xDF))
-          upper += QStringLiteral("SS");
-        else
-          upper += c.toUpper();
+      // Upper case ("ß" as "SS"), the umlauts spelt out, and only A to Z,
+      // digits, blanks and "+,-./" kept: one pass into a buffer of the
+      // largest size.
+      const QString letters = WithBaseLetters(pString);
+      QString result(letters.size() * 2, Qt::Uninitialized);
+      QChar* out = result.data();
+      const auto put = [&](char16_t c) { *out++ = QChar(c); };
+      for (const QChar c : letters) {
+        if (c == QChar(0xDF)) {
+          put(u'S');
+          put(u'S');
+          continue;
+        }
+        const char16_t u = c.unicode() < 0x80 ? (c >= u'a' && c <= u'z' ? char16_t(c.unicode() - 0x20) : c.unicode())
+                                               : c.toUpper().unicode();
+        if (u == 0xC4) {
+          put(u'A');
+          put(u'E');
+        } else if (u == 0xD6) {
+          put(u'O');
+          put(u'E');
+        } else if (u == 0xDC) {
+          put(u'U');
+          put(u'E');
+        } else if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' || u == '+' || u == ',' || u == '-' ||
+                   u == '.' || u == '/') {
+          put(u);
+        }
       }
-      QString result;
-      result.reserve(upper.size());
-      for (const QChar c : upper) {
-        const char16_t u = c.unicode();
-        if (u == 0xC4)
-          result += QStringLiteral("AE");
-        else if (u == 0xD6)
-          result += QStringLiteral("OE");
-        else if (u == 0xDC)
-          result += QStringLiteral("UE");
-        else if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' || u == '+' || u == ',' || u == '-' ||
-                 u == '.' || u == '/')
-          result += c;
-      }
+      result.truncate(out - result.constData());
       return result;
     }
     case traDTA: {

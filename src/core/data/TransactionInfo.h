@@ -165,6 +165,8 @@ class TTransactionData : public TBaseData {
   QString ValidateData();
   // Validates and stores the outcome in traDirty.
   QString UpdateDirty();
+  // What ValidateData says of a SEPA or EU standard order's BIC; "" when it is fine.
+  static QString BicProblem(const QString& pBIC);
   bool IsDirty(int pId);
   QString RemoveInvalidChars(const QString& pString) const;
 
@@ -270,7 +272,22 @@ class TTransactionData : public TBaseData {
   QString accountCondition() const;
   QString idListOf(const QString& condition);
 
+  // The checks of ValidateData in its order, with what they look up outside
+  // the order asked of `bic` (empty: the BIC is not checked) and of
+  // `allowsCurrencyChange` (asked only for an EU standard amount above 50,000).
+  QStringList problemsWith(const std::function<QString()>& bic, const std::function<bool()>& allowsCurrencyChange);
+  // GetFieldValues with the BIC and the dirty flag given.
+  QList<std::pair<QString, QVariant>> fieldValuesWith(const QString& bic, bool dirty, const QDateTime& pNow) const;
+
   struct ImportState;
+  struct ImportSettings;
+  struct ImportedOrder;
+  // An import's row made into an order's values on any thread (this record
+  // is the thread's own), and stored on the import's thread in order.
+  std::unique_ptr<ImportedOrder> prepareImportedOrder(const QVariantList& pDataSet, int pSourceRow, bool pCaptionLine,
+                                                      const ImportSettings& settings);
+  void storeImportedOrder(ImportedOrder& pOrder);
+  void insertImportedOrders();
   std::shared_ptr<ImportState> import_;  // shared: freed where the type is known
   TImportSummary importSummary_;
   std::unique_ptr<TAccountData> account_;

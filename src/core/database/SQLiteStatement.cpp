@@ -200,3 +200,9 @@ void TSQLiteStatement::Bind(int parameter, const QVariant& value) {
   }
   if (code != SQLITE_OK) fail(code, "bind a value to");
 }
+
+void TSQLiteStatement::BindUtf8(int parameter, QByteArrayView utf8) {
+  const int code = sqlite3_bind_text(statement("bind"), parameter, utf8.data() ? utf8.data() : "", int(utf8.size()),
+                                     SQLITE_STATIC);
+  if (code != SQLITE_OK) fail(code, "bind a value to");
+}

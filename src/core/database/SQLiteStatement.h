@@ -65,6 +65,9 @@ class TSQLiteStatement final : public TVantoConnectionClient {
   // QString and an invalid variant as NULL, int and bool as integers, double
   // as a floating-point number, a QString as text.
   void Bind(int parameter, const QVariant& value);
+  // Binds UTF-8 text without copying it: the bytes must stay as they are
+  // until the parameter is bound again or the statement ends.
+  void BindUtf8(int parameter, QByteArrayView utf8);
 
  private:
   void prepare();

@@ -13,6 +13,9 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QStringEncoder>
+
+#include <algorithm>
 
 #include <functional>
 #include <optional>
@@ -187,27 +190,99 @@ void setPurposeLines(TTransactionData& order, const QStringList& lines,
 
 }  // namespace
 
-// What one import keeps between its rows: one prepared insert, one reusable
-// order with its sender account, the country codes, and the transaction in
-// which all rows are stored.
-struct TTransactionData::ImportState {
+// What every row of one import shares. Each worker thread preparing rows
+// has its own copy; none changes while the rows are read.
+struct TTransactionData::ImportSettings {
   TTransactionType kind = traUnknown;
-  TVantoDataSetImportDTA* domestic = nullptr;
+  int accountId = 0;
+  QDateTime now;  // the moment of the import: creation date of its orders
+  QDate today;
+  QLocale locale;
+  int domesticKind = 0;  // the wizard's choice of domestic order
+  bool utf8 = false;     // texts are made ready for TSQLiteStatement::BindUtf8
+};
+
+namespace {
+
+// A value for the insert: a text as the UTF-8 bytes TSQLiteStatement::Bind
+// would bind, kept in its row's text buffer, anything else as Bind takes it.
+struct ImportBoundValue {
+  QVariant value;
+  qsizetype utf8Offset = 0;
+  qsizetype utf8Size = -1;  // -1: `value` is bound
+};
+
+// Whether Bind binds the text as its UTF-8 bytes: a null text is NULL, and a
+// surrogate goes through SQLite's own conversion.
+bool bindsAsUtf8(const QVariant& value) {
+  if (value.typeId() != QMetaType::QString) return false;
+  const QString& text = *static_cast<const QString*>(value.constData());
+  return !text.isNull() && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
+// The positions of the columns the import's thread fills in, among the
+// values GetFieldValues gives.
+struct ImportColumns {
+  qsizetype bic = -1;
+  qsizetype country = -1;
+  qsizetype dirty = -1;
+};
+
+// Rows inserted by one statement: the statement's own work is shared by them.
+constexpr size_t kImportRowsPerInsert = 32;
+
+}  // namespace
+
+// One row made ready on a worker thread: refused, or the values of its
+// order, save those that need the import's thread: the BIC (the bank
+// directory), the country (the database's list) and what they add to the
+// dirty flag.
+struct TTransactionData::ImportedOrder final : TVantoDataSetImport::TPreparedRow {
+  enum class Outcome { CaptionLine, Refused, Order };
+  Outcome outcome = Outcome::Order;
+  int sourceRow = 0;
+  QString amountText;  // of a refused row
+  std::vector<ImportBoundValue> values;
+  QByteArray utf8;  // the texts of `values`, one after the other
+  QString bic;  // as read
+  QString iban;
+  QString countryCode;  // upper case; SEPA and EU standard orders only
+  QString ibanCountry;
+  // The order's problems apart from its BIC; where the amount needs the
+  // account's answer, for either answer.
+  bool dirty = false;
+  bool asksAccount = false;
+  bool dirtyIfAccountAllows = false;
+};
+
+// What one import keeps between its rows on the import's thread: one
+// prepared insert, one order for BIC look-ups with its sender account, the
+// country codes, and the transaction in which all rows are stored.
+struct TTransactionData::ImportState {
+  ImportSettings settings;
+  ImportColumns columns;
   QHash<QString, int> countryIds;  // ISO code in upper case -> ctyID
   QHash<QString, QString> bicByBankCode;
+  std::optional<QString> lastBic;  // the BIC checked last, and its verdict
+  bool lastBicProblem = false;
   std::unique_ptr<TTransactionData> order;
   // The prepared insert: on the SQLite handle itself where the connection
   // has one, else through the command.
+  QString insertText;
   std::unique_ptr<TSQLiteStatement> sqliteInsert;
   std::unique_ptr<TVantoCommand> insert;
+  // On SQLite, full groups of rows go in one statement, within a savepoint
+  // that takes the group back when it fails.
+  QString groupInsertText;
+  std::unique_ptr<TSQLiteStatement> groupInsert;
+  std::unique_ptr<TSQLiteStatement> groupSavepoint;
+  std::unique_ptr<TSQLiteStatement> groupRelease;
+  std::unique_ptr<TSQLiteStatement> groupRollback;
   std::optional<TVantoTransaction> transaction;
-  QDate today;
-  QDateTime now;  // the moment of the import: creation date of its orders
-  QLocale locale;
-  // The row being handed out: its number in the source, and whether the
-  // column captions came from it.
-  int sourceRow = 0;
-  bool captionLine = false;
+  // Rows completed and not yet inserted, and the rows inserted last: the
+  // statement keeps their texts bound until it is bound again.
+  std::vector<std::unique_ptr<ImportedOrder>> pending;
+  std::vector<std::unique_ptr<ImportedOrder>> bound;
   TImportSummary summary;
 };
 
@@ -255,22 +330,35 @@ TImportResult TTransactionData::ImportDialog(TTransactionType pImportedTransacti
   component->SaveSettings = true;
   component->AutoClose = pAutoClose;
   if (!pDefaultPath.isEmpty()) component->DefaultPath = pDefaultPath;
-  TVantoDataSetImport& rows = *component;
-  component->OnRowOutput = [this, &rows](QVariantList& row) {
-    import_->sourceRow = rows.SourceRowNo();
-    import_->captionLine = rows.RowGaveCaptions();
-    ImportRow(row);
+  auto* domestic = dynamic_cast<TVantoDataSetImportDTA*>(component.get());
+  // Each worker thread converts rows into orders of its own record; this
+  // record stores them in the source's order.
+  component->CreateRowPreparer = [this, domestic]() -> TVantoDataSetImport::TRowPreparer {
+    ImportSettings settings = import_->settings;
+    settings.accountId = traAccountID;
+    settings.domesticKind = domestic ? domestic->GetSelectedTransactionType() : 0;
+    settings.utf8 = TSQLiteStatement::Supports(Connection());
+    auto worker = std::make_shared<std::pair<TTransactionData, ImportSettings>>();
+    worker->second = std::move(settings);
+    return [worker](const TVantoDataSetImport::TSourceRow& row) -> std::unique_ptr<TVantoDataSetImport::TPreparedRow> {
+      return worker->first.prepareImportedOrder(row.values, row.sourceRowNo, row.gaveCaptions, worker->second);
+    };
   };
+  component->OnPreparedRowOutput = [this](TVantoDataSetImport::TPreparedRow& row) {
+    storeImportedOrder(static_cast<ImportedOrder&>(row));
+  };
+  component->OnOutputFlush = [this] { insertImportedOrders(); };
 
   import_ = std::make_shared<ImportState>();
   struct StateReset {
     std::shared_ptr<ImportState>& state;
     ~StateReset() { state.reset(); }  // rolls back what was not committed
   } reset{import_};
-  import_->kind = pImportedTransactionType;
-  import_->domestic = dynamic_cast<TVantoDataSetImportDTA*>(component.get());
-  import_->now = platform::Clock::current().now();
-  import_->today = import_->now.date();
+  ImportSettings& settings = import_->settings;
+  settings.kind = pImportedTransactionType;
+  settings.accountId = traAccountID;
+  settings.now = platform::Clock::current().now();
+  settings.today = settings.now.date();
 
   importSummary_ = {};
   const TImportResult result = component->Execute();
@@ -283,20 +371,122 @@ TImportResult TTransactionData::ImportDialog(TTransactionType pImportedTransacti
 
 void TTransactionData::ImportRow(QVariantList& pDataSet) {
   if (!import_) throw EVantoException(QStringLiteral("No import is running."));
-  ImportState& state = *import_;
+  ImportSettings settings = import_->settings;
+  settings.accountId = traAccountID;
+  settings.utf8 = TSQLiteStatement::Supports(Connection());
+  TTransactionData converter;
+  std::unique_ptr<ImportedOrder> order = converter.prepareImportedOrder(pDataSet, 0, false, settings);
+  storeImportedOrder(*order);
+  insertImportedOrders();
+}
+
+std::unique_ptr<TTransactionData::ImportedOrder> TTransactionData::prepareImportedOrder(
+    const QVariantList& pDataSet, int pSourceRow, bool pCaptionLine, const ImportSettings& settings) {
+  auto prepared = std::make_unique<ImportedOrder>();
+  prepared->sourceRow = pSourceRow;
   const auto text = [&](int index) {
     return index < pDataSet.size() ? VariantToStrDef(pDataSet[index], QString()) : QString();
   };
   // An amount that is not one refuses the row: it would be stored as 0. The
   // line the captions came from is then no data at all.
-  const int amountField = state.kind == traDTA ? 4 : 7;
+  const int amountField = settings.kind == traDTA ? 4 : 7;
   const QString amountText = text(amountField).trimmed();
   const std::optional<Currency> rowAmount =
-      amountText.isEmpty() ? std::optional<Currency>(Currency()) : Currency::parse(amountText, state.locale);
+      amountText.isEmpty() ? std::optional<Currency>(Currency()) : Currency::parse(amountText, settings.locale);
   if (!rowAmount) {
-    if (state.captionLine) return;
+    prepared->outcome = pCaptionLine ? ImportedOrder::Outcome::CaptionLine : ImportedOrder::Outcome::Refused;
+    prepared->amountText = amountText;
+    return prepared;
+  }
+
+  TTransactionData& order = *this;
+  order.clearAt(settings.now);
+  order.SetAccountID(settings.accountId);
+  order.traKind = settings.kind;
+
+  const auto cleaned = [&](int index) { return order.RemoveInvalidChars(text(index)); };
+  const auto texts = [&](int first, int count) {
+    QStringList result;
+    for (int index = first; index < first + count; ++index) result.append(text(index));
+    return result;
+  };
+  const auto executionDate = [&](int index) {
+    return parseImportedDateTime(text(index), settings.locale, settings.today).value_or(settings.now);
+  };
+
+  if (settings.kind == traEuStd || settings.kind == traSepa) {
+    order.SetRecipientName1(cleaned(0));
+    order.traRecipientName2 = cleaned(1);
+    order.traAddress1 = cleaned(2);
+    order.traAddress2 = cleaned(3);
+    order.SetIBAN(text(5));
+    order.traBIC = text(6);
+    prepared->countryCode = text(4).trimmed().toUpper();
+    prepared->ibanCountry = order.traIBAN.left(2).toUpper();
+    order.traAmount = *rowAmount;
+    const int firstPurpose = settings.kind == traEuStd ? 9 : 8;
+    if (settings.kind == traEuStd) order.traCurrency = order.RemoveInvalidChars(text(8).left(3));
+    setPurposeLines(order, purposeLinesOf(texts(firstPurpose, 4)),
+                    [&](const QString& line) { return order.RemoveInvalidChars(line); });
+    order.traTransactionDate = executionDate(firstPurpose + 4);
+  } else {
+    QString name1 = cleaned(0);
+    const QString name2 = cleaned(1);
+    if (!name2.isEmpty()) name1 = name1.isEmpty() ? name2 : name1 + QStringLiteral(", ") + name2;
+    order.SetRecipientName1(name1);
+    order.traRecipientName2.clear();
+    order.SetAccountNo(text(2));
+    order.SetBankNo(text(3));
+    order.traAmount = *rowAmount;
+    setPurposeLines(order, purposeLinesOf(texts(5, 14)), [](const QString& line) { return line; });
+    order.traTransactionDate = executionDate(19);
+    static const TExtendedTransactionType kKinds[] = {xtraCredit, xtraDebit, xtraSalary, xtraVermLeist,
+                                                      xtraDebitMandate};
+    const int chosen = settings.domesticKind;
+    order.SetExtendedType(chosen >= 0 && chosen < 5 ? kKinds[chosen] : xtraCredit);
+  }
+  prepared->bic = order.traBIC;
+  prepared->iban = order.traIBAN;
+
+  // Stored unvalidated: the dirty flag tells what the order lacks. The BIC
+  // and the account's answer come on the import's thread.
+  prepared->dirty = !order.problemsWith({}, [&] {
+                              prepared->asksAccount = true;
+                              return false;
+                            }).isEmpty();
+  if (prepared->asksAccount) prepared->dirtyIfAccountAllows = !order.problemsWith({}, [] { return true; }).isEmpty();
+  QList<std::pair<QString, QVariant>> values = order.fieldValuesWith(QString(), false, settings.now);
+  prepared->values.resize(size_t(values.size()));
+  // The texts as UTF-8 into one buffer: one allocation per row, not one per text.
+  qsizetype utf16Size = 0;
+  for (const auto& entry : values)
+    if (settings.utf8 && bindsAsUtf8(entry.second)) utf16Size += static_cast<const QString*>(entry.second.constData())->size();
+  QStringEncoder encoder(QStringEncoder::Utf8);
+  prepared->utf8.resize(encoder.requiredSpace(utf16Size));
+  char* const start = prepared->utf8.data();
+  char* end = start;
+  for (qsizetype i = 0; i < values.size(); ++i) {
+    ImportBoundValue& bound = prepared->values[size_t(i)];
+    QVariant& value = values[i].second;
+    if (settings.utf8 && bindsAsUtf8(value)) {
+      bound.utf8Offset = end - start;
+      end = encoder.appendToBuffer(end, *static_cast<const QString*>(value.constData()));
+      bound.utf8Size = end - start - bound.utf8Offset;
+    } else {
+      bound.value = std::move(value);
+    }
+  }
+  prepared->utf8.truncate(end - start);
+  return prepared;
+}
+
+void TTransactionData::storeImportedOrder(ImportedOrder& pOrder) {
+  if (!import_) throw EVantoException(QStringLiteral("No import is running."));
+  ImportState& state = *import_;
+  if (pOrder.outcome == ImportedOrder::Outcome::CaptionLine) return;
+  if (pOrder.outcome == ImportedOrder::Outcome::Refused) {
     if (state.summary.reasons.size() < TImportSummary::kReasonsShown)
-      state.summary.reasons << kTextImportRowNotAnAmount.arg(state.sourceRow).arg(amountText);
+      state.summary.reasons << kTextImportRowNotAnAmount.arg(pOrder.sourceRow).arg(pOrder.amountText);
     ++state.summary.refused;
     return;
   }
@@ -315,34 +505,24 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
     }
     countries.Close();
     state.order = std::make_unique<TTransactionData>();
+    state.order->SetAccountID(traAccountID);
+    state.order->traKind = state.settings.kind;
+    const QList<std::pair<QString, QVariant>> columns = state.order->fieldValuesWith(QString(), false, QDateTime());
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+      if (columns[i].first == QLatin1String("traBIC")) state.columns.bic = i;
+      if (columns[i].first == QLatin1String("traCountryCode")) state.columns.country = i;
+      if (columns[i].first == QLatin1String("traDirty")) state.columns.dirty = i;
+    }
   }
 
+  // The BIC to store, from the bank directory where the row has none.
   TTransactionData& order = *state.order;
-  // The sender account stays loaded from row to row.
-  std::unique_ptr<TAccountData> account = std::move(order.account_);
-  order.clearAt(state.now);
-  order.SetAccountID(traAccountID);
-  if (account && account->ID() == traAccountID) order.account_ = std::move(account);
-  order.traKind = state.kind;
-
-  const auto cleaned = [&](int index) { return order.RemoveInvalidChars(text(index)); };
-  const auto texts = [&](int first, int count) {
-    QStringList result;
-    for (int index = first; index < first + count; ++index) result.append(text(index));
-    return result;
-  };
-  const auto executionDate = [&](int index) {
-    return parseImportedDateTime(text(index), state.locale, state.today)
-        .value_or(state.now);
-  };
-
-  if (state.kind == traEuStd || state.kind == traSepa) {
-    order.SetRecipientName1(cleaned(0));
-    order.traRecipientName2 = cleaned(1);
-    order.traAddress1 = cleaned(2);
-    order.traAddress2 = cleaned(3);
-    order.SetIBAN(text(5));
-    order.traBIC = text(6);
+  order.traIBAN = pOrder.iban;
+  order.traBIC = pOrder.bic;
+  bool dirty = pOrder.dirty;
+  if (pOrder.asksAccount) dirty = order.GetAccount().AllowCurrencyChange() ? pOrder.dirtyIfAccountAllows : pOrder.dirty;
+  int country = 1;
+  if (state.settings.kind == traEuStd || state.settings.kind == traSepa) {
     if (order.traBIC.isEmpty()) {
       // An empty BIC is the bank directory's BIC of the IBAN's bank, looked
       // up once per German bank code and import rather than by every check
@@ -358,60 +538,111 @@ void TTransactionData::ImportRow(QVariantList& pDataSet) {
       }
     }
     // An unknown or missing country code: the country of the IBAN, when known.
-    int country = state.countryIds.value(text(4).trimmed().toUpper(), 0);
-    if (country == 0) country = state.countryIds.value(order.traIBAN.left(2).toUpper(), 1);
-    order.SetCountryCode(country);
-    order.traAmount = *rowAmount;
-    const int firstPurpose = state.kind == traEuStd ? 9 : 8;
-    if (state.kind == traEuStd) order.traCurrency = order.RemoveInvalidChars(text(8).left(3));
-    setPurposeLines(order, purposeLinesOf(texts(firstPurpose, 4)),
-                    [&](const QString& line) { return order.RemoveInvalidChars(line); });
-    order.traTransactionDate = executionDate(firstPurpose + 4);
-  } else {
-    QString name1 = cleaned(0);
-    const QString name2 = cleaned(1);
-    if (!name2.isEmpty()) name1 = name1.isEmpty() ? name2 : name1 + QStringLiteral(", ") + name2;
-    order.SetRecipientName1(name1);
-    order.traRecipientName2.clear();
-    order.SetAccountNo(text(2));
-    order.SetBankNo(text(3));
-    order.traAmount = *rowAmount;
-    setPurposeLines(order, purposeLinesOf(texts(5, 14)), [](const QString& line) { return line; });
-    order.traTransactionDate = executionDate(19);
-    static const TExtendedTransactionType kKinds[] = {xtraCredit, xtraDebit, xtraSalary, xtraVermLeist,
-                                                      xtraDebitMandate};
-    const int chosen = state.domestic ? state.domestic->GetSelectedTransactionType() : 0;
-    order.SetExtendedType(chosen >= 0 && chosen < 5 ? kKinds[chosen] : xtraCredit);
+    country = state.countryIds.value(pOrder.countryCode, 0);
+    if (country == 0) country = state.countryIds.value(pOrder.ibanCountry, 1);
   }
+  const QString bic = order.GetBIC();
+  if (state.settings.kind == traEuStd || state.settings.kind == traSepa) {
+    if (!state.lastBic || *state.lastBic != bic) {
+      state.lastBic = bic;
+      state.lastBicProblem = !BicProblem(bic).isEmpty();
+    }
+    dirty = dirty || state.lastBicProblem;
+  }
+  pOrder.values[size_t(state.columns.bic)] = ImportBoundValue{bic};
+  pOrder.values[size_t(state.columns.country)] = ImportBoundValue{country};
+  pOrder.values[size_t(state.columns.dirty)] = ImportBoundValue{int(dirty)};
+  state.pending.push_back(std::unique_ptr<ImportedOrder>(new ImportedOrder(std::move(pOrder))));
+  if (state.pending.size() >= kImportRowsPerInsert || !TSQLiteStatement::Supports(connection)) insertImportedOrders();
+}
 
-  // Stored unvalidated: the dirty flag tells what the order lacks.
-  const QList<std::pair<QString, QVariant>> values = order.GetFieldValues(state.now);
+void TTransactionData::insertImportedOrders() {
+  if (!import_) return;
+  ImportState& state = *import_;
+  if (state.pending.empty()) return;
+  TVantoConnection* connection = Connection();
   if (!state.insert && !state.sqliteInsert) {
+    const QList<std::pair<QString, QVariant>> values = state.order->fieldValuesWith(QString(), false, QDateTime());
     QStringList columns;
     QStringList marks;
     for (const auto& [column, value] : values) {
       columns.append(Quoted(column));
       marks.append(QStringLiteral("?"));
     }
-    const QString statement = QStringLiteral("INSERT INTO ") + Quoted(tableName_) + QStringLiteral(" (") +
-                              columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                              marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO ") + Quoted(tableName_) + QStringLiteral(" (") +
+                         columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ");
+    const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    state.insertText = head + row;
     if (TSQLiteStatement::Supports(connection)) {
-      state.sqliteInsert = std::make_unique<TSQLiteStatement>(*connection, statement);
+      state.sqliteInsert = std::make_unique<TSQLiteStatement>(*connection, state.insertText);
+      state.groupInsertText = head + QStringList(qsizetype(kImportRowsPerInsert), row).join(QStringLiteral(", "));
     } else {
       state.insert = std::make_unique<TVantoCommand>(connection);
-      state.insert->SetCommandText(statement);
+      state.insert->SetCommandText(state.insertText);
     }
   }
-  if (state.sqliteInsert) {
-    for (qsizetype i = 0; i < values.size(); ++i) state.sqliteInsert->Bind(int(i + 1), values[i].second);
-    state.sqliteInsert->Execute();
-  } else {
-    QVariantList parameters;
-    parameters.reserve(values.size());
-    for (const auto& entry : values) parameters.append(entry.second);
-    state.insert->SetParameters(std::move(parameters));
-    state.insert->Execute();
+  // The rows bound before go now: their texts are read only when a
+  // statement runs, and the next one runs with these rows bound.
+  state.bound = std::move(state.pending);
+  state.pending.clear();
+  const auto bindRow = [](TSQLiteStatement& statement, int first, const ImportedOrder& row) {
+    for (size_t i = 0; i < row.values.size(); ++i) {
+      const ImportBoundValue& value = row.values[i];
+      if (value.utf8Size >= 0)
+        statement.BindUtf8(first + int(i), QByteArrayView(row.utf8.constData() + value.utf8Offset, value.utf8Size));
+      else
+        statement.Bind(first + int(i), value.value);
+    }
+  };
+
+  if (state.sqliteInsert && state.bound.size() == kImportRowsPerInsert) {
+    if (!state.groupInsert) {
+      state.groupInsert = std::make_unique<TSQLiteStatement>(*connection, state.groupInsertText);
+      state.groupSavepoint = std::make_unique<TSQLiteStatement>(*connection, QStringLiteral("SAVEPOINT ImportGroup"));
+      state.groupRelease = std::make_unique<TSQLiteStatement>(*connection, QStringLiteral("RELEASE ImportGroup"));
+      state.groupRollback = std::make_unique<TSQLiteStatement>(*connection, QStringLiteral("ROLLBACK TO ImportGroup"));
+    }
+    int first = 1;
+    for (const std::unique_ptr<ImportedOrder>& row : state.bound) {
+      bindRow(*state.groupInsert, first, *row);
+      first += int(row->values.size());
+    }
+    state.groupSavepoint->Execute();
+    try {
+      state.groupInsert->Execute();
+      state.groupRelease->Execute();
+      state.summary.imported += int(state.bound.size());
+      return;
+    } catch (const EDatabaseError& e) {
+      // Taken back, the rows go one by one below, and the one that fails
+      // reports as it does alone. Where SQLite has ended the whole
+      // transaction there is nothing to take back: the failure is then
+      // reported as the row's own insert reports it.
+      try {
+        state.groupRollback->Execute();
+        state.groupRelease->Execute();
+      } catch (const EDatabaseError&) {
+        QString message = e.Message();
+        if (message.endsWith(state.groupInsertText))
+          message = message.left(message.size() - state.groupInsertText.size()) + state.insertText;
+        throw EDatabaseError(message);
+      }
+    }
   }
-  ++state.summary.imported;
+  for (const std::unique_ptr<ImportedOrder>& row : state.bound) {
+    if (state.sqliteInsert) {
+      bindRow(*state.sqliteInsert, 1, *row);
+      state.sqliteInsert->Execute();
+    } else {
+      QVariantList parameters;
+      parameters.reserve(qsizetype(row->values.size()));
+      for (const ImportBoundValue& value : row->values)
+        parameters.append(value.utf8Size >= 0
+                              ? QVariant(QString::fromUtf8(row->utf8.constData() + value.utf8Offset, value.utf8Size))
+                              : value.value);
+      state.insert->SetParameters(std::move(parameters));
+      state.insert->Execute();
+    }
+    ++state.summary.imported;
+  }
 }

@@ -6,6 +6,7 @@
 #include "common/controls/ProgressIndicator.h"
 #include "common/support/Exceptions.h"
 #include "common/support/VantoUtils.h"
+#include "common/threads/OrderedWorkers.h"
 #include "core/import/VantoDataSetImportForm.h"
 #include "platform/tables/TableSourceError.h"
 #include "platform/tables/TableValueText.h"
@@ -14,6 +15,12 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -76,6 +83,23 @@ class ImportPhaseGuard {
   bool cursor_ = false;
 };
 
+// One line of the source, read ahead of being handed out.
+struct ImportSourceLine {
+  enum class Kind {
+    End,        // the source or the wanted lines are at their end
+    ReadError,  // reading failed: `error`
+    Blank,      // a line without text
+    OverLimit,  // a row beyond ItemsMax
+    Row,        // a row: `row`, once prepared `prepared` or `error`
+  };
+  Kind kind = Kind::End;
+  int progressBytes = 0;  // where the progress goes by the file's size
+  int count = 0;          // rows so far, this one included
+  TVantoDataSetImport::TSourceRow row;
+  std::unique_ptr<TVantoDataSetImport::TPreparedRow> prepared;
+  std::exception_ptr error;
+};
+
 }  // namespace
 
 QString ColumnLetters(int n) {
@@ -115,6 +139,11 @@ TImportResult TVantoDataSetImport::Execute() {
   return runImport(*form);
 }
 
+int TVantoDataSetImport::prepareThreads() const {
+  if (PrepareThreads > 0) return PrepareThreads;
+  return std::max(1, int(std::thread::hardware_concurrency()) - 1);
+}
+
 TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
   Ui::TVantoDataSetImportForm& ui = *form.ui();
   Checked1 = ui.CheckBox1->isChecked();
@@ -147,14 +176,20 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
     QVariantList row(fieldCount);
     QList<int> columns;
     QStringList constants;
+    // The fields a row sets: a constant, a column or a default value. The
+    // others keep the value of the row before.
+    std::vector<bool> assigned;
     for (int i = 0; i < fieldCount; ++i) {
       columns.append(form.ColumnBoxes[i]->currentIndex());
       constants.append(form.ConstantEdits[i]->text());
+      assigned.push_back(!constants[i].isEmpty() || columns[i] >= 1 || hasValue(importFields_[i].DefaultValue()));
     }
     const bool isFile = kind == TImportSourceKind::Text || kind == TImportSourceKind::Workbook;
     const int skip = isFile ? form.IgnoreLines() : 0;
     const bool countLines = form.CountLines();
     const int linesWanted = form.ImportLinesCount();
+    const bool prepared = bool(CreateRowPreparer);
+    const QLocale locale;  // the program's, for values that are no text
 
     bool opened = false;
     try {
@@ -171,57 +206,211 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
       progress->Show();
 
       platform::TableRow values;
-      for (int line = 0; line < skip && reader->next(values); ++line) ++sourceRowNo_;
+      int sourceRow = 0;
+      for (int line = 0; line < skip && reader->next(values); ++line) ++sourceRow;
+      sourceRowNo_ = sourceRow;
       // Without ignored lines the wizard's captions came from the first line
       // with text; with ignored lines they came from one of those.
       bool captionLinePending = isFile && skip == 0;
       int count = 0;
-      while (true) {
-        if (progress->IsCancelled()) {
-          result = TImportResult::Cancelled;
-          break;
+      bool readingDone = false;
+
+      // Reading, ahead of handing out: the next line of the source, mapped
+      // to the fields. Nothing here is seen outside before the line is
+      // handed out.
+      const auto readLine = [&] {
+        ImportSourceLine line;
+        if (countLines && count == linesWanted) {
+          readingDone = true;
+          return line;
         }
-        if (countLines && count == linesWanted) break;
-        if (!reader->next(values)) break;
-        ++sourceRowNo_;
+        try {
+          if (!reader->next(values)) {
+            readingDone = true;
+            return line;
+          }
+        } catch (const platform::TableSourceError&) {
+          readingDone = true;
+          line.kind = ImportSourceLine::Kind::ReadError;
+          line.error = std::current_exception();
+          return line;
+        }
+        line.row.sourceRowNo = ++sourceRow;
         if (bySize) {
           // About the bytes of the line: its texts, the delimiters and the line end.
           qint64 size = qMax<qint64>(1, qint64(values.size()));
           for (const platform::TableValue& value : values)
             if (value.kind() == platform::TableValue::Kind::Text) size += value.asText().size();
-          progress->StepBy(int(size + 1));
-        } else {
-          progress->StepIt();
+          line.progressBytes = int(size + 1);
         }
         // A blank line is no row and does not count.
-        if (kind != TImportSourceKind::Custom && kind != TImportSourceKind::Access && isBlankRow(values)) continue;
-        rowGaveCaptions_ = captionLinePending;
-        captionLinePending = false;
-        ++count;
-        if (ItemsMaxEnabled && count > ItemsMax) {
-          ShowMessageBox(QString(), kTextImportItemsMax, QString(), mbiInformation, cbOK);
-          break;
+        if (kind != TImportSourceKind::Custom && kind != TImportSourceKind::Access && isBlankRow(values)) {
+          line.kind = ImportSourceLine::Kind::Blank;
+          return line;
         }
+        line.row.gaveCaptions = captionLinePending;
+        captionLinePending = false;
+        line.count = ++count;
+        if (ItemsMaxEnabled && count > ItemsMax) {
+          readingDone = true;
+          line.kind = ImportSourceLine::Kind::OverLimit;
+          return line;
+        }
+        line.kind = ImportSourceLine::Kind::Row;
+        line.row.values = QVariantList(fieldCount);
         for (int i = 0; i < fieldCount; ++i) {
           if (!constants[i].isEmpty()) {
-            row[i] = constants[i];
+            line.row.values[i] = constants[i];
           } else if (columns[i] >= 1) {
             const size_t column = size_t(columns[i] - 1);
-            const QString text = column < values.size() ? platform::tableValueText(values[column]) : QString();
-            row[i] = importFields_[i].WithoutInvalidChars(importedFieldText(text, importFields_[i].KeepsLineBreaks()));
-          } else if (hasValue(importFields_[i].DefaultValue())) {
-            row[i] = importFields_[i].DefaultValue();
-          } else {
-            continue;  // keeps the value of the row before
+            const QString text = column < values.size() ? platform::tableValueText(values[column], locale) : QString();
+            line.row.values[i] =
+                importFields_[i].WithoutInvalidChars(importedFieldText(text, importFields_[i].KeepsLineBreaks()));
+          } else if (assigned[i]) {
+            line.row.values[i] = importFields_[i].DefaultValue();
           }
+        }
+        return line;
+      };
+
+      const auto flush = [&] {
+        if (prepared && OnOutputFlush) OnOutputFlush();
+      };
+      // Handing out, in the source's order: what the import did per line
+      // when it read the lines one by one. False when the import ends here.
+      const auto handOut = [&](ImportSourceLine& line) {
+        if (progress->IsCancelled()) {
+          flush();
+          result = TImportResult::Cancelled;
+          return false;
+        }
+        switch (line.kind) {
+          case ImportSourceLine::Kind::End: flush(); return false;
+          case ImportSourceLine::Kind::ReadError: flush(); std::rethrow_exception(line.error);
+          default: break;
+        }
+        sourceRowNo_ = line.row.sourceRowNo;
+        if (bySize)
+          progress->StepBy(line.progressBytes);
+        else
+          progress->StepIt();
+        if (line.kind == ImportSourceLine::Kind::Blank) return true;
+        rowGaveCaptions_ = line.row.gaveCaptions;
+        if (line.kind == ImportSourceLine::Kind::OverLimit) {
+          flush();
+          ShowMessageBox(QString(), kTextImportItemsMax, QString(), mbiInformation, cbOK);
+          return false;
+        }
+        for (int i = 0; i < fieldCount; ++i) {
+          if (!assigned[i]) continue;
+          if (!prepared) row[i] = line.row.values[i];
           if (OnCellOutput) {
-            QVariant copy = row[i];
+            QVariant copy = line.row.values[i];
             OnCellOutput(copy);
           }
         }
-        if (OnRowOutput) OnRowOutput(row);
+        if (prepared) {
+          if (line.error) {
+            flush();
+            std::rethrow_exception(line.error);
+          }
+          if (OnPreparedRowOutput && line.prepared) OnPreparedRowOutput(*line.prepared);
+        } else if (OnRowOutput) {
+          OnRowOutput(row);
+        }
         ++rowsImported_;
-        if (OnNewRow) OnNewRow(count);
+        if (OnNewRow) OnNewRow(line.count);
+        return true;
+      };
+
+      // The values read stay with the line: OnCellOutput gets them when it is handed out.
+      const auto prepareLine = [](ImportSourceLine& line, const TRowPreparer& preparer) {
+        if (line.kind != ImportSourceLine::Kind::Row) return;
+        try {
+          line.prepared = preparer(line.row);
+        } catch (...) {
+          line.error = std::current_exception();
+        }
+      };
+
+      std::vector<TRowPreparer> preparers;
+      using Workers = TOrderedWorkers<std::vector<ImportSourceLine>, std::vector<ImportSourceLine>>;
+      std::unique_ptr<Workers> workers;
+      if (prepared) {
+        const int threads = prepareThreads();
+        for (int i = 0; i < threads; ++i) preparers.push_back(CreateRowPreparer());
+        try {
+          workers = std::make_unique<Workers>(
+              threads, threads + 2, [&preparers, &prepareLine](std::vector<ImportSourceLine>& lines, int worker) {
+                for (ImportSourceLine& line : lines) prepareLine(line, preparers[size_t(worker)]);
+                return std::move(lines);
+              });
+        } catch (const std::system_error&) {
+          // No thread to be had: the rows are prepared here, one by one.
+        }
+      }
+      if (!workers) {
+        while (true) {
+          ImportSourceLine line = readLine();
+          if (prepared) prepareLine(line, preparers.front());
+          if (!handOut(line)) break;
+        }
+      } else {
+        // Lines go to the workers in batches, read as far ahead as the
+        // workers have room. A text file is read on a thread of its own;
+        // other sources (child processes, data source connections) belong
+        // to this thread.
+        constexpr size_t kBatchLines = 128;
+        const auto readBatch = [&] {
+          std::vector<ImportSourceLine> batch;
+          batch.reserve(kBatchLines);
+          try {
+            while (!readingDone && batch.size() < kBatchLines) batch.push_back(readLine());
+          } catch (...) {
+            // Handed out in its place, after the lines read before it.
+            readingDone = true;
+            ImportSourceLine failure;
+            failure.kind = ImportSourceLine::Kind::ReadError;
+            failure.error = std::current_exception();
+            batch.push_back(std::move(failure));
+          }
+          return batch;
+        };
+        std::thread readerThread;
+        struct ReaderStop {
+          Workers& workers;
+          std::thread& reader;
+          ~ReaderStop() {
+            workers.Stop();
+            if (reader.joinable()) reader.join();
+          }
+        } readerStop{*workers, readerThread};
+        if (kind == TImportSourceKind::Text) {
+          try {
+            readerThread = std::thread([&] {
+              while (!readingDone)
+                if (!workers->Put(readBatch())) return;
+              workers->Close();
+            });
+          } catch (const std::system_error&) {
+            // No thread to be had: the file is read here.
+          }
+        }
+        bool ended = false;
+        while (!ended) {
+          if (!readerThread.joinable()) {
+            while (!readingDone && workers->HasRoom()) workers->Put(readBatch());
+            if (readingDone) workers->Close();
+          }
+          std::optional<std::vector<ImportSourceLine>> lines = workers->Take();
+          if (!lines) break;
+          for (ImportSourceLine& line : *lines) {
+            if (!handOut(line)) {
+              ended = true;
+              break;
+            }
+          }
+        }
       }
     } catch (const platform::TableSourceError& e) {
       form.CloseSource();

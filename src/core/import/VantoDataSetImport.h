@@ -17,6 +17,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class TVantoDataSetImportForm;
 
@@ -65,6 +66,42 @@ class TVantoDataSetImport {
   TNewRowEvent OnNewRow;
   TFileSelectedEvent OnFileSelected;
 
+  // A row on its way to a preparer: the values OnRowOutput would get, the
+  // row's number in the source and whether it gave the column captions.
+  struct TSourceRow {
+    QVariantList values;
+    int sourceRowNo = 0;
+    bool gaveCaptions = false;
+  };
+  // What a preparer made of a row; its user derives its own kind.
+  class TPreparedRow {
+   public:
+    virtual ~TPreparedRow() = default;
+  };
+  using TRowPreparer = std::function<std::unique_ptr<TPreparedRow>(const TSourceRow& Row)>;
+
+  // Instead of OnRowOutput, rows may be handed out in two steps, so that the
+  // work on them is spread over the processors: CreateRowPreparer makes one
+  // preparer per worker thread (called on the calling thread), each preparer
+  // runs on its own worker thread on rows read ahead, and
+  // OnPreparedRowOutput then gets every result on the calling thread in the
+  // source's order, where OnRowOutput would have been called; an exception
+  // of a preparer is raised there too. A preparer must use nothing another
+  // thread uses (no database connection, settings or widget). OnOutputFlush
+  // runs on the calling thread before the import ends, stops or reports
+  // anything: what OnPreparedRowOutput kept back must be done by then.
+  // Everything the user sees (progress, cancel, messages, the other events)
+  // happens on the calling thread in the source's order, as with
+  // OnRowOutput. A text file is then read on a thread of its own; other
+  // sources are read on the calling thread. The rows read ahead are bounded,
+  // whatever the size of the source.
+  std::function<TRowPreparer()> CreateRowPreparer;
+  std::function<void(TPreparedRow& Row)> OnPreparedRowOutput;
+  std::function<void()> OnOutputFlush;
+  // The preparers' worker threads; 0: one per processor beside the calling
+  // thread (at least one).
+  int PrepareThreads = 0;
+
   // Runs the wizard (unless AutoClose) and the import. A source that fails
   // while it is read is reported to the user and gives Failed; an exception
   // of an event handler reaches the caller after the wizard's end steps.
@@ -90,6 +127,7 @@ class TVantoDataSetImport {
 
  private:
   TImportResult runImport(TVantoDataSetImportForm& form);
+  int prepareThreads() const;
 
   TImportFields importFields_{this};
   int rowsImported_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/tables/CsvRecordReader.h"
 
+#include <algorithm>
+
 namespace platform {
 
 bool CsvRecordReader::atEnd() {
@@ -14,6 +16,14 @@ bool CsvRecordReader::nextIs(QChar c) {
   ++position_;
   return true;
 }
+
+namespace {
+
+bool isBlankCsvText(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+}  // namespace
 
 bool CsvRecordReader::next(QStringList& fields) {
   fields.clear();
@@ -30,30 +40,51 @@ bool CsvRecordReader::next(QStringList& fields) {
     quoted = false;
   };
   while (!atEnd()) {
-    const QChar c = take();
+    const QStringView rest = QStringView(buffer_).sliced(position_);
     if (inQuotes) {
-      if (c != quote) {
-        field += c;
-      } else if (nextIs(quote)) {
-        field += quote;
-      } else {
-        inQuotes = false;
+      // Up to the next quote in one piece.
+      const qsizetype quoteAt = rest.indexOf(quote);
+      if (quoteAt < 0) {
+        field += rest;
+        position_ = buffer_.size();
+        continue;
       }
-    } else if (c == delimiter_) {
+      field += rest.first(quoteAt);
+      position_ += quoteAt + 1;
+      if (nextIs(quote))
+        field += quote;
+      else
+        inQuotes = false;
+      continue;
+    }
+    // The characters up to the next one with a meaning, in one piece.
+    qsizetype run = 0;
+    while (run < rest.size()) {
+      const QChar c = rest[run];
+      if (c == delimiter_ || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == quote) break;
+      ++run;
+    }
+    if (run > 0) {
+      (quoted ? afterQuotes : field) += rest.first(run);
+      position_ += run;
+      continue;
+    }
+    const QChar c = take();
+    if (c == delimiter_) {
       endField();
     } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
       if (c == QLatin1Char('\r')) nextIs(QLatin1Char('\n'));
       break;
     } else if (quoted) {
       afterQuotes += c;
-    } else if (c == quote && field.trimmed().isEmpty()) {
+    } else if (isBlankCsvText(field)) {  // the quote opens a quoted field
       quoted = inQuotes = true;
       field.clear();
     } else {
       field += c;
     }
   }
-  const bool blankLine = fields.isEmpty() && !quoted && field.trimmed().isEmpty();
+  const bool blankLine = fields.isEmpty() && !quoted && isBlankCsvText(field);
   if (!blankLine) endField();
   return true;
 }

@@ -3,6 +3,8 @@
 #include "platform/Windows1252.h"
 #include "platform/tables/TableSourceError.h"
 
+#include <cstring>
+
 namespace platform {
 namespace {
 
@@ -57,6 +59,8 @@ class Utf8Validator {
     --pending_;
   }
   bool validAtEnd() const { return valid_ && pending_ == 0; }
+  // Between characters: ASCII bytes change nothing.
+  bool betweenCharacters() const { return pending_ == 0; }
 
  private:
   bool valid_ = true;
@@ -102,8 +106,22 @@ void TextFileDecoder::decideEncoding() {
   while (true) {
     const QByteArray chunk = file_.read(kChunkSize);
     if (chunk.isEmpty()) break;
-    for (const char c : chunk) {
-      const auto byte = static_cast<unsigned char>(c);
+    const char* next = chunk.constData();
+    const char* const end = next + chunk.size();
+    while (next != end) {
+      // Eight ASCII bytes other than NUL at a time: they are valid in both
+      // encodings and change nothing.
+      if (end - next >= 8 && utf8.betweenCharacters()) {
+        quint64 word;
+        std::memcpy(&word, next, sizeof word);
+        constexpr quint64 kHighBits = 0x8080808080808080ULL;
+        constexpr quint64 kLowBits = 0x0101010101010101ULL;
+        if ((word & kHighBits) == 0 && ((word - kLowBits) & ~word & kHighBits) == 0) {
+          next += 8;
+          continue;
+        }
+      }
+      const auto byte = static_cast<unsigned char>(*next++);
       if (byte == 0) fail(QStringLiteral("the file holds NUL bytes and is no text file"));
       undefinedBytes = undefinedBytes || undefinedInWindows1252(byte);
       utf8.feed(byte);

@@ -485,6 +485,93 @@ TEST_F(TransactionImportTest, AFailureStoresNothingAndACancelKeepsTheRowsBeforeI
   EXPECT_EQ(count(QStringLiteral("traRecipientName1 IN ('A', 'B') AND traAmount = 0")), 2);
 }
 
+// Rows are converted on several threads and stored in groups: a file of
+// many rows must still end up as the rows one by one did, in the file's
+// order, with refused rows, a failure late in the file and a cancel all
+// reported and kept as before.
+TEST_F(TransactionImportTest, ManyRowsKeepTheFilesOrderAndItsFailures) {
+  constexpr int kRows = 2000;
+  QString text;
+  for (int row = 1; row <= kRows; ++row)
+    text += QStringLiteral("N%1;DE89370400440532013000;%2\n").arg(row).arg(row % 600 == 0 ? QStringLiteral("x") : QString::number(row));
+  const QString many = writeText(QStringLiteral("viele.csv"), text);
+  const QString one = writeText(QStringLiteral("eine.csv"), QStringLiteral("N1990;DE89370400440532013000;1990\n"));
+  const auto use = [&](const QString& file) {
+    wizard = [=](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, file, [](TVantoDataSetImportForm& f) {
+        choose(f, 0, 1);
+        choose(f, 5, 2);
+        choose(f, 7, 3);
+      });
+    };
+  };
+  const auto names = [&] {
+    QStringList result;
+    TVantoDataSet dataSet(db);
+    dataSet.SetSQLText(QStringLiteral("SELECT traRecipientName1, traID FROM Transactions ORDER BY traID"));
+    dataSet.Open();
+    int id = 0;
+    for (; !dataSet.Eof(); dataSet.Next()) {
+      if (id != 0) {
+        EXPECT_EQ(dataSet.Fields(1).AsInteger(), id + 1) << "IDs in the file's order, without gaps";
+      }
+      id = dataSet.Fields(1).AsInteger();
+      result << dataSet.Fields(0).AsString();
+    }
+    return result;
+  };
+  const auto expectedNames = [&](int last) {
+    QStringList result;
+    for (int row = 1; row <= last; ++row)
+      if (row % 600 != 0) result << QStringLiteral("N%1").arg(row);
+    return result;
+  };
+
+  use(many);
+  TTransactionData runner;
+  runner.SetAccountID(accountId);
+  ASSERT_EQ(runner.ImportDialog(traSepa, QString(), false), TImportResult::Done);
+  EXPECT_EQ(names(), expectedNames(kRows));
+  EXPECT_EQ(runner.LastImportSummary().Text(),
+            QStringLiteral("1997 transactions imported, 3 rows refused:\r\nRow 600: \"x\" is not an amount.\r\n"
+                           "Row 1200: \"x\" is not an amount.\r\nRow 1800: \"x\" is not an amount."));
+
+  // Storing a late row fails: the same message as that row alone gives, and
+  // nothing of the import stays.
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("CREATE TRIGGER NoLate BEFORE INSERT ON Transactions "
+                                            "WHEN NEW.traRecipientName1 = 'N1990' BEGIN SELECT RAISE(ABORT, 'kaputt'); END")));
+  const auto failure = [&](const QString& file) {
+    use(file);
+    try {
+      importOrders(traSepa);
+    } catch (const EDatabaseError& e) {
+      return e.Message();
+    }
+    return QStringLiteral("no failure");
+  };
+  const QString alone = failure(one);
+  EXPECT_TRUE(alone.contains(QLatin1String("kaputt"))) << alone.toStdString();
+  EXPECT_EQ(failure(many), alone);
+  EXPECT_EQ(orderCount(), 0);
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DROP TRIGGER NoLate")));
+
+  // A source failing late: reported, nothing stored.
+  use(many);
+  SetImportFileOpener([](const QString& p, QChar d) { return failingAtRow(1990, p, d); });
+  prompter.expect(QStringLiteral("Lesefehler"), platform::PromptButton::Ok);
+  EXPECT_EQ(importOrders(traSepa), TImportResult::Failed);
+  EXPECT_EQ(orderCount(), 0);
+  SetImportFileOpener({});
+
+  // Cancelled at row 1500: the rows before it stay, in order.
+  int asked = 0;
+  cancelWhen([&] { return asked++ == 1499; });
+  prompter.expect(QStringLiteral("1499 Datensätze"), platform::PromptButton::Ok);
+  EXPECT_EQ(importOrders(traSepa), TImportResult::Cancelled);
+  EXPECT_EQ(names(), expectedNames(1499));
+}
+
 TEST_F(TransactionImportTest, BadSourcesAreReportedAndStoreNothing) {
   writeFile(path(QStringLiteral("binaer.csv")), QByteArray("PK\x03\x04\x00\x00\x01\x02", 8));
   QByteArray xlsx = [] {

@@ -341,8 +341,7 @@ void TTransactionData::forEachExportRow(const QStringList& pIdList, std::optiona
   ReadExportRows(*record.Connection(), *ids, factsForFile ? std::function<void(TExportRow&)>(workOut) : nullptr,
                  [&](TExportRow& row) {
                    std::unique_ptr<TAccountData> account = std::move(record.account_);
-                   // Copied, not moved: the reading frees the row's texts where they were made.
-                   record.takeExportRow(row, false);
+                   record.takeExportRow(row, true);
                    // The sender account stays loaded while the rows share it.
                    if (account && account->ID() == record.traAccountID) record.account_ = std::move(account);
                    visit(record, row.facts);

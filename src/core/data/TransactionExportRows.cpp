@@ -227,7 +227,7 @@ class ReadAheadExportRows {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::atomic<bool> stopping_ = false;
-  std::size_t next_ = 0;                         // the next chunk a worker starts
+  std::size_t next_ = 0;    // the next chunk a worker starts
   std::size_t taking_ = 0;  // the chunks before it are taken
 };
 

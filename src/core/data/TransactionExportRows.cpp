@@ -1,16 +1,14 @@
 #include "core/data/TransactionExportRows.h"
 
+#include "common/threads/OrderedWorkers.h"
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbComponents.h"
 #include "core/database/SQLiteReadConnection.h"
 #include "core/database/SQLiteStatement.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -100,47 +98,36 @@ int readAheadWorkers() {
   return int(std::clamp(processors > 1 ? processors - 1 : 1U, 1U, 4U));
 }
 
-// Worker threads read chunks of the sorted IDs in turn, each on its own
-// connection; the caller takes the chunks in order. A worker starts a chunk
-// only while it is at most a few chunks ahead of the one being taken.
+// Worker threads read chunks of the sorted IDs, each on its own connection;
+// the caller takes the chunks in order, while at most a few per worker are
+// read ahead of the one it takes.
 class ReadAheadExportRows {
  public:
   ReadAheadExportRows(const QString& file, const QList<qint64>& sortedIds, int workers,
                       const std::function<void(TExportRow&)>& workOut)
       : workOut_(workOut), ids_(sortedIds), idsPerChunk_(std::max<qsizetype>(1, ExportReadAhead().idsPerChunk)),
-        chunks_(std::size_t((sortedIds.size() + idsPerChunk_ - 1) / idsPerChunk_)),
-        aheadLimit_(kChunksAheadPerWorker * std::size_t(workers)) {
+        chunkCount_(std::size_t((sortedIds.size() + idsPerChunk_ - 1) / idsPerChunk_)) {
     // Opened here, so that a file the workers could not read is noticed before any row.
     for (int i = 0; i < workers; ++i) {
       auto connection = std::make_unique<TSQLiteReadConnection>(file);
       auto statement = std::make_unique<TSQLiteStatement>(connection->Handle(), exportRowsStatement());
-      readers_.push_back({std::move(connection), std::move(statement)});
+      readers_.push_back(Reader{std::move(connection), std::move(statement), ExportRowDecoder()});
     }
-    try {
-      for (Reader& reader : readers_) threads_.emplace_back([this, &reader] { work(reader); });
-    } catch (...) {
-      stop();
-      throw;
-    }
+    workers_.emplace(workers, int(kChunksAheadPerWorker) * workers,
+                     [this](std::size_t& index, int worker) { return read(readers_[std::size_t(worker)], index); });
   }
 
-  ~ReadAheadExportRows() { stop(); }
-
-  ReadAheadExportRows(const ReadAheadExportRows&) = delete;
-  ReadAheadExportRows& operator=(const ReadAheadExportRows&) = delete;
-
   void TakeAll(const std::function<void(TExportRow&)>& take) {
-    for (std::size_t index = 0; index < chunks_.size(); ++index) {
-      Chunk chunk;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return chunks_[index].ready; });
-        chunk = std::move(chunks_[index]);
-        taking_ = index + 1;
-      }
-      changed_.notify_all();
-      for (TExportRow& row : chunk.rows) take(row);
-      if (chunk.failure) std::rethrow_exception(chunk.failure);
+    std::size_t put = 0;
+    const auto putWhileThereIsRoom = [&] {
+      while (put < chunkCount_ && workers_->HasRoom()) workers_->Put(put++);
+      if (put == chunkCount_) workers_->Close();
+    };
+    putWhileThereIsRoom();
+    while (std::optional<Chunk> chunk = workers_->Take()) {
+      putWhileThereIsRoom();
+      for (TExportRow& row : chunk->rows) take(row);
+      if (chunk->failure) std::rethrow_exception(chunk->failure);
     }
   }
 
@@ -148,41 +135,12 @@ class ReadAheadExportRows {
   struct Reader {
     std::unique_ptr<TSQLiteReadConnection> connection;
     std::unique_ptr<TSQLiteStatement> statement;
+    ExportRowDecoder decoder;
   };
   struct Chunk {
     std::vector<TExportRow> rows;
     std::exception_ptr failure;  // raised after the rows
-    bool ready = false;
   };
-
-  void stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
-
-  void work(Reader& reader) {
-    ExportRowDecoder decoder;
-    for (;;) {
-      std::size_t index = 0;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || (next_ < chunks_.size() && next_ < taking_ + aheadLimit_); });
-        if (stopping_) return;
-        index = next_++;
-      }
-      Chunk chunk = read(reader, decoder, index);
-      {
-        std::lock_guard lock(mutex_);
-        chunk.ready = true;
-        chunks_[index] = std::move(chunk);
-      }
-      changed_.notify_all();
-    }
-  }
 
   // Facts that cannot be worked out here are worked out by the taker, which
   // then meets what went wrong itself.
@@ -194,7 +152,7 @@ class ReadAheadExportRows {
     }
   }
 
-  Chunk read(Reader& reader, ExportRowDecoder& decoder, std::size_t index) {
+  Chunk read(Reader& reader, std::size_t index) {
     Chunk chunk;
     const qsizetype first = qsizetype(index) * idsPerChunk_;
     const QList<qint64> ids = ids_.mid(first, std::min(idsPerChunk_, ids_.size() - first));
@@ -206,10 +164,9 @@ class ReadAheadExportRows {
       rows.Bind(1, TransactionIdsJson(ids));
       while (rows.Step()) {
         TExportRow row;
-        decoder.Read(rows, row);
+        reader.decoder.Read(rows, row);
         if (workOut_) workOutFacts(row);
         chunk.rows.push_back(std::move(row));
-        if (stopping_.load(std::memory_order_relaxed)) break;
       }
     } catch (...) {
       chunk.failure = std::current_exception();
@@ -220,15 +177,10 @@ class ReadAheadExportRows {
   const std::function<void(TExportRow&)> workOut_;
   const QList<qint64> ids_;
   const qsizetype idsPerChunk_;
-  std::vector<Chunk> chunks_;
-  const std::size_t aheadLimit_;
+  const std::size_t chunkCount_;
   std::vector<Reader> readers_;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::atomic<bool> stopping_ = false;
-  std::size_t next_ = 0;    // the next chunk a worker starts
-  std::size_t taking_ = 0;  // the chunks before it are taken
+  // Last: its threads end before the readers they use go.
+  std::optional<TOrderedWorkers<std::size_t, Chunk>> workers_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/database/FoldedSearchText.h"
 
+#include "core/database/SQLiteReadConnection.h"
 #include "core/database/UnicodeNoCase.h"
 
 #include <algorithm>
@@ -159,15 +160,15 @@ bool TFoldedSearchText::Wait() {
 
 void TFoldedSearchText::read(Part& part, const std::string& databaseFile, const std::string& sql,
                              const std::vector<Parameter>& parameters) {
-  sqlite3* db = nullptr;
+  std::optional<TSQLiteReadConnection> connection;
   sqlite3_stmt* statement = nullptr;
   FoldedSearchReadState state{&stop_, {}};
   std::vector<std::uint64_t> keyedPositions = std::move(part.keyedPositions);
   try {
     std::sort(keyedPositions.begin(), keyedPositions.end());
-    if (sqlite3_open_v2(databaseFile.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-      throw std::exception();
-    RegisterUnicodeNoCase(db);
+    connection.emplace(QString::fromStdString(databaseFile));
+    sqlite3* const db = connection->Handle();
+    // Instead of the connection's own wait: this one also ends when reading is stopped.
     sqlite3_busy_handler(db, foldedSearchBusy, &state);
     sqlite3_progress_handler(db, 1000, foldedSearchInterrupted, &state);
     if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
@@ -237,7 +238,6 @@ void TFoldedSearchText::read(Part& part, const std::string& databaseFile, const 
     std::vector<std::uint32_t>().swap(part.listPositions);
   }
   sqlite3_finalize(statement);
-  sqlite3_close(db);
 }
 
 std::optional<std::vector<bool>> TFoldedSearchText::Find(const QString& text) {

@@ -16,8 +16,6 @@ class QPainter;
 class QRect;
 class QWidget;
 
-ZAHLORA_EXCEPTION_CLASS(EPrinter, Exception);
-
 // A combo box whose items show images; items are at least as high as the images.
 class TVantoComboBoxEx : public QComboBox {
   Q_OBJECT

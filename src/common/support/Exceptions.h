@@ -49,6 +49,8 @@ ZAHLORA_EXCEPTION_CLASS(EVantoTestException, Exception);
 ZAHLORA_EXCEPTION_CLASS(EInvalidOperation, Exception);
 // A text that is no value of the type asked for.
 ZAHLORA_EXCEPTION_CLASS(EConvertError, Exception);
+// A print job that could not be printed.
+ZAHLORA_EXCEPTION_CLASS(EPrinter, Exception);
 
 // A registry change that failed; ErrorCode is the registry's Windows code.
 class ERegistryException : public EOSError {

@@ -27,6 +27,15 @@ int countryIdByCode(TVantoConnection* connection, const QString& code, int defau
 
 }  // namespace
 
+QHash<int, QString> TCountryData::CodesById(TVantoConnection* pConnection) {
+  TVantoDataSet dataSet(pConnection);
+  dataSet.SetSQLText(QStringLiteral("SELECT ctyID, ctyCode FROM ") + kCountryTable);
+  dataSet.Open();
+  QHash<int, QString> codes;
+  for (; !dataSet.Eof(); dataSet.Next()) codes.insert(dataSet.Fields(0).AsInteger(), dataSet.Fields(1).AsString());
+  return codes;
+}
+
 TCountryData::TCountryData() {
   defaultName_ = kTextCountry64687;
   tableName_ = kCountryTable;

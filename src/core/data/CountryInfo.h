@@ -5,6 +5,8 @@
 
 #include "core/data/BaseData.h"
 
+#include <QHash>
+
 #include <memory>
 
 inline const QString kTextCountry64687 = QStringLiteral("Country");
@@ -33,6 +35,8 @@ class TCountryData : public TBaseData {
   // ctyID of the name, compared without case for every letter (no wildcards);
   // a name not in the table gives 0.
   static int GetCountryIdByName(const QString& pCountryName);
+  // The code of every country of the table by its ID, as Load reads it.
+  static QHash<int, QString> CodesById(TVantoConnection* pConnection);
   // A new object loaded with the country of the code (of ID 1 for an unknown code).
   static std::unique_ptr<TCountryData> GetCountry(const QString& pCountryCode);
   // Adds the countries of the IBAN library that the table lacks, in table order.

@@ -226,11 +226,14 @@ struct ExportReading {
 
 // The one loop of every export: reads each listed order once, in the list's
 // order, leaves out what may not go into a file, and hands every other order
-// to `write` with what was worked out of it, which returns "" or a refusal that stops the export. The user's
-// Stop ends the reading: the file then holds the orders written so far. A
-// listed order that cannot be read, or no order left to write, refuses it.
+// to `write` with what was worked out of it (by `prepare` too, where the
+// orders are read ahead), which returns "" or a refusal that stops the
+// export. The user's Stop ends the reading: the file then holds the orders
+// written so far. A listed order that cannot be read, or no order left to
+// write, refuses it.
 template <typename WriteOrder>
-ExportReading readOrdersIntoFile(const QStringList& ids, TTransactionType fileKind, WriteOrder write) {
+ExportReading readOrdersIntoFile(const QStringList& ids, TTransactionType fileKind,
+                                 const TTransactionData::TPrepareExportPayment& prepare, WriteOrder write) {
   ExportReading reading;
   std::vector<qint64> read;
   read.reserve(size_t(ids.size()));
@@ -251,7 +254,7 @@ ExportReading readOrdersIntoFile(const QStringList& ids, TTransactionType fileKi
           cancelled = true;
           throw StopReading{};
         }
-      });
+      }, prepare);
     } catch (const StopReading&) {
     }
   }
@@ -386,27 +389,42 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
     writer->setShowWarnings(false);
   }
   debits.setLastschriften(true);
+  // Both parts format their records alike but for the text key.
+  const TVantoDTA::TCRecordLayout layout = credits.CRecordLayout();
+  const auto cleanedName = [&layout](const QString& name) { return TVantoDTA::RemoveInvalidChars(layout, name); };
+  // The reason an order cannot go into the file, or "".
+  const auto refusal = [&](const TTransactionData& order, const std::optional<qint64>& konto,
+                           const std::optional<qint64>& blz) -> QString {
+    if (!konto) return u"The account number is empty or not a number."_s;
+    if (!blz) return u"The bank number is empty or not a number."_s;
+    if (order.traAmount.cents(CentRounding::HalfAwayFromZero) == 0) return u"The amount is 0."_s;
+    if (!keepsACharacter(order.traRecipientName1, cleanedName))
+      return u"The name of the recipient holds no character the file can carry."_s;
+    return {};
+  };
+  const auto prepare = [&](const TTransactionData& order, TExportOrderFacts& facts) {
+    const std::optional<qint64> konto = digitsNumber(facts.accountNo);
+    const std::optional<qint64> blz = digitsNumber(facts.bankNo);
+    if (!refusal(order, konto, blz).isEmpty()) return;
+    if (auto payment = TVantoDTA::PreparePayment(layout, order.traRecipientName1, *konto, *blz, order.traAmount,
+                                                 facts.purposeLines)) {
+      facts.payment = std::move(*payment);
+    }
+  };
 
   std::vector<TVantoDTA*> started;  // in the order their parts go into the file
   int taken = 0;
-  ExportReading reading = readOrdersIntoFile(*ids, traDTA, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
+  ExportReading reading = readOrdersIntoFile(*ids, traDTA, prepare, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
     const TExtendedTransactionType type = order.GetExtendedType();
     const bool debit = type == xtraDebit || type == xtraDebitMandate;
     TVantoDTA& writer = debit ? debits : credits;
-    const std::optional<qint64> konto = digitsNumber(facts.accountNo);
-    const std::optional<qint64> blz = digitsNumber(facts.bankNo);
-    QString reason;
-    if (!konto) {
-      reason = u"The account number is empty or not a number."_s;
-    } else if (!blz) {
-      reason = u"The bank number is empty or not a number."_s;
-    } else if (order.traAmount.cents(CentRounding::HalfAwayFromZero) == 0) {
-      reason = u"The amount is 0."_s;
-    } else if (!keepsACharacter(order.traRecipientName1,
-                                [&writer](const QString& name) { return writer.RemoveInvalidChars(name); })) {
-      reason = u"The name of the recipient holds no character the file can carry."_s;
+    const auto* prepared = std::get_if<TVantoDTA::TPreparedPayment>(&facts.payment);
+    std::optional<qint64> konto, blz;
+    if (!prepared) {
+      konto = digitsNumber(facts.accountNo);
+      blz = digitsNumber(facts.bankNo);
+      if (const QString reason = refusal(order, konto, blz); !reason.isEmpty()) return orderRefusedMessage(order, reason);
     }
-    if (!reason.isEmpty()) return orderRefusedMessage(order, reason);
     if (debit) writer.setAbbuchungsauftrag(type == xtraDebitMandate);
     writer.SetTextschluessel(order.traExtendedType);
     if (std::find(started.begin(), started.end(), &writer) == started.end()) {
@@ -420,8 +438,12 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
       started.push_back(&writer);
     }
     try {
-      // The purpose as lines of 27 (the writer pads them).
-      writer.Buchung(order.traRecipientName1, *konto, *blz, order.traAmount, QStringList(facts.purposeLines));
+      if (prepared) {
+        writer.BookPrepared(*prepared);
+      } else {
+        // The purpose as lines of 27 (the writer pads them).
+        writer.Buchung(order.traRecipientName1, *konto, *blz, order.traAmount, QStringList(facts.purposeLines));
+      }
     } catch (const Exception& e) {
       return orderRefusedMessage(order, e.Message());
     }
@@ -507,21 +529,48 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     return false;
   }
 
-  ExportReading reading = readOrdersIntoFile(*ids, traEuStd, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
-    QString reason;
-    if (order.traAmount.cents(CentRounding::HalfToEven) == 0) {
-      reason = u"The amount is 0."_s;
-    } else if (!keepsACharacter(order.traRecipientName1, &TVantoDTAZV::RemoveInvalidChars)) {
-      reason = u"The name of the recipient holds no character the file can carry."_s;
-    }
-    if (!reason.isEmpty()) return orderRefusedMessage(order, reason);
-    // Purpose lines 1 to 4 of 35 characters, taken from one formatting of the purpose.
+  // The reason an order cannot go into the file, or "".
+  const auto refusal = [](const TTransactionData& order) -> QString {
+    if (order.traAmount.cents(CentRounding::HalfToEven) == 0) return u"The amount is 0."_s;
+    if (!keepsACharacter(order.traRecipientName1, &TVantoDTAZV::RemoveInvalidChars))
+      return u"The name of the recipient holds no character the file can carry."_s;
+    return {};
+  };
+  // Purpose lines 1 to 4 of 35 characters, taken from one formatting of the purpose.
+  const auto purposeLines = [](const TExportOrderFacts& facts) {
     QStringList lines = facts.purposeLines;
     lines.resize(TVantoDTAZV::kMaxPurposeLines);
+    return lines;
+  };
+  const TVantoDTAZV::TTRecordLayout layout = writer.TRecordLayout();
+  const QHash<int, QString> countryCodes = TCountryData::CodesById(Connection());
+  const auto prepare = [&](const TTransactionData& order, TExportOrderFacts& facts) {
+    // A BIC to be looked up, or a country not in the table, is left to the writing.
+    const auto country = countryCodes.constFind(order.traCountryCode);
+    if (country == countryCodes.cend() || order.BICIsLookedUp()) return;
+    if (!refusal(order).isEmpty()) return;
+    if (auto payment = TVantoDTAZV::PreparePayment(
+            layout, order.traBIC, order.traIBAN, order.traRecipientName1, order.traRecipientName2, order.traAddress1,
+            order.traAddress2, *country, order.traAmount, purposeLines(facts), order.traTransactionDate.date(),
+            QString(), QString(), order.traCurrency)) {
+      facts.payment = std::move(*payment);
+    }
+  };
+
+  ExportReading reading = readOrdersIntoFile(*ids, traEuStd, prepare, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
+    const auto* prepared = std::get_if<TVantoDTAZV::TPreparedPayment>(&facts.payment);
+    if (!prepared) {
+      if (const QString reason = refusal(order); !reason.isEmpty()) return orderRefusedMessage(order, reason);
+    }
     try {
-      writer.Buchung(order.GetBIC(), order.traIBAN, order.traRecipientName1, order.traRecipientName2,
-                     order.traAddress1, order.traAddress2, order.GetCountry().Code(), order.traAmount, lines,
-                     order.traTransactionDate.date(), QString(), QString(), order.traCurrency);
+      if (prepared) {
+        writer.BookPrepared(*prepared);
+      } else {
+        QStringList lines = purposeLines(facts);
+        writer.Buchung(order.GetBIC(), order.traIBAN, order.traRecipientName1, order.traRecipientName2,
+                       order.traAddress1, order.traAddress2, order.GetCountry().Code(), order.traAmount, lines,
+                       order.traTransactionDate.date(), QString(), QString(), order.traCurrency);
+      }
     } catch (const Exception& e) {
       return orderRefusedMessage(order, e.Message());
     }
@@ -578,7 +627,7 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
 
   std::int64_t sumCents = 0;
   QString currency;
-  ExportReading reading = readOrdersIntoFile(*ids, traSepa, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
+  ExportReading reading = readOrdersIntoFile(*ids, traSepa, {}, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
     const std::int64_t cents = order.traAmount.cents(CentRounding::HalfAwayFromZero);
     banking::SepaCreditTransfer transfer;
     transfer.creditor = {facts.sepaName, order.traIBAN, order.GetBIC()};

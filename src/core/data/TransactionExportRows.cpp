@@ -44,7 +44,7 @@ class ExportRowDecoder {
     row.open = number(ExportColumn::traOpenProcess) == 1;
     row.amount = rows.Field(int(ExportColumn::traAmount)).AsCurrency();
     row.transactionDate = date(rows, int(ExportColumn::traTransactionDate));
-    row.extendedType = text(ExportColumn::traExtendedType);
+    row.extendedType = repeatedText(rows, int(ExportColumn::traExtendedType), extendedType_);
     row.purpose1 = text(ExportColumn::traPurpose1);
     row.purpose2 = text(ExportColumn::traPurpose2);
     row.purpose3 = text(ExportColumn::traPurpose3);
@@ -57,7 +57,7 @@ class ExportRowDecoder {
     row.iban = text(ExportColumn::traIBAN);
     row.bic = text(ExportColumn::traBIC);
     row.countryCode = number(ExportColumn::traCountryCode);
-    row.currency = text(ExportColumn::traCurrency);
+    row.currency = repeatedText(rows, int(ExportColumn::traCurrency), currency_);
     row.facts = TExportOrderFacts();
   }
 
@@ -73,9 +73,26 @@ class ExportRowDecoder {
     return date_;
   }
 
+  // A text most rows share (the text key, the currency) is shared, not
+  // made anew for each row.
+  struct Repeated {
+    QByteArray bytes;
+    QString text;
+  };
+  static QString repeatedText(const TSQLiteStatement& rows, int column, Repeated& last) {
+    if (rows.Type(column) != TSQLiteStatement::TextValue) return rows.String(column);
+    const QByteArrayView bytes = rows.Utf8(column);
+    if (last.text.isNull() || bytes != QByteArrayView(last.bytes)) {
+      last.bytes = bytes.toByteArray();
+      last.text = rows.Text(column);
+    }
+    return last.text;
+  }
+
   bool knownDate_ = false;
   QByteArray dateText_;
   QDateTime date_;
+  Repeated extendedType_, currency_;
 };
 
 void readOnCallersThread(TVantoConnection& connection, const QList<qint64>& ids,
@@ -200,7 +217,7 @@ void ReadExportRows(TVantoConnection& connection, const QList<qint64>& ids,
     return;
   }
   QList<qint64> sorted = ids;
-  std::sort(sorted.begin(), sorted.end());
+  if (!std::is_sorted(sorted.cbegin(), sorted.cend())) std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   std::optional<TSQLiteReadSnapshot> snapshot;
   std::optional<ReadAheadExportRows> reading;

@@ -10,6 +10,8 @@
 // the caller's thread through the connection itself.
 
 #include "common/support/Currency.h"
+#include "core/paymentfiles/VantoDTA.h"
+#include "core/paymentfiles/VantoDTAZV.h"
 
 #include <QDateTime>
 #include <QList>
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <variant>
 
 class TVantoConnection;
 
@@ -30,6 +33,9 @@ struct TExportOrderFacts {
   QString sepaPurpose;        // SEPA files
   QString sepaName;           // SEPA files: the recipient in the SEPA character set
   QString accountNo, bankNo;  // DTAUS files
+  // The payment as the file's writer formats it, formatted ahead on a
+  // read-ahead thread; none where it was not (the writer then formats it).
+  std::variant<std::monostate, TVantoDTA::TPreparedPayment, TVantoDTAZV::TPreparedPayment> payment;
 };
 
 struct TExportRow {

@@ -316,26 +316,37 @@ void TTransactionData::ForEachTransaction(const QStringList& pIdList,
 
 void TTransactionData::ForEachTransactionToExport(
     const QStringList& pIdList, TTransactionType pFileKind,
-    const std::function<void(TTransactionData&, const TExportOrderFacts&)>& visit) {
+    const std::function<void(TTransactionData&, const TExportOrderFacts&)>& visit,
+    const TPrepareExportPayment& prepare) {
   forEachExportRow(
       pIdList, pFileKind,
       [&](TTransactionData& order, TExportOrderFacts& facts) {
         if (!facts.known) facts = order.ExportFacts(pFileKind);
         visit(order, facts);
-      });
+      },
+      prepare);
 }
 
 void TTransactionData::forEachExportRow(const QStringList& pIdList, std::optional<TTransactionType> factsForFile,
-                                        const std::function<void(TTransactionData&, TExportOrderFacts&)>& visit) {
+                                        const std::function<void(TTransactionData&, TExportOrderFacts&)>& visit,
+                                        const TPrepareExportPayment& prepare) {
   const std::optional<QList<qint64>> ids = TransactionIds(pIdList);
   if (!ids) throw EDatabaseError(QStringLiteral("Not a list of order IDs: ") + pIdList.join(QLatin1Char(',')));
   if (ids->isEmpty()) return;
   TTransactionData record;
   // A read-ahead thread works the facts out on a record of its own.
-  const auto workOut = [fileKind = factsForFile.value_or(traUnknown)](TExportRow& row) {
+  const auto workOut = [fileKind = factsForFile.value_or(traUnknown), &prepare](TExportRow& row) {
     thread_local TTransactionData scratch;
     scratch.takeExportRow(row, false);
-    if (!scratch.exportFactsNeedSharedState()) row.facts = scratch.ExportFacts(fileKind);
+    if (scratch.exportFactsNeedSharedState()) return;
+    row.facts = scratch.ExportFacts(fileKind);
+    if (!prepare || !scratch.traOpenProcess || !row.facts.problems.isEmpty()) return;
+    try {
+      prepare(scratch, row.facts);
+    } catch (...) {
+      row.facts.payment = std::monostate();  // the writer formats it as it writes it
+    }
+    if (!std::holds_alternative<std::monostate>(row.facts.payment)) dropWhatOnlyTheWriterNeeded(row);
   };
   // Stepped on the SQLite handle: no copy of every row is cached on the way.
   ReadExportRows(*record.Connection(), *ids, factsForFile ? std::function<void(TExportRow&)>(workOut) : nullptr,
@@ -346,6 +357,15 @@ void TTransactionData::forEachExportRow(const QStringList& pIdList, std::optiona
                    if (account && account->ID() == record.traAccountID) record.account_ = std::move(account);
                    visit(record, row.facts);
                  });
+}
+
+void TTransactionData::dropWhatOnlyTheWriterNeeded(TExportRow& row) {
+  for (QString* text : {&row.purpose1, &row.purpose2, &row.purpose3, &row.purpose4, &row.recipientName2, &row.address1,
+                        &row.address2, &row.iban, &row.bic, &row.facts.sepaPurpose, &row.facts.sepaName,
+                        &row.facts.accountNo, &row.facts.bankNo}) {
+    *text = QString();
+  }
+  row.facts.purposeLines = QStringList();
 }
 
 void TTransactionData::takeExportRow(TExportRow& row, bool move) {
@@ -376,11 +396,13 @@ void TTransactionData::takeExportRow(TExportRow& row, bool move) {
   SetModified(false);
 }
 
+bool TTransactionData::BICIsLookedUp() const {
+  return traBIC.isEmpty() || (traKind != traDTA && traBIC.startsWith(kDomesticBicPrefix));
+}
+
 bool TTransactionData::exportFactsNeedSharedState() const {
-  // GetBIC asks the directory for a domestic or missing BIC of a foreign
-  // order; the check of a large DTAZV order asks the sender account.
-  if (traBIC.isEmpty() || (traKind != traDTA && traBIC.startsWith(kDomesticBicPrefix))) return true;
-  return traKind == traEuStd && traAmount > Currency::fromUnits(50000);
+  // The check of a large DTAZV order asks the sender account.
+  return BICIsLookedUp() || (traKind == traEuStd && traAmount > Currency::fromUnits(50000));
 }
 
 TExportOrderFacts TTransactionData::ExportFacts(TTransactionType pFileKind) {

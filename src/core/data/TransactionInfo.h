@@ -111,15 +111,26 @@ class TTransactionData : public TBaseData {
   static void ForEachTransaction(const QStringList& pIdList, const std::function<void(TTransactionData&)>& visit);
   // The same for a payment file: `visit` also gets what the export works out
   // of each order before writing it (its check, its purpose lines...),
-  // worked out beside the reading for long lists.
+  // worked out beside the reading for long lists. There `prepare` (if any)
+  // also runs, on the reading thread, for each open order that passed its
+  // check: it may format the order's payment ahead into the facts. It must
+  // be safe to run on several threads at once; what it raises only means
+  // that the payment is not prepared. An order with a prepared payment comes
+  // without the texts only its writer needs (purpose, second name, address,
+  // IBAN, BIC, and the facts' purpose lines, SEPA texts and DTAUS numbers).
+  using TPrepareExportPayment = std::function<void(const TTransactionData& order, TExportOrderFacts& facts)>;
   static void ForEachTransactionToExport(
       const QStringList& pIdList, TTransactionType pFileKind,
-      const std::function<void(TTransactionData&, const TExportOrderFacts&)>& visit);
+      const std::function<void(TTransactionData&, const TExportOrderFacts&)>& visit,
+      const TPrepareExportPayment& prepare = {});
   // What the export to a file of the kind works out of this order before
   // writing it.
   TExportOrderFacts ExportFacts(TTransactionType pFileKind);
 
   // ---- accessors
+  // True when GetBIC may look the BIC up in the bank directory (a foreign
+  // order's domestic BIC, or none) rather than give the stored one.
+  bool BICIsLookedUp() const;
   TAccountData& GetAccount();
   void SetAccountID(int pId);
   TCountryData& GetCountry();
@@ -263,12 +274,16 @@ class TTransactionData : public TBaseData {
   void loadRow(const TVantoDataSet& pDataSet, const Columns& columns);
   // Takes the values of an export row (moved out of it when `move`).
   void takeExportRow(TExportRow& row, bool move);
+  // Once its payment is prepared, a row keeps only what the export loop
+  // itself looks at; the rest goes on the reading thread, which made it.
+  static void dropWhatOnlyTheWriterNeeded(TExportRow& row);
   // True when the export facts need the bank directory or the sender
   // account: then they are worked out on the user-interface thread only.
   bool exportFactsNeedSharedState() const;
   // Without `factsForFile` no facts are worked out ahead.
   static void forEachExportRow(const QStringList& pIdList, std::optional<TTransactionType> factsForFile,
-                               const std::function<void(TTransactionData&, TExportOrderFacts&)>& visit);
+                               const std::function<void(TTransactionData&, TExportOrderFacts&)>& visit,
+                               const TPrepareExportPayment& prepare = {});
   QString accountCondition() const;
   QString idListOf(const QString& condition);
 

@@ -80,11 +80,20 @@ CharTable makeDtausTable(bool din66003) {
   return t;
 }
 
-const CharTable& dtausTable(const QString& fileName) {
+const CharTable& dtausTable(bool din66003) {
   static const CharTable din = makeDtausTable(true);
   static const CharTable cp437 = makeDtausTable(false);
-  return fileName.startsWith(u"DTAUS0"_s) ? din : cp437;
+  return din66003 ? din : cp437;
 }
+
+bool isDin66003File(const QString& fileName) { return fileName.startsWith(u"DTAUS0"_s); }
+
+// A C record's text key: 4 + 1 + 8 bytes of its head, then the bank code (8),
+// the account number (10) and 13 zeros before it.
+constexpr qsizetype kCRecordTextKeyAt = 44;
+constexpr int kTextKeyWidth = 5;
+// Where a prepared C record leaves its text key to the writer.
+constexpr char kNoTextKeyYet[] = "     ";
 
 bool isBlankOrControl(QChar c) { return c.unicode() <= 0x20; }
 
@@ -252,11 +261,21 @@ void TVantoBaseDTA::ShowWarning(const QString& message) {
 }
 
 QDate TVantoBaseDTA::CorrectedExecutionDate(const QDate& date, bool keepNull, const QDate& today) {
+  bool corrected = false;
+  const QDate day = CorrectedExecutionDate(date, keepNull, today, corrected);
+  if (corrected) WarnOfCorrectedExecutionDate();
+  return day;
+}
+
+QDate TVantoBaseDTA::CorrectedExecutionDate(const QDate& date, bool keepNull, const QDate& today, bool& corrected) {
+  corrected = false;
   if (keepNull && date.isNull()) return date;
   if (!date.isNull() && date >= today && date <= today.addDays(kMaxExecutionDaysAhead)) return date;
-  ShowWarning(kMsgExecutionDate);
+  corrected = true;
   return today;
 }
+
+void TVantoBaseDTA::WarnOfCorrectedExecutionDate() { ShowWarning(kMsgExecutionDate); }
 
 QDate TVantoBaseDTA::Today() const {
   return State_ == TDTAState::Idle ? platform::Clock::current().today() : StartDay_;
@@ -395,34 +414,92 @@ void TVantoDTA::book(const QString& Name, qint64 Konto, qint64 BLZ, Currency Bet
   RequireAccountNo(Konto);
   const std::int64_t cents = RequireCents(Betrag, CentRounding::HalfAwayFromZero, kDtausAmountLimitCents);
 
-  for (qsizetype i = Vwz.size() - 1; i >= 0; --i) {
-    if (isBlankOrControlOnly(std::as_const(Vwz)[i])) Vwz.removeAt(i);
-  }
-  SplitSingleLongLine(Vwz, kDtausLineWidth);
+  ArrangeLines(Vwz);
   ValidateVwz(Vwz);
   if (Vwz.size() > kMaxPurposeLines) RefuseUnwritable(kMsgTooManyLines.arg(kMaxPurposeLines));
-  if (RecordCount() + 1 > kMaxRecordsInE || AccountSum_ + Konto > kMaxSumOfAccounts ||
-      BankCodeSum_ + BLZ > kMaxSumOfAccounts || AmountSumCents_ + cents > kMaxSumOfCents) {
-    RefuseUnwritable(kMsgSumsFull);
-  }
+  RequireRoomInSums(Konto, BLZ, cents);
 
-  if (Vwz.isEmpty()) Vwz << QString();
-  Lines_.bytes.truncate(0);
-  Lines_.count = int(Vwz.size());
-  for (int i = 0; i < Lines_.count; ++i) {
-    const qsizetype from = Lines_.bytes.size();
-    AppendCleaned(std::as_const(Vwz)[i], Lines_.bytes);
-    Lines_.ends[size_t(i)] = Lines_.bytes.size();
-    if (cleanVwz) Vwz[i] = platform::Windows1252::decode(QByteArrayView(Lines_.bytes).sliced(from));
-  }
+  const TCRecordLayout layout = CRecordLayout();
+  CleanLines(Vwz, layout.din66003, Lines_, cleanVwz);
   CleanedName_.truncate(0);
   AppendCleaned(Name, CleanedName_);
+  const TCRecordValues values{CleanedName_, Konto, BLZ, cents, &Lines_};
+  AppendRecord(cRecordBytes(Lines_.count),
+               [&](FixedWidthRecord& r) { FormatCRecord(r, layout, TextKeyField(), values); });
+  CountPayment(Konto, BLZ, cents);
+}
 
-  WriteCRecord(CleanedName_, Konto, BLZ, cents, Lines_);
+void TVantoDTA::ArrangeLines(QStringList& lines) {
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    if (isBlankOrControlOnly(std::as_const(lines)[i])) lines.removeAt(i);
+  }
+  SplitSingleLongLine(lines, kDtausLineWidth);
+}
+
+void TVantoDTA::CleanLines(QStringList& lines, bool din66003, TCleanedLines& cleaned, bool cleanedBack) {
+  if (lines.isEmpty()) lines << QString();
+  cleaned.bytes.truncate(0);
+  cleaned.count = int(lines.size());
+  for (int i = 0; i < cleaned.count; ++i) {
+    const qsizetype from = cleaned.bytes.size();
+    AppendCleaned(std::as_const(lines)[i], din66003, cleaned.bytes);
+    cleaned.ends[size_t(i)] = cleaned.bytes.size();
+    if (cleanedBack) lines[i] = platform::Windows1252::decode(QByteArrayView(cleaned.bytes).sliced(from));
+  }
+}
+
+void TVantoDTA::RequireRoomInSums(qint64 konto, qint64 blz, std::int64_t cents) {
+  if (RecordCount() + 1 > kMaxRecordsInE || AccountSum_ + konto > kMaxSumOfAccounts ||
+      BankCodeSum_ + blz > kMaxSumOfAccounts || AmountSumCents_ + cents > kMaxSumOfCents) {
+    RefuseUnwritable(kMsgSumsFull);
+  }
+}
+
+void TVantoDTA::CountPayment(qint64 konto, qint64 blz, std::int64_t cents) {
   IncrementRecordCount();
-  AccountSum_ += Konto;
-  BankCodeSum_ += BLZ;
+  AccountSum_ += konto;
+  BankCodeSum_ += blz;
   AmountSumCents_ += cents;
+}
+
+TVantoDTA::TCRecordLayout TVantoDTA::CRecordLayout() {
+  return {isDin66003File(FileName()), CleanedOrderer(), AuftraggeberBLZ(), AuftraggeberKontoNr()};
+}
+
+std::optional<TVantoDTA::TPreparedPayment> TVantoDTA::PreparePayment(const TCRecordLayout& layout,
+                                                                     const QString& Name, qint64 Konto, qint64 BLZ,
+                                                                     Currency Betrag, QStringList Vwz) {
+  // What Buchung refuses is left to it, which also says why.
+  if (BLZ < 0 || BLZ > kMaxBankCode || Konto < 0 || Konto > kMaxAccountNo || Betrag.isNegative()) return std::nullopt;
+  const std::int64_t cents = Betrag.cents(CentRounding::HalfAwayFromZero);
+  if (cents >= kDtausAmountLimitCents) return std::nullopt;
+  ArrangeLines(Vwz);
+  if (Vwz.size() > kMaxPurposeLines) return std::nullopt;
+  TCleanedLines lines;
+  CleanLines(Vwz, layout.din66003, lines, false);
+  QByteArray name;
+  AppendCleaned(Name, layout.din66003, name);
+  TPreparedPayment payment{QByteArray(), Konto, BLZ, cents};
+  FixedWidthRecord record(payment.record, cRecordBytes(lines.count));
+  FormatCRecord(record, layout, QByteArrayView(kNoTextKeyYet), {name, Konto, BLZ, cents, &lines});
+  record.complete();
+  return payment;
+}
+
+void TVantoDTA::BookPrepared(const TPreparedPayment& payment) {
+  if (State() == TDTAState::Idle) {
+    ShowError(kMsgStartFirst);
+    return;
+  }
+  setState(TDTAState::Booking);
+  RequireRoomInSums(payment.konto, payment.blz, payment.cents);
+  const QByteArrayView record(payment.record);
+  AppendRecord(record.size(), [&](FixedWidthRecord& r) {
+    r.literal(record.first(kCRecordTextKeyAt));
+    r.text(TextKeyField(), kTextKeyWidth);
+    r.literal(record.sliced(kCRecordTextKeyAt + kTextKeyWidth));
+  });
+  CountPayment(payment.konto, payment.blz, payment.cents);
 }
 
 bool TVantoDTA::Finish() {
@@ -440,8 +517,19 @@ QByteArray TVantoDTA::RemoveInvalidChars(const QString& str) const {
   return result;
 }
 
+QByteArray TVantoDTA::RemoveInvalidChars(const TCRecordLayout& layout, const QString& str) {
+  QByteArray result;
+  result.reserve(str.size());
+  AppendCleaned(str, layout.din66003, result);
+  return result;
+}
+
 void TVantoDTA::AppendCleaned(QStringView text, QByteArray& out) const {
-  const CharTable& table = dtausTable(FileName());
+  AppendCleaned(text, isDin66003File(FileName()), out);
+}
+
+void TVantoDTA::AppendCleaned(QStringView text, bool din66003, QByteArray& out) {
+  const CharTable& table = dtausTable(din66003);
   const QString reduced = HasLettersToReduce(text) ? WithBaseLetters(text) : QString();
   const QStringView source = reduced.isNull() ? text : QStringView(reduced);
   // At most one byte per character, written in place.
@@ -460,7 +548,7 @@ void TVantoDTA::AppendCleaned(QStringView text, QByteArray& out) const {
   out.truncate(start + (end - begin));
 }
 
-QByteArrayView TVantoDTA::CleanedOrderer() {
+const QByteArray& TVantoDTA::CleanedOrderer() {
   if (!Orderer_.valid || Orderer_.name != AuftraggeberName() || Orderer_.fileName != FileName()) {
     Orderer_.name = AuftraggeberName();
     Orderer_.fileName = FileName();
@@ -543,37 +631,35 @@ void TVantoDTA::WriteARecord(QByteArrayView diskNumber) {
   });
 }
 
-void TVantoDTA::WriteCRecord(QByteArrayView name, qint64 konto, qint64 blz, std::int64_t cents,
-                             const TCleanedLines& lines) {
+void TVantoDTA::FormatCRecord(FixedWidthRecord& r, const TCRecordLayout& layout, QByteArrayView textKey,
+                              const TCRecordValues& values) {
+  const TCleanedLines& lines = *values.lines;
   const int extensions = lines.count - 1;
-  const QByteArrayView orderer = CleanedOrderer();
-  AppendRecord(cRecordBytes(lines.count), [&](FixedWidthRecord& r) {
-    // First 128 bytes
-    r.number(187 + 29 * extensions, 4).literal("C").literal("00000000");
-    r.number(blz, 8).number(konto, 10).literal("0000000000000");
-    r.text(TextKeyField(), 5).blanks(1).literal("00000000000");
-    r.number(AuftraggeberBLZ(), 8).number(AuftraggeberKontoNr(), 10).number(cents, 11).blanks(3);
-    r.text(name, 27).blanks(8);
-    // Second 128 bytes
-    r.text(orderer, 27).text(lines.line(0), kDtausLineWidth).literal("1").blanks(2);
-    r.number(extensions, 2);
-    int next = 1;
-    const auto extension = [&] {
-      if (next < lines.count) {
-        r.literal("02").text(lines.line(next++), kDtausLineWidth);
-      } else {
-        r.blanks(29);
-      }
-    };
-    extension();
-    extension();
-    r.blanks(11);
-    // Up to four more 128-byte parts of four extensions each, while lines remain
-    while (next < lines.count) {
-      for (int slot = 0; slot < 4; ++slot) extension();
-      r.blanks(12);
+  // First 128 bytes
+  r.number(187 + 29 * extensions, 4).literal("C").literal("00000000");
+  r.number(values.blz, 8).number(values.konto, 10).literal("0000000000000");
+  r.text(textKey, kTextKeyWidth).blanks(1).literal("00000000000");
+  r.number(layout.senderBankCode, 8).number(layout.senderAccountNo, 10).number(values.cents, 11).blanks(3);
+  r.text(values.name, 27).blanks(8);
+  // Second 128 bytes
+  r.text(layout.orderer, 27).text(lines.line(0), kDtausLineWidth).literal("1").blanks(2);
+  r.number(extensions, 2);
+  int next = 1;
+  const auto extension = [&] {
+    if (next < lines.count) {
+      r.literal("02").text(lines.line(next++), kDtausLineWidth);
+    } else {
+      r.blanks(29);
     }
-  });
+  };
+  extension();
+  extension();
+  r.blanks(11);
+  // Up to four more 128-byte parts of four extensions each, while lines remain
+  while (next < lines.count) {
+    for (int slot = 0; slot < 4; ++slot) extension();
+    r.blanks(12);
+  }
 }
 
 void TVantoDTA::WriteERecord() {

@@ -36,9 +36,6 @@ namespace platform {
 struct PrintLayout;
 }
 
-// The cover sheets could not be printed.
-ZAHLORA_EXCEPTION_CLASS(EPrinter, Exception);
-
 // The payment file could not be created or written.
 class EFCreateError : public EOSError {
  public:
@@ -181,6 +178,10 @@ class TVantoBaseDTA : public QObject {
   // Corrects `date` to `today` when it lies before it or more than 15 days
   // ahead, with the warning; a null date is left alone when `keepNull`.
   QDate CorrectedExecutionDate(const QDate& date, bool keepNull, const QDate& today);
+  // The same without the warning, for any thread: `corrected` tells whether
+  // the warning is due.
+  static QDate CorrectedExecutionDate(const QDate& date, bool keepNull, const QDate& today, bool& corrected);
+  void WarnOfCorrectedExecutionDate();
 
   // Refuses a value that cannot be written: raises and marks the file as not
   // to be written.
@@ -273,12 +274,41 @@ class TVantoDTA : public TVantoBaseDTA {
   void Buchung(const QString& Name, qint64 Konto, qint64 BLZ, Currency Betrag, QStringList&& Vwz);
   bool Finish();
 
+  // What formatting a C record takes of the writer, copied once so that
+  // other threads can format payments ahead (PreparePayment).
+  struct TCRecordLayout {
+    bool din66003 = false;  // the umlauts the file's name asks for
+    QByteArray orderer;     // the ordering party's name, cleaned
+    qint64 senderBankCode = 0;
+    qint64 senderAccountNo = 0;
+  };
+  // A payment's C record formatted ahead; BookPrepared adds it to the file.
+  struct TPreparedPayment {
+    QByteArray record;  // without its text key, which the writer fills in
+    qint64 konto = 0;
+    qint64 blz = 0;
+    std::int64_t cents = 0;
+  };
+  // The layout of the writer as it stands (file name and ordering party).
+  TCRecordLayout CRecordLayout();
+  // The C record Buchung would write for these values, formatted on any
+  // thread; nothing where Buchung would refuse the payment, which Buchung
+  // then reports itself.
+  static std::optional<TPreparedPayment> PreparePayment(const TCRecordLayout& layout, const QString& Name,
+                                                        qint64 Konto, qint64 BLZ, Currency Betrag, QStringList Vwz);
+  // Adds a prepared payment as Buchung adds its record, with the text key
+  // as it stands now. The optional checks of ValidateData are not run on it:
+  // their values are gone.
+  void BookPrepared(const TPreparedPayment& payment);
+
   // Reduces letters with diacritics other than the umlauts to their base
   // letters (WithBaseLetters), upper-cases a..z, drops what the file may not
   // hold and writes umlauts in the code the file name asks for: DIN 66003
   // ("[", "\", "]", "~") for files named DTAUS0..., code page 437 for any
   // other name. Windows-1252 bytes.
   QByteArray RemoveInvalidChars(const QString& str) const;
+  // The same for the layout's file, on any thread.
+  static QByteArray RemoveInvalidChars(const TCRecordLayout& layout, const QString& str);
 
   bool ValidateName(const QString& aName);
   bool ValidateBetrag(Currency aBetrag);
@@ -303,15 +333,34 @@ class TVantoDTA : public TVantoBaseDTA {
     }
   };
 
-  // Appends `str` cleaned as RemoveInvalidChars does.
+  // Appends `str` cleaned as RemoveInvalidChars does for the file's umlauts.
+  static void AppendCleaned(QStringView str, bool din66003, QByteArray& out);
   void AppendCleaned(QStringView str, QByteArray& out) const;
+  // The purpose lines as a C record carries them: blank lines dropped, a
+  // single long line cut into lines of 27.
+  static void ArrangeLines(QStringList& lines);
+  // Cleans `lines` (at least one) into `cleaned`; with `cleanedBack` the
+  // cleaned texts also replace the lines.
+  static void CleanLines(QStringList& lines, bool din66003, TCleanedLines& cleaned, bool cleanedBack);
+  struct TCRecordValues {
+    QByteArrayView name;
+    qint64 konto = 0;
+    qint64 blz = 0;
+    std::int64_t cents = 0;
+    const TCleanedLines* lines = nullptr;
+  };
+  // The C record's fields, with `textKey` in its field.
+  static void FormatCRecord(FixedWidthRecord& r, const TCRecordLayout& layout, QByteArrayView textKey,
+                            const TCRecordValues& values);
+  // The control sums take one more payment; raises when they cannot.
+  void RequireRoomInSums(qint64 konto, qint64 blz, std::int64_t cents);
+  void CountPayment(qint64 konto, qint64 blz, std::int64_t cents);
   // The ordering party's name cleaned, kept while name and file name stay.
-  QByteArrayView CleanedOrderer();
+  const QByteArray& CleanedOrderer();
   // Counts the central-bank disk number on and stores it; raises, and nothing
   // is counted, when it cannot be stored.
   QByteArray TakeNextDiskNumber();
   void WriteARecord(QByteArrayView diskNumber);
-  void WriteCRecord(QByteArrayView name, qint64 konto, qint64 blz, std::int64_t cents, const TCleanedLines& lines);
   void WriteERecord();
   QByteArrayView TextKeyField() const;
 

@@ -121,67 +121,86 @@ void TVantoDTAZV::Buchung(const QString& BIC, const QString& IBAN, const QString
   }
   ValidateBIC(BIC);
   ValidateIBAN(IBAN);
-  // The cleaned texts, one after the other in one reused buffer.
-  enum Text { kName1, kName2, kStreet, kCity, kNote, kContact, kTexts };
-  const QString* const sources[kTexts] = {&Name1, &Name2, &Strasse, &OrtLand, &NotizIntern, &Ansprechpartner};
-  std::array<qsizetype, kTexts + 1> bounds{};
-  Texts_.truncate(0);
-  for (int i = 0; i < kTexts; ++i) {
-    AppendCleaned(*sources[i], Texts_);
-    bounds[size_t(i + 1)] = Texts_.size();
-  }
-  const auto cleaned = [&](Text t) {
-    return QByteArrayView(Texts_).sliced(bounds[size_t(t)], bounds[size_t(t) + 1] - bounds[size_t(t)]);
-  };
+  const TCleanedTexts cleaned = CleanTexts(Name1, Name2, Strasse, OrtLand, NotizIntern, Ansprechpartner, Texts_);
   if (ValidateData()) {
-    ValidateStrasse(latin(cleaned(kStreet)));
-    ValidateOrt(latin(cleaned(kCity)));
-    ValidateNotiz(latin(cleaned(kNote)));
-    ValidateAnsprechpartner(latin(cleaned(kContact)));
+    ValidateStrasse(latin(cleaned.of(Texts_, TCleanedTexts::kStreet)));
+    ValidateOrt(latin(cleaned.of(Texts_, TCleanedTexts::kCity)));
+    ValidateNotiz(latin(cleaned.of(Texts_, TCleanedTexts::kNote)));
+    ValidateAnsprechpartner(latin(cleaned.of(Texts_, TCleanedTexts::kContact)));
   }
 
   if (ZahlungsArtSchluessel_ > 99) RefuseUnwritable(kMsgPaymentType.arg(ZahlungsArtSchluessel_));
   const std::int64_t cents = RequireCents(Betrag, CentRounding::HalfToEven, kAmountLimitCents);
   const std::int64_t units = cents / 100;
   if (AmountSum_ + units > kMaxAmountSum) RefuseUnwritable(kMsgSumFull);
+  const QString currency = RecordCurrency(Waehrung, Waehrungscode_);
 
-  const QString& requested = Waehrung.isEmpty() ? Waehrungscode_ : Waehrung;
-  const QString currency =
-      requested.size() <= 3 && isUpperAscii(requested) ? requested : requested.left(3).toUpper();
-  const QStringView country = QStringView(Laendercode).left(2);
-
-  for (qsizetype i = Vwz.size() - 1; i >= 0; --i) {
-    const QString& line = std::as_const(Vwz)[i];
-    if (line.isEmpty()) {
-      Vwz.removeAt(i);
-      continue;
-    }
-    Scratch_.truncate(0);
-    AppendCleaned(line, Scratch_);
-    if (QLatin1StringView(Scratch_) != line) Vwz[i] = latin(Scratch_);
-  }
-  SplitSingleLongLine(Vwz, kLineWidth);
+  ArrangeLines(Vwz, Scratch_);
   ValidateVwz(Vwz);
   if (Vwz.size() > kMaxPurposeLines) RefuseUnwritable(kDtazvMsgTooManyLines.arg(kMaxPurposeLines));
 
   const QDate date = CorrectedExecutionDate(Datum, false, Today());
+  const TTRecordLayout layout = TRecordLayout();
+  const TTRecordValues values{date, BIC, QStringView(Laendercode).left(2), &Texts_, &cleaned, IBAN, currency, cents,
+                              &Vwz};
+  AppendRecord(kTRecordBytes, [&](FixedWidthRecord& r) { FormatTRecord(r, layout, values); });
+  CountPayment(units, currency, date);
+}
 
-  AppendRecord(kTRecordBytes, [&](FixedWidthRecord& r) {
-    r.literal("0768T").number(AuftraggeberBLZ(), 8).ansiText(Waehrungscode_, 3);
-    r.number(AuftraggeberKontoNr(), 10).dateYYMMDD(date).literal("00000000").blanks(3).literal("0000000000");
-    r.ansiText(BIC, 11).blanks(3).blanks(140);
-    r.ansiText(country, 2).blanks(1);
-    r.text(cleaned(kName1), kLineWidth).text(cleaned(kName2), kLineWidth);
-    r.text(cleaned(kStreet), kLineWidth).text(cleaned(kCity), kLineWidth).blanks(70);
-    r.literal("/").ansiText(IBAN, 34).ansiText(currency, 3);
-    r.number(units, 14).number(cents % 100, 2).literal("0");
-    for (qsizetype i = 0; i < kMaxPurposeLines; ++i) {
-      r.ansiText(i < Vwz.size() ? QStringView(std::as_const(Vwz)[i]) : QStringView(), kLineWidth);
+TVantoDTAZV::TCleanedTexts TVantoDTAZV::CleanTexts(const QString& Name1, const QString& Name2,
+                                                   const QString& Strasse, const QString& OrtLand,
+                                                   const QString& NotizIntern, const QString& Ansprechpartner,
+                                                   QByteArray& bytes) {
+  const QString* const sources[TCleanedTexts::kTexts] = {&Name1, &Name2, &Strasse, &OrtLand, &NotizIntern,
+                                                         &Ansprechpartner};
+  TCleanedTexts cleaned;
+  bytes.truncate(0);
+  for (int i = 0; i < TCleanedTexts::kTexts; ++i) {
+    AppendCleaned(*sources[i], bytes);
+    cleaned.bounds[size_t(i + 1)] = bytes.size();
+  }
+  return cleaned;
+}
+
+void TVantoDTAZV::ArrangeLines(QStringList& lines, QByteArray& scratch) {
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    const QString& line = std::as_const(lines)[i];
+    if (line.isEmpty()) {
+      lines.removeAt(i);
+      continue;
     }
-    r.literal("00000000").blanks(25).literal("00").number(ZahlungsArtSchluessel_, 2);
-    r.text(cleaned(kNote), kNoteWidth).text(cleaned(kContact), kLineWidth).literal("0").blanks(51).literal("00");
-  });
+    scratch.truncate(0);
+    AppendCleaned(line, scratch);
+    if (QLatin1StringView(scratch) != line) lines[i] = latin(scratch);
+  }
+  SplitSingleLongLine(lines, kLineWidth);
+}
 
+QString TVantoDTAZV::RecordCurrency(const QString& requested, const QString& writers) {
+  const QString& code = requested.isEmpty() ? writers : requested;
+  return code.size() <= 3 && isUpperAscii(code) ? code : code.left(3).toUpper();
+}
+
+void TVantoDTAZV::FormatTRecord(FixedWidthRecord& r, const TTRecordLayout& layout, const TTRecordValues& values) {
+  const auto cleaned = [&](TCleanedTexts::Text t) { return values.cleaned->of(*values.texts, t); };
+  const QStringList& lines = *values.lines;
+  r.literal("0768T").number(layout.senderBankCode, 8).ansiText(layout.currencyCode, 3);
+  r.number(layout.senderAccountNo, 10).dateYYMMDD(values.date).literal("00000000").blanks(3).literal("0000000000");
+  r.ansiText(values.bic, 11).blanks(3).blanks(140);
+  r.ansiText(values.country, 2).blanks(1);
+  r.text(cleaned(TCleanedTexts::kName1), kLineWidth).text(cleaned(TCleanedTexts::kName2), kLineWidth);
+  r.text(cleaned(TCleanedTexts::kStreet), kLineWidth).text(cleaned(TCleanedTexts::kCity), kLineWidth).blanks(70);
+  r.literal("/").ansiText(values.iban, 34).ansiText(values.currency, 3);
+  r.number(values.cents / 100, 14).number(values.cents % 100, 2).literal("0");
+  for (qsizetype i = 0; i < kMaxPurposeLines; ++i) {
+    r.ansiText(i < lines.size() ? QStringView(lines[i]) : QStringView(), kLineWidth);
+  }
+  r.literal("00000000").blanks(25).literal("00").number(layout.paymentTypeKey, 2);
+  r.text(cleaned(TCleanedTexts::kNote), kNoteWidth).text(cleaned(TCleanedTexts::kContact), kLineWidth);
+  r.literal("0").blanks(51).literal("00");
+}
+
+void TVantoDTAZV::CountPayment(std::int64_t units, const QString& currency, const QDate& date) {
   // Counted only now that the record is in the file.
   IncrementRecordCount();
   AmountSum_ += units;
@@ -191,6 +210,46 @@ void TVantoDTAZV::Buchung(const QString& BIC, const QString& IBAN, const QString
     MixedCurrencies_ = true;
   }
   if (date < EarliestExecutionDate_) EarliestExecutionDate_ = date;
+}
+
+TVantoDTAZV::TTRecordLayout TVantoDTAZV::TRecordLayout() const {
+  return {AuftraggeberBLZ(), AuftraggeberKontoNr(), Waehrungscode_, ZahlungsArtSchluessel_, Today()};
+}
+
+std::optional<TVantoDTAZV::TPreparedPayment> TVantoDTAZV::PreparePayment(
+    const TTRecordLayout& layout, const QString& BIC, const QString& IBAN, const QString& Name1, const QString& Name2,
+    const QString& Strasse, const QString& OrtLand, const QString& Laendercode, Currency Betrag, QStringList Vwz,
+    const QDate& Datum, const QString& NotizIntern, const QString& Ansprechpartner, const QString& Waehrung) {
+  // What Buchung refuses is left to it, which also says why.
+  if (layout.paymentTypeKey > 99 || Betrag.isNegative()) return std::nullopt;
+  const std::int64_t cents = Betrag.cents(CentRounding::HalfToEven);
+  if (cents >= kAmountLimitCents) return std::nullopt;
+  QByteArray scratch;
+  ArrangeLines(Vwz, scratch);
+  if (Vwz.size() > kMaxPurposeLines) return std::nullopt;
+  QByteArray texts;
+  const TCleanedTexts cleaned = CleanTexts(Name1, Name2, Strasse, OrtLand, NotizIntern, Ansprechpartner, texts);
+  TPreparedPayment payment;
+  payment.units = cents / 100;
+  payment.currency = RecordCurrency(Waehrung, layout.currencyCode);
+  payment.executionDate = CorrectedExecutionDate(Datum, false, layout.today, payment.executionDateCorrected);
+  const TTRecordValues values{payment.executionDate, BIC,     QStringView(Laendercode).left(2), &texts, &cleaned,
+                              IBAN,                  payment.currency, cents,                            &Vwz};
+  FixedWidthRecord record(payment.record, kTRecordBytes);
+  FormatTRecord(record, layout, values);
+  record.complete();
+  return payment;
+}
+
+void TVantoDTAZV::BookPrepared(const TPreparedPayment& payment) {
+  if (State() == TDTAState::Idle) {
+    ShowError(kDtazvMsgStartFirst);
+    return;
+  }
+  if (AmountSum_ + payment.units > kMaxAmountSum) RefuseUnwritable(kMsgSumFull);
+  if (payment.executionDateCorrected) WarnOfCorrectedExecutionDate();
+  AppendRecord(kTRecordBytes, [&](FixedWidthRecord& r) { r.literal(payment.record); });
+  CountPayment(payment.units, payment.currency, payment.executionDate);
 }
 
 bool TVantoDTAZV::Finish() {

@@ -7,6 +7,9 @@
 
 #include "core/paymentfiles/VantoDTA.h"
 
+#include <array>
+#include <optional>
+
 class TVantoDTAZV : public TVantoBaseDTA {
   Q_OBJECT
   Q_PROPERTY(QString AuftraggeberName2 READ AuftraggeberName2 WRITE setAuftraggeberName2)
@@ -57,6 +60,38 @@ class TVantoDTAZV : public TVantoBaseDTA {
                const QString& Waehrung);
   bool Finish();
 
+  // What formatting a T record takes of the started writer, copied once so
+  // that other threads can format payments ahead (PreparePayment).
+  struct TTRecordLayout {
+    qint64 senderBankCode = 0;
+    qint64 senderAccountNo = 0;
+    QString currencyCode;  // Waehrungscode
+    int paymentTypeKey = 0;
+    QDate today;  // the file's day, against which execution dates are corrected
+  };
+  // A payment's T record formatted ahead; BookPrepared adds it to the file.
+  struct TPreparedPayment {
+    QByteArray record;
+    std::int64_t units = 0;
+    QString currency;
+    QDate executionDate;
+    bool executionDateCorrected = false;
+  };
+  TTRecordLayout TRecordLayout() const;
+  // The T record Buchung would write for these values, formatted on any
+  // thread; nothing where Buchung would refuse the payment, which Buchung
+  // then reports itself.
+  static std::optional<TPreparedPayment> PreparePayment(const TTRecordLayout& layout, const QString& BIC,
+                                                        const QString& IBAN, const QString& Name1,
+                                                        const QString& Name2, const QString& Strasse,
+                                                        const QString& OrtLand, const QString& Laendercode,
+                                                        Currency Betrag, QStringList Vwz, const QDate& Datum,
+                                                        const QString& NotizIntern, const QString& Ansprechpartner,
+                                                        const QString& Waehrung);
+  // Adds a prepared payment as Buchung adds its record. The optional checks
+  // of ValidateData are not run on it: their values are gone.
+  void BookPrepared(const TPreparedPayment& payment);
+
   // Upper-cased, "ß" as "SS", umlauts as AE, OE, UE, other letters with
   // diacritics as their base letters (WithBaseLetters) and "&" as "+"; keeps
   // only blanks, "+", ",", "-", ".", "/", digits and A to Z.
@@ -89,6 +124,35 @@ class TVantoDTAZV : public TVantoBaseDTA {
  private:
   // Appends `str` cleaned as RemoveInvalidChars does.
   static void AppendCleaned(QStringView str, QByteArray& out);
+  // The texts of a T record, cleaned one after the other into `bytes`.
+  struct TCleanedTexts {
+    enum Text { kName1, kName2, kStreet, kCity, kNote, kContact, kTexts };
+    std::array<qsizetype, kTexts + 1> bounds{};
+    QByteArrayView of(const QByteArray& bytes, Text t) const {
+      return QByteArrayView(bytes).sliced(bounds[size_t(t)], bounds[size_t(t) + 1] - bounds[size_t(t)]);
+    }
+  };
+  static TCleanedTexts CleanTexts(const QString& Name1, const QString& Name2, const QString& Strasse,
+                                  const QString& OrtLand, const QString& NotizIntern, const QString& Ansprechpartner,
+                                  QByteArray& bytes);
+  // The purpose lines as the record carries them: empty lines dropped,
+  // every line cleaned, a single long line cut into lines of 35.
+  static void ArrangeLines(QStringList& lines, QByteArray& scratch);
+  // The currency code written for `requested` ("" : the writer's).
+  static QString RecordCurrency(const QString& requested, const QString& writers);
+  struct TTRecordValues {
+    QDate date;
+    QStringView bic;
+    QStringView country;
+    const QByteArray* texts = nullptr;
+    const TCleanedTexts* cleaned = nullptr;
+    QStringView iban;
+    QStringView currency;
+    std::int64_t cents = 0;
+    const QStringList* lines = nullptr;
+  };
+  static void FormatTRecord(FixedWidthRecord& r, const TTRecordLayout& layout, const TTRecordValues& values);
+  void CountPayment(std::int64_t units, const QString& currency, const QDate& date);
   void WriteQRecord(int LfdNummer);
   void WriteZRecord();
 

@@ -650,11 +650,16 @@ TEST_F(ExportTest, ReadingAheadGivesWhatReadingInTurnGives) {
   QStringList sepa;
   for (int i = 0; i < 7; ++i) {
     const QString n = QString::number(i);
+    // A blank line before a single long one, which the record cuts into lines.
+    const QStringList lines = i == 5 ? QStringList{u"  "_s, u"Eine einzige lange Zeile für den Verwendungszweck "_s + n}
+                                     : QStringList{u"Rechnung "_s + n};
     domestic << QString::number(addDomestic(dta, u"Empfänger "_s + n, u"12345"_s + n, u"50010517"_s,
-                                            amount(i == 3 ? "0" : "10.5"), {u"Rechnung "_s + n}));
+                                            amount(i == 3 ? "0" : "10.5"), lines));
+    // A day before today is corrected to today; a currency in small letters is written in capitals.
     foreign << QString::number(addEuStd(zv, u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"Société "_s + n,
                                         QString(), u"Rue 1"_s, u"75001 Paris"_s, u"FR"_s,
-                                        amount(i == 2 ? "60000" : "12.34"), {u"Facture "_s + n}, kToday, u"EUR"_s));
+                                        amount(i == 2 ? "60000" : "12.34"), {u"Facture "_s + n},
+                                        i == 5 ? kToday.addDays(-3) : kToday, i == 6 ? u"usd"_s : u"EUR"_s));
     // A domestic BIC and no BIC are resolved through the bank directory.
     const QString bic = i == 1 ? u"///22222222"_s : i == 4 ? QString() : u"TESTDEFF222"_s;
     sepa << QString::number(addSepa(sp, u"Jörg "_s + n, ibanOfKnownBank(u"99"_s + n), bic, amount("3.5"),
@@ -666,6 +671,7 @@ TEST_F(ExportTest, ReadingAheadGivesWhatReadingInTurnGives) {
       {"DTAZV", &TTransactionData::WriteDTAZVFile, zv, foreign},
       {"SEPA", &TTransactionData::WriteSepaFile, sp, sepa},
       {"DTAUS, a listed ID without order", &TTransactionData::WriteDTAFile, dta, domestic + QStringList{u"999999"_s}},
+      {"DTAUS0, umlauts as a file of this name writes them", &TTransactionData::WriteDTAFile, dta, domestic},
   };
   // The message ID of a SEPA file is new for every file.
   const QRegularExpression messageIds(u"<(MsgId|PmtInfId)>[^<]*</"_s);

@@ -135,8 +135,13 @@ class ExportProgress {
 // The refusals every export shares, in order: an existing target, no IDs,
 // an entry that is no ID, a sender account unfit for the kind. On a refusal
 // the message is set and nullopt returned.
-std::optional<QStringList> checkedIds(TTransactionData& context, TTransactionType kind, const QString& fileName,
-                                      const QStringList& list, bool replace, QString& message) {
+struct ListedIds {
+  QStringList texts;  // trimmed, without empty entries
+  QList<qint64> numbers;
+};
+
+std::optional<ListedIds> checkedIds(TTransactionData& context, TTransactionType kind, const QString& fileName,
+                                    const QStringList& list, bool replace, QString& message) {
   const QFileInfo target(fileName);
   if ((target.exists() || target.isSymLink()) && !(replace && target.isFile())) {
     message = alreadyExistsMessage(fileName);
@@ -152,7 +157,8 @@ std::optional<QStringList> checkedIds(TTransactionData& context, TTransactionTyp
     message = u"No open transactions found."_s;
     return std::nullopt;
   }
-  if (!TransactionIds(ids)) {
+  std::optional<QList<qint64>> numbers = TransactionIds(ids);
+  if (!numbers) {
     for (const QString& id : ids) {
       if (!TransactionIds({id})) {
         message = u"The list of transactions holds \"%1\", which is no transaction ID."_s.arg(id);
@@ -166,7 +172,7 @@ std::optional<QStringList> checkedIds(TTransactionData& context, TTransactionTyp
     message = problems;
     return std::nullopt;
   }
-  return ids;
+  return ListedIds{ids, *std::move(numbers)};
 }
 
 // A number of digits only (blanks around allowed), as the writers read it.
@@ -206,12 +212,11 @@ QString senderNumbers(const TAccountData& account, qint64& accountNo, qint64& ba
 
 // Every listed ID was read; "" or the refusal naming the first that was not.
 // `read` holds the IDs read (in the order of reading, which is theirs).
-QString missingOrder(const QStringList& ids, std::vector<qint64>& read) {
+QString missingOrder(const ListedIds& ids, std::vector<qint64>& read) {
   if (!std::is_sorted(read.begin(), read.end())) std::sort(read.begin(), read.end());
-  const QList<qint64> listed = TransactionIds(ids).value_or(QList<qint64>());
-  for (qsizetype i = 0; i < listed.size(); ++i) {
-    if (!std::binary_search(read.begin(), read.end(), listed[i])) {
-      return u"The transaction with the ID %1 does not exist."_s.arg(ids[i].trimmed());
+  for (qsizetype i = 0; i < ids.numbers.size(); ++i) {
+    if (!std::binary_search(read.begin(), read.end(), ids.numbers[i])) {
+      return u"The transaction with the ID %1 does not exist."_s.arg(ids.texts[i]);
     }
   }
   return {};
@@ -232,23 +237,23 @@ struct ExportReading {
 // written so far. A listed order that cannot be read, or no order left to
 // write, refuses it.
 template <typename WriteOrder>
-ExportReading readOrdersIntoFile(const QStringList& ids, TTransactionType fileKind,
+ExportReading readOrdersIntoFile(const ListedIds& ids, TTransactionType fileKind,
                                  const TTransactionData::TPrepareExportPayment& prepare, WriteOrder write) {
   ExportReading reading;
   std::vector<qint64> read;
-  read.reserve(size_t(ids.size()));
+  read.reserve(size_t(ids.numbers.size()));
   bool cancelled = false;
   {
-    ExportProgress progress(int(ids.size()));
+    ExportProgress progress(int(ids.numbers.size()));
     try {
-      TTransactionData::ForEachTransactionToExport(ids, fileKind, [&](TTransactionData& order, const TExportOrderFacts& facts) {
+      TTransactionData::ForEachTransactionToExport(ids.numbers, fileKind, [&](TTransactionData& order, const TExportOrderFacts& facts) {
         read.push_back(order.ID());
         if (reading.leftOut.Admit(order, facts)) {
           if (QString refused = write(order, facts); !refused.isEmpty()) {
             reading.refusal = std::move(refused);
             throw StopReading{};
           }
-          reading.written << QString::number(order.ID());
+          reading.written << TransactionIdText(order.ID());
         }
         if (progress.Step()) {
           cancelled = true;
@@ -362,7 +367,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
                                     int pNumberReports) {
   const QStringList listed = pTransactionList;
   pTransactionList.clear();
-  const std::optional<QStringList> ids =
+  const std::optional<ListedIds> ids =
       checkedIds(*this, traDTA, pFileName, listed, replaceExistingFile_, pResultMessage);
   if (!ids) return false;
   TAccountData& account = GetAccount();
@@ -414,8 +419,17 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
 
   std::vector<TVantoDTA*> started;  // in the order their parts go into the file
   int taken = 0;
+  // The orders of a file mostly share their kind and text key.
+  struct {
+    TTransactionType kind = traUnknown;
+    QString key;
+    TExtendedTransactionType type = xtraCredit;
+  } lastType;
   ExportReading reading = readOrdersIntoFile(*ids, traDTA, prepare, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
-    const TExtendedTransactionType type = order.GetExtendedType();
+    if (order.traKind != lastType.kind || order.traExtendedType != lastType.key || lastType.key.isNull()) {
+      lastType = {order.traKind, order.traExtendedType, order.GetExtendedType()};
+    }
+    const TExtendedTransactionType type = lastType.type;
     const bool debit = type == xtraDebit || type == xtraDebitMandate;
     TVantoDTA& writer = debit ? debits : credits;
     const auto* prepared = std::get_if<TVantoDTA::TPreparedPayment>(&facts.payment);
@@ -429,7 +443,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
     writer.SetTextschluessel(order.traExtendedType);
     if (std::find(started.begin(), started.end(), &writer) == started.end()) {
       // The bytes of this part are sized at once for the orders still to come.
-      writer.setExpectedPayments(int(ids->size()) - taken);
+      writer.setExpectedPayments(int(ids->numbers.size()) - taken);
       try {
         writer.Start();
       } catch (const Exception& e) {
@@ -489,7 +503,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
                                       QString& pResultMessage, int pNumberReports) {
   const QStringList listed = pTransactionList;
   pTransactionList.clear();
-  const std::optional<QStringList> ids =
+  const std::optional<ListedIds> ids =
       checkedIds(*this, traEuStd, pFileName, listed, replaceExistingFile_, pResultMessage);
   if (!ids) return false;
   TAccountData& account = GetAccount();
@@ -520,7 +534,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     writer.setFirmennummer(account.CompanyID());
     writer.setIgnoreAmountAbove12500(account.AllowCurrencyChange());
     if (writer.Waehrungscode() == u"EUR"_s) writer.setZahlungsArtSchluessel(13);
-    writer.setExpectedPayments(int(ids->size()));
+    writer.setExpectedPayments(int(ids->numbers.size()));
     // The number is stored as soon as it is taken, so no other file gets it.
     writer.Start(GetGlobalOptions().DtaZVOptions()->GetNextIncrementalID());
   } catch (const Exception& e) {
@@ -607,7 +621,7 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   namespace banking = platform::banking;
   const QStringList listed = pTransactionList;
   pTransactionList.clear();
-  const std::optional<QStringList> ids =
+  const std::optional<ListedIds> ids =
       checkedIds(*this, traSepa, pFileName, listed, replaceExistingFile_, pResultMessage);
   if (!ids) return false;
   TAccountData& account = GetAccount();

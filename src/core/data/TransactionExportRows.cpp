@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -108,11 +109,11 @@ void readOnCallersThread(TVantoConnection& connection, const QList<qint64>& ids,
 }
 
 // Chunks read ahead of the one taken, per worker: bounds the memory.
-constexpr std::size_t kChunksAheadPerWorker = 3;
+constexpr std::size_t kChunksAheadPerWorker = 2;
 
 int readAheadWorkers() {
   const unsigned processors = std::thread::hardware_concurrency();
-  return int(std::clamp(processors > 1 ? processors - 1 : 1U, 1U, 4U));
+  return int(std::clamp(processors > 1 ? processors - 1 : 1U, 1U, 7U));
 }
 
 // Worker threads read chunks of the sorted IDs, each on its own connection;
@@ -145,6 +146,7 @@ class ReadAheadExportRows {
       putWhileThereIsRoom();
       for (TExportRow& row : chunk->rows) take(row);
       if (chunk->failure) std::rethrow_exception(chunk->failure);
+      retire(std::move(chunk->rows));
     }
   }
 
@@ -169,7 +171,22 @@ class ReadAheadExportRows {
     }
   }
 
+  // The rows taken are freed by a worker: their memory came from the
+  // workers, and freeing it on the taker's thread costs it dearly.
+  void retire(std::vector<TExportRow>&& rows) {
+    const std::lock_guard lock(retiredMutex_);
+    retired_.push_back(std::move(rows));
+  }
+  void freeRetired() {
+    std::vector<std::vector<TExportRow>> rows;
+    {
+      const std::lock_guard lock(retiredMutex_);
+      rows.swap(retired_);
+    }
+  }
+
   Chunk read(Reader& reader, std::size_t index) {
+    freeRetired();
     Chunk chunk;
     const qsizetype first = qsizetype(index) * idsPerChunk_;
     const QList<qint64> ids = ids_.mid(first, std::min(idsPerChunk_, ids_.size() - first));
@@ -196,6 +213,8 @@ class ReadAheadExportRows {
   const qsizetype idsPerChunk_;
   const std::size_t chunkCount_;
   std::vector<Reader> readers_;
+  std::mutex retiredMutex_;
+  std::vector<std::vector<TExportRow>> retired_;
   // Last: its threads end before the readers they use go.
   std::optional<TOrderedWorkers<std::size_t, Chunk>> workers_;
 };

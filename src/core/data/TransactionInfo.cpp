@@ -311,15 +311,15 @@ void TTransactionData::ForEachTransaction(const QStringList& pIdList,
     }
     return;
   }
-  forEachExportRow(pIdList, std::nullopt, [&](TTransactionData& order, TExportOrderFacts&) { visit(order); });
+  forEachExportRow(*ids, std::nullopt, [&](TTransactionData& order, TExportOrderFacts&) { visit(order); });
 }
 
 void TTransactionData::ForEachTransactionToExport(
-    const QStringList& pIdList, TTransactionType pFileKind,
+    const QList<qint64>& pIds, TTransactionType pFileKind,
     const std::function<void(TTransactionData&, const TExportOrderFacts&)>& visit,
     const TPrepareExportPayment& prepare) {
   forEachExportRow(
-      pIdList, pFileKind,
+      pIds, pFileKind,
       [&](TTransactionData& order, TExportOrderFacts& facts) {
         if (!facts.known) facts = order.ExportFacts(pFileKind);
         visit(order, facts);
@@ -327,12 +327,10 @@ void TTransactionData::ForEachTransactionToExport(
       prepare);
 }
 
-void TTransactionData::forEachExportRow(const QStringList& pIdList, std::optional<TTransactionType> factsForFile,
+void TTransactionData::forEachExportRow(const QList<qint64>& pIds, std::optional<TTransactionType> factsForFile,
                                         const std::function<void(TTransactionData&, TExportOrderFacts&)>& visit,
                                         const TPrepareExportPayment& prepare) {
-  const std::optional<QList<qint64>> ids = TransactionIds(pIdList);
-  if (!ids) throw EDatabaseError(QStringLiteral("Not a list of order IDs: ") + pIdList.join(QLatin1Char(',')));
-  if (ids->isEmpty()) return;
+  if (pIds.isEmpty()) return;
   TTransactionData record;
   // A read-ahead thread works the facts out on a record of its own.
   const auto workOut = [fileKind = factsForFile.value_or(traUnknown), &prepare](TExportRow& row) {
@@ -349,7 +347,7 @@ void TTransactionData::forEachExportRow(const QStringList& pIdList, std::optiona
     if (!std::holds_alternative<std::monostate>(row.facts.payment)) dropWhatOnlyTheWriterNeeded(row);
   };
   // Stepped on the SQLite handle: no copy of every row is cached on the way.
-  ReadExportRows(*record.Connection(), *ids, factsForFile ? std::function<void(TExportRow&)>(workOut) : nullptr,
+  ReadExportRows(*record.Connection(), pIds, factsForFile ? std::function<void(TExportRow&)>(workOut) : nullptr,
                  [&](TExportRow& row) {
                    std::unique_ptr<TAccountData> account = std::move(record.account_);
                    record.takeExportRow(row, true);
@@ -369,27 +367,35 @@ void TTransactionData::dropWhatOnlyTheWriterNeeded(TExportRow& row) {
 }
 
 void TTransactionData::takeExportRow(TExportRow& row, bool move) {
-  const auto take = [move](QString& value) { return move ? std::move(value) : value; };
+  // Moved by swapping: the values replaced go with the row, and are freed
+  // wherever the row is.
+  const auto take = [move](QString& field, QString& value) {
+    if (move) {
+      field.swap(value);
+    } else {
+      field = value;
+    }
+  };
   SetID(row.id);
   traKind = TTransactionType(row.kind);
   traOpenProcess = row.open;
   traAmount = row.amount;
   traTransactionDate = row.transactionDate;
-  traExtendedType = take(row.extendedType);
-  traPurpose1 = take(row.purpose1);
-  traPurpose2 = take(row.purpose2);
-  traPurpose3 = take(row.purpose3);
-  traPurpose4 = take(row.purpose4);
+  take(traExtendedType, row.extendedType);
+  take(traPurpose1, row.purpose1);
+  take(traPurpose2, row.purpose2);
+  take(traPurpose3, row.purpose3);
+  take(traPurpose4, row.purpose4);
   traAccountID = row.accountId;
-  traRecipientName1 = take(row.recipientName1);
+  take(traRecipientName1, row.recipientName1);
   SetName(traRecipientName1);
-  traRecipientName2 = take(row.recipientName2);
-  traAddress1 = take(row.address1);
-  traAddress2 = take(row.address2);
-  traIBAN = take(row.iban);
-  traBIC = take(row.bic);
+  take(traRecipientName2, row.recipientName2);
+  take(traAddress1, row.address1);
+  take(traAddress2, row.address2);
+  take(traIBAN, row.iban);
+  take(traBIC, row.bic);
   traCountryCode = row.countryCode;
-  traCurrency = take(row.currency);
+  take(traCurrency, row.currency);
   if (traCurrency.isEmpty()) traCurrency = QStringLiteral("EUR");
   if (account_ && account_->ID() != traAccountID) account_.reset();
   bankInfo_.reset();

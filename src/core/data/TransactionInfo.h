@@ -120,7 +120,7 @@ class TTransactionData : public TBaseData {
   // IBAN, BIC, and the facts' purpose lines, SEPA texts and DTAUS numbers).
   using TPrepareExportPayment = std::function<void(const TTransactionData& order, TExportOrderFacts& facts)>;
   static void ForEachTransactionToExport(
-      const QStringList& pIdList, TTransactionType pFileKind,
+      const QList<qint64>& pIds, TTransactionType pFileKind,
       const std::function<void(TTransactionData&, const TExportOrderFacts&)>& visit,
       const TPrepareExportPayment& prepare = {});
   // What the export to a file of the kind works out of this order before
@@ -272,7 +272,8 @@ class TTransactionData : public TBaseData {
   // Clear with `now` as the moment of creation.
   void clearAt(const QDateTime& now);
   void loadRow(const TVantoDataSet& pDataSet, const Columns& columns);
-  // Takes the values of an export row (moved out of it when `move`).
+  // Takes the values of an export row; with `move` they are swapped, and
+  // the row holds the values they replace.
   void takeExportRow(TExportRow& row, bool move);
   // Once its payment is prepared, a row keeps only what the export loop
   // itself looks at; the rest goes on the reading thread, which made it.
@@ -281,7 +282,7 @@ class TTransactionData : public TBaseData {
   // account: then they are worked out on the user-interface thread only.
   bool exportFactsNeedSharedState() const;
   // Without `factsForFile` no facts are worked out ahead.
-  static void forEachExportRow(const QStringList& pIdList, std::optional<TTransactionType> factsForFile,
+  static void forEachExportRow(const QList<qint64>& pIds, std::optional<TTransactionType> factsForFile,
                                const std::function<void(TTransactionData&, TExportOrderFacts&)>& visit,
                                const TPrepareExportPayment& prepare = {});
   QString accountCondition() const;
@@ -318,6 +319,8 @@ QString ProcessedDateFormat(const QLocale& pLocale);
 
 // The IDs of the list when each is a whole number (blanks around allowed).
 std::optional<QList<qint64>> TransactionIds(const QStringList& pIdList);
+// An ID as the lists of IDs write it: its decimal digits.
+QString TransactionIdText(qint64 pId);
 // The IDs as a JSON array ("[1,2,3]"), a value for json_each.
 QString TransactionIdsJson(const QList<qint64>& pIds);
 // The same as an SQL text literal.

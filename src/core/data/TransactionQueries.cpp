@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -63,13 +64,37 @@ std::optional<QList<qint64>> TransactionIds(const QStringList& pIdList) {
   return ids;
 }
 
+namespace {
+
+// The decimal text of an ID, in the caller's buffer: lists of many thousand
+// IDs are written without the locale-aware number formatting.
+QLatin1StringView transactionIdDigits(qint64 id, std::array<char, 24>& buffer) {
+  char* const end = buffer.data() + buffer.size();
+  char* at = end;
+  quint64 magnitude = id < 0 ? 0 - quint64(id) : quint64(id);
+  do {
+    *--at = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (id < 0) *--at = '-';
+  return QLatin1StringView(at, end);
+}
+
+}  // namespace
+
+QString TransactionIdText(qint64 pId) {
+  std::array<char, 24> buffer;
+  return QString(transactionIdDigits(pId, buffer));
+}
+
 QString TransactionIdsJson(const QList<qint64>& pIds) {
   QString json;
   json.reserve(pIds.size() * 8 + 2);
   json += QLatin1Char('[');
+  std::array<char, 24> buffer;
   for (qsizetype i = 0; i < pIds.size(); ++i) {
     if (i > 0) json += QLatin1Char(',');
-    json += QString::number(pIds[i]);
+    json += transactionIdDigits(pIds[i], buffer);
   }
   json += QLatin1Char(']');
   return json;

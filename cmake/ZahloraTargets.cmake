@@ -74,10 +74,15 @@ function(zahlora_sanitized_test_runs name)
 endfunction()
 
 # A test executable per layer from every *.cpp below tests/<layer>, without
-# the folders named in EXCLUDE (which build executables of their own).
+# the folders named in EXCLUDE (which build executables of their own), and
+# with those of the folders named in ALSO (full paths), whose tests run first.
 function(zahlora_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE;ALSO" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  foreach(folder IN LISTS ARG_ALSO)
+    file(GLOB_RECURSE also CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
+    list(PREPEND sources ${also})
+  endforeach()
   foreach(folder IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
   endforeach()

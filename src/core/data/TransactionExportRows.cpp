@@ -1,10 +1,10 @@
 #include "core/data/TransactionExportRows.h"
 
-#include "common/threads/OrderedWorkers.h"
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbComponents.h"
 #include "core/database/SQLiteReadConnection.h"
 #include "core/database/SQLiteStatement.h"
+#include "platform/threads/OrderedWorkers.h"
 
 #include <algorithm>
 #include <exception>

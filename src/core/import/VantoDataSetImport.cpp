@@ -6,10 +6,10 @@
 #include "common/controls/ProgressIndicator.h"
 #include "common/support/Exceptions.h"
 #include "common/support/VantoUtils.h"
-#include "common/threads/OrderedWorkers.h"
 #include "core/import/VantoDataSetImportForm.h"
 #include "platform/tables/TableSourceError.h"
 #include "platform/tables/TableValueText.h"
+#include "platform/threads/OrderedWorkers.h"
 
 #include <QApplication>
 #include <QComboBox>

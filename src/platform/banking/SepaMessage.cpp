@@ -34,6 +34,8 @@ class AtomicFileDevice final : public QIODevice {
  protected:
   qint64 readData(char*, qint64) override { return -1; }
   qint64 writeData(const char* data, qint64 size) override {
+    // Large pieces (the runs formatted by other threads) go to the file as they are.
+    if (size >= kChunk / 4) return flushAll() && file_.write(data, size) ? size : -1;
     buffer_.append(data, size);
     if (buffer_.size() >= kChunk && !flushAll()) return -1;
     return size;

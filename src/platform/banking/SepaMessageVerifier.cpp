@@ -1,7 +1,10 @@
 #include "platform/banking/SepaMessageVerifier.h"
 
+#include "platform/banking/SepaRuns.h"
+
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -412,15 +415,32 @@ QStringList verifySepaMessage(const SepaMessageHeader& header, const SepaAccount
                                   agentElement("DbtrAgt", debtor.bic)}),
                format);
   // Numbered as the written message holds them: block after block.
-  int number = 0;
-  for (const SepaPaymentBatch& batch : sepaPaymentBatches(header.executionDate, transfers)) {
-    for (const std::size_t index : batch.transfers) {
-      ++number;
-      if (!sepaTransferPlainlyValid(transfers[index])) {
-        verifyTransfer(lines, number, transferElement(transfers[index]), format);
+  const SepaPaymentOrder order(header.executionDate, transfers);
+  const auto verifyRun = [&](const SepaRun& run, QStringList& runLines) {
+    if (run.begin >= run.end) return;
+    std::size_t position = run.begin;
+    for (std::size_t n = order.BatchAt(run.begin); position < run.end; ++n) {
+      const std::vector<std::size_t>& indexes = order.batches[n].transfers;
+      const std::size_t first = order.starts[n];
+      for (; position < std::min(first + indexes.size(), run.end); ++position) {
+        const SepaCreditTransfer& transfer = transfers[indexes[position - first]];
+        if (!sepaTransferPlainlyValid(transfer)) {
+          verifyTransfer(runLines, int(position + 1), transferElement(transfer), format);
+        }
       }
     }
-  }
+  };
+  const bool inRuns = takeSepaRunsInOrder<QStringList>(
+      order.payments,
+      [&verifyRun](const SepaRun& run, QStringList& runLines) {
+        runLines.clear();
+        verifyRun(run, runLines);
+      },
+      [&lines](QStringList& runLines) {
+        lines << runLines;
+        return true;
+      });
+  if (!inRuns) verifyRun({0, order.payments}, lines);
   return lines;
 }
 

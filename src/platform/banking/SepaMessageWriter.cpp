@@ -1,7 +1,10 @@
 #include "platform/banking/SepaMessageWriter.h"
 
+#include "platform/banking/SepaRuns.h"
+
 #include <QBuffer>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <string>
@@ -13,12 +16,15 @@ namespace platform::banking {
 namespace {
 
 // Writes the message's elements as UTF-8, indented by two blanks per level,
-// into large pieces of the device. It writes the same bytes as the stream
-// writer of the XML module with automatic formatting, at a fraction of the
-// work: the message holds a few fixed element names and short texts.
-class SepaXmlOutput {
+// into a buffer. It writes the same bytes as the stream writer of the XML
+// module with automatic formatting, at a fraction of the work: the message
+// holds a few fixed element names and short texts. `depth` is the level of
+// the first element it opens (1: the child of Document).
+class SepaXmlText {
  public:
-  explicit SepaXmlOutput(QIODevice& device) : device_(device) { buffer_.reserve(kPiece + 4096); }
+  explicit SepaXmlText(int depth, std::string buffer = {}) : buffer_(std::move(buffer)), depth_(depth) {
+    buffer_.clear();
+  }
 
   void raw(QByteArrayView text) { buffer_.append(text.data(), std::size_t(text.size())); }
 
@@ -31,7 +37,6 @@ class SepaXmlOutput {
   void close(std::string_view name) {
     newLine(--depth_);
     buffer_.append("</").append(name).append(1, '>');
-    flushIfFull();
   }
   // "<name>text</name>" on a line of its own.
   void leaf(std::string_view name, QStringView text) {
@@ -53,31 +58,15 @@ class SepaXmlOutput {
     buffer_.append("\">").append(text.data(), std::size_t(text.size())).append("</").append(name).append(1, '>');
   }
 
-  // Writes what is left; false when a write failed or a text held a
-  // character XML cannot carry (the message is then not to be used).
-  bool finish() {
-    buffer_.append(1, '\n');
-    return flush() && !invalidCharacter_;
-  }
+  std::string& bytes() { return buffer_; }
+  // True once a text held a character XML cannot carry: the message is then not to be used.
+  bool invalidCharacter() const { return invalidCharacter_; }
 
  private:
-  static constexpr qsizetype kPiece = 1 << 20;
-
   void newLine(int depth) {
     static constexpr char kIndentation[] = "\n                                ";
     static_assert(sizeof kIndentation > 2 * 12 + 1, "the deepest element's indentation");
     buffer_.append(kIndentation, std::size_t(1 + 2 * depth));
-  }
-
-  void flushIfFull() {
-    if (buffer_.size() >= std::size_t(kPiece)) flush();
-  }
-  bool flush() {
-    if (!buffer_.empty() && device_.write(buffer_.data(), qint64(buffer_.size())) != qint64(buffer_.size())) {
-      writeFailed_ = true;
-    }
-    buffer_.clear();
-    return !writeFailed_;
   }
 
   // Printable ASCII without markup characters goes as it is; anything else
@@ -131,16 +120,41 @@ class SepaXmlOutput {
     buffer_.append(utf8.constData(), std::size_t(utf8.size()));
   }
 
-  QIODevice& device_;
   std::string buffer_;
-  int depth_ = 1;  // below Document
-  bool writeFailed_ = false;
+  int depth_;
   bool invalidCharacter_ = false;
+};
+
+// Passes the text's bytes on to the device in large pieces; after a failed
+// write nothing more is written.
+class SepaXmlDevice {
+ public:
+  explicit SepaXmlDevice(QIODevice& device) : device_(device) {}
+
+  void write(std::string_view bytes) {
+    if (!failed_ && !bytes.empty() && device_.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+      failed_ = true;
+    }
+  }
+  void flush(SepaXmlText& xml) {
+    write(xml.bytes());
+    xml.bytes().clear();
+  }
+  void flushIfFull(SepaXmlText& xml) {
+    if (xml.bytes().size() >= kPiece) flush(xml);
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr std::size_t kPiece = 1 << 20;
+
+  QIODevice& device_;
+  bool failed_ = false;
 };
 
 constexpr QLatin1StringView kSepaNotProvided("NOTPROVIDED");
 
-void writeSepaAccount(SepaXmlOutput& xml, std::string_view element, const QString& iban) {
+void writeSepaAccount(SepaXmlText& xml, std::string_view element, const QString& iban) {
   xml.open(element);
   xml.open("Id");
   xml.leaf("IBAN", iban);
@@ -149,7 +163,7 @@ void writeSepaAccount(SepaXmlOutput& xml, std::string_view element, const QStrin
 }
 
 // The agent by its BIC, or as not provided where there is none.
-void writeSepaAgent(SepaXmlOutput& xml, std::string_view element, const QString& bic) {
+void writeSepaAgent(SepaXmlText& xml, std::string_view element, const QString& bic) {
   xml.open(element);
   xml.open("FinInstnId");
   if (bic.isEmpty()) {
@@ -163,7 +177,7 @@ void writeSepaAgent(SepaXmlOutput& xml, std::string_view element, const QString&
   xml.close(element);
 }
 
-void writeSepaParty(SepaXmlOutput& xml, std::string_view element, const QString& name) {
+void writeSepaParty(SepaXmlText& xml, std::string_view element, const QString& name) {
   xml.open(element);
   xml.leaf("Nm", name);
   xml.close(element);
@@ -203,7 +217,7 @@ class SepaAmountText {
   QLatin1StringView view_;
 };
 
-void writeSepaTransfer(SepaXmlOutput& xml, const SepaCreditTransfer& transfer) {
+void writeSepaTransfer(SepaXmlText& xml, const SepaCreditTransfer& transfer) {
   xml.open("CdtTrfTxInf");
   xml.open("PmtId");
   xml.leaf("EndToEndId", kSepaNotProvided);
@@ -222,8 +236,9 @@ void writeSepaTransfer(SepaXmlOutput& xml, const SepaCreditTransfer& transfer) {
   xml.close("CdtTrfTxInf");
 }
 
-void writeSepaPaymentBatch(SepaXmlOutput& xml, const QString& paymentInfoId, const SepaPaymentBatch& batch,
-                           const SepaAccount& debtor, const std::vector<SepaCreditTransfer>& transfers) {
+// A payment block's elements before its transfers.
+void writeSepaBatchOpening(SepaXmlText& xml, const QString& paymentInfoId, const SepaPaymentBatch& batch,
+                           const SepaAccount& debtor) {
   xml.open("PmtInf");
   xml.leaf("PmtInfId", paymentInfoId);
   xml.leaf("PmtMtd", QLatin1StringView("TRF"));
@@ -241,8 +256,51 @@ void writeSepaPaymentBatch(SepaXmlOutput& xml, const QString& paymentInfoId, con
   writeSepaAccount(xml, "DbtrAcct", debtor.iban);
   writeSepaAgent(xml, "DbtrAgt", debtor.bic);
   xml.leaf("ChrgBr", QLatin1StringView("SLEV"));
-  for (const std::size_t index : batch.transfers) writeSepaTransfer(xml, transfers[index]);
-  xml.close("PmtInf");
+}
+
+// What the payment blocks of a message are written from.
+struct SepaMessageParts {
+  const SepaMessageHeader& header;
+  const SepaAccount& debtor;
+  const std::vector<SepaCreditTransfer>& transfers;
+  const SepaPaymentOrder& order;
+};
+
+// The payments of the run with the openings and closings of their blocks; a
+// run that begins inside a block begins one level deeper. With a device, the
+// text goes there whenever a piece is full.
+void writeSepaPayments(SepaXmlText& xml, const SepaMessageParts& parts, const SepaRun& run, SepaXmlDevice* device) {
+  if (run.begin >= run.end) return;
+  std::size_t position = run.begin;
+  for (std::size_t n = parts.order.BatchAt(run.begin); position < run.end; ++n) {
+    const SepaPaymentBatch& batch = parts.order.batches[n];
+    const std::size_t first = parts.order.starts[n];
+    const std::size_t end = first + batch.transfers.size();
+    if (position == first) {
+      writeSepaBatchOpening(xml, sepaPaymentInfoId(parts.header.messageId, n + 1), batch, parts.debtor);
+    }
+    for (; position < std::min(end, run.end); ++position) {
+      writeSepaTransfer(xml, parts.transfers[batch.transfers[position - first]]);
+      if (device) device->flushIfFull(xml);
+    }
+    if (position == end) xml.close("PmtInf");
+  }
+}
+
+// A run's text as worker threads format it.
+struct SepaRunText {
+  std::string bytes;
+  bool invalidCharacter = false;
+};
+
+// Formats the run into `text`, whose storage it keeps.
+void formatSepaRun(const SepaMessageParts& parts, const SepaRun& run, SepaRunText& text) {
+  // Below CstmrCdtTrfInitn, or below PmtInf in the middle of a block.
+  const bool insideBatch = parts.order.starts[parts.order.BatchAt(run.begin)] != run.begin;
+  SepaXmlText xml(insideBatch ? 3 : 2, std::move(text.bytes));
+  writeSepaPayments(xml, parts, run, nullptr);
+  text.bytes = std::move(xml.bytes());
+  text.invalidCharacter = xml.invalidCharacter();
 }
 
 QString sepaBase36(quint64 number) { return QString::number(number, 36).toUpper(); }
@@ -264,6 +322,19 @@ std::vector<SepaPaymentBatch> sepaPaymentBatches(const QDate& earliest,
   batches.reserve(byDay.size());
   for (auto& [day, batch] : byDay) batches.push_back(std::move(batch));
   return batches;
+}
+
+SepaPaymentOrder::SepaPaymentOrder(const QDate& earliest, const std::vector<SepaCreditTransfer>& transfers)
+    : batches(sepaPaymentBatches(earliest, transfers)) {
+  starts.reserve(batches.size());
+  for (const SepaPaymentBatch& batch : batches) {
+    starts.push_back(payments);
+    payments += batch.transfers.size();
+  }
+}
+
+std::size_t SepaPaymentOrder::BatchAt(std::size_t position) const {
+  return std::size_t(std::upper_bound(starts.begin(), starts.end(), position) - starts.begin()) - 1;
 }
 
 QString newSepaMessageId(const QDateTime& now) {
@@ -298,12 +369,13 @@ QByteArray writeSepaMessage(const SepaMessageHeader& header, const SepaAccount& 
 
 bool writeSepaMessage(QIODevice& device, const SepaMessageHeader& header, const SepaAccount& debtor,
                       const std::vector<SepaCreditTransfer>& transfers) {
-  const std::vector<SepaPaymentBatch> batches = sepaPaymentBatches(header.executionDate, transfers);
+  const SepaPaymentOrder order(header.executionDate, transfers);
   qint64 controlSum = 0;
-  for (const SepaPaymentBatch& batch : batches) controlSum += batch.controlSum;
+  for (const SepaPaymentBatch& batch : order.batches) controlSum += batch.controlSum;
 
   const QByteArray namespaceUri = SepaFormat::Pain00100109().namespaceUri.toUtf8();
-  SepaXmlOutput xml(device);
+  SepaXmlDevice out(device);
+  SepaXmlText xml(1);
   xml.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document xmlns=\"");
   xml.raw(namespaceUri);
   xml.raw("\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"");
@@ -319,13 +391,22 @@ bool writeSepaMessage(QIODevice& device, const SepaMessageHeader& header, const 
   writeSepaParty(xml, "InitgPty", debtor.holderName);
   xml.close("GrpHdr");
 
-  for (std::size_t n = 0; n < batches.size(); ++n) {
-    writeSepaPaymentBatch(xml, sepaPaymentInfoId(header.messageId, n + 1), batches[n], debtor, transfers);
-  }
+  const SepaMessageParts parts{header, debtor, transfers, order};
+  bool invalidCharacter = false;
+  const bool inRuns = takeSepaRunsInOrder<SepaRunText>(
+      order.payments, [&parts](const SepaRun& run, SepaRunText& text) { formatSepaRun(parts, run, text); },
+      [&](SepaRunText& run) {
+        out.flush(xml);
+        out.write(run.bytes);
+        invalidCharacter = invalidCharacter || run.invalidCharacter;
+        return !out.failed();
+      });
+  if (!inRuns) writeSepaPayments(xml, parts, {0, order.payments}, &out);
 
   xml.close("CstmrCdtTrfInitn");
-  xml.raw("\n</Document>");
-  return xml.finish();
+  xml.raw("\n</Document>\n");
+  out.flush(xml);
+  return !out.failed() && !invalidCharacter && !xml.invalidCharacter();
 }
 
 }  // namespace platform::banking

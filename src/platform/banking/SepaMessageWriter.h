@@ -35,6 +35,19 @@ struct SepaPaymentBatch {
 // without a date or with one before `earliest` goes into the block of `earliest`.
 std::vector<SepaPaymentBatch> sepaPaymentBatches(const QDate& earliest, const std::vector<SepaCreditTransfer>& transfers);
 
+// The payment blocks with the position of each block's first payment in the
+// order the message holds its payments: block after block.
+struct SepaPaymentOrder {
+  SepaPaymentOrder(const QDate& earliest, const std::vector<SepaCreditTransfer>& transfers);
+
+  // The number of the block holding the payment at `position` (below `payments`).
+  std::size_t BatchAt(std::size_t position) const;
+
+  std::vector<SepaPaymentBatch> batches;
+  std::vector<std::size_t> starts;
+  std::size_t payments = 0;
+};
+
 // A message ID no other message of this or another process shares: the
 // clock's time to the millisecond, the process ID and a running number; at
 // most 28 characters, so that a payment block's ID can add its number.

@@ -2,6 +2,7 @@
 #include "platform/banking/BACSepaMessage.h"
 #include "platform/banking/BankingError.h"
 #include "platform/banking/ContactStore.h"
+#include "platform/banking/SepaRuns.h"
 #include "platform/banking/SepaXmlTree.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <map>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -733,4 +736,110 @@ TEST(BACSepaMessage, AFileOfTheOlderFormatStillLoadsWithItsControlSum) {
   message->Load(edited);
   EXPECT_EQ(message->VerificationText(),
             QStringLiteral("Nachricht: Die Kontrollsumme (CtrlSum) \"99.98\" ist nicht die Summe der Beträge 99.99."));
+}
+
+namespace {
+
+// How messages are cut into runs, for the life of a test.
+class ScopedSepaRuns {
+ public:
+  ScopedSepaRuns(std::size_t fromPayments, std::size_t paymentsPerRun)
+      : fromPayments_(SepaRuns().fromPayments), paymentsPerRun_(SepaRuns().paymentsPerRun) {
+    SepaRuns().fromPayments = fromPayments;
+    SepaRuns().paymentsPerRun = paymentsPerRun;
+  }
+  ~ScopedSepaRuns() {
+    SepaRuns().fromPayments = fromPayments_;
+    SepaRuns().paymentsPerRun = paymentsPerRun_;
+  }
+  ScopedSepaRuns(const ScopedSepaRuns&) = delete;
+  ScopedSepaRuns& operator=(const ScopedSepaRuns&) = delete;
+
+ private:
+  const std::size_t fromPayments_;
+  const std::size_t paymentsPerRun_;
+};
+
+}  // namespace
+
+// A large message is written and checked in runs by worker threads: the file
+// and the lines are those the calling thread alone gives, whether a run ends
+// with a payment block or in its middle, with payments that take the slow
+// ways spread over the runs. A failed write or a character XML cannot hold in
+// a run still fails the save.
+TEST(BACSepaMessage, RunsOnWorkerThreadsWriteAndCheckALargeMessageAsTheCallingThreadAlone) {
+  const QDate today(2024, 3, 15);
+  ScopedFixedClock clock(QDateTime(today, QTime(9, 30)));
+  auto message = CreateBACSepaMessage();
+  message->SetDebtorAccount(kDebtor);
+  // Blocks of uneven sizes on five days, the first payment's not the earliest;
+  // no day or a past one is today.
+  const QDate days[] = {today.addDays(3), today, today.addDays(1), QDate(), today.addDays(-4), today.addDays(3),
+                        today.addDays(9)};
+  constexpr std::size_t kPayments = 3000;
+  for (std::size_t i = 0; i < kPayments; ++i) {
+    SepaCreditTransfer order = transfer(qint64(i + 100) * 100, QStringLiteral("Rechnung %1").arg(i));
+    order.executionDate = days[i % 7];
+    switch (i) {
+      case 5: order.creditor.holderName = QStringLiteral("Jürgen Müller & Söhne"); break;
+      case 777: order.remittanceText = QStringLiteral("<Rechnung> \"777\""); break;
+      case 1000: order.remittanceText = QStringLiteral("Blumen ") + QString::fromUcs4(U"\U0001F490"); break;
+      case 1234: order.currency = QStringLiteral("USD"); break;
+      case 1500: order.creditor.holderName = QString(71, u'N'); break;
+      case 1800: order.remittanceText = QStringLiteral("Zeile 1\r\nZeile 2"); break;
+      case 2001: order.creditor.iban = QStringLiteral("DE03700202700010108669"); break;
+      case 2500: order.amount = 0; break;
+      case 2999: order.creditor.bic = QStringLiteral("BYLA"); break;
+    }
+    message->AddCreditTransfer(order);
+  }
+  QTemporaryDir dir;
+  const auto saved = [&](const QString& name) {
+    const QString path = dir.filePath(name);
+    message->Save(path);
+    return std::pair{readFileBytes(path), message->VerificationText()};
+  };
+
+  std::pair<QByteArray, QString> alone;
+  {
+    const ScopedSepaRuns never(std::numeric_limits<std::size_t>::max(), 64);
+    const qint64 runsBefore = SepaRuns().runsOnWorkers;
+    alone = saved(QStringLiteral("alone.xml"));
+    EXPECT_EQ(SepaRuns().runsOnWorkers, runsBefore);
+  }
+  EXPECT_TRUE(alone.first.contains(QStringLiteral("<Nm>Jürgen Müller &amp; Söhne</Nm>").toUtf8()));
+  EXPECT_TRUE(alone.first.contains("<Ustrd>&lt;Rechnung&gt; &quot;777&quot;</Ustrd>"));
+  EXPECT_EQ(alone.second.split(QStringLiteral("\r\n")).size(), 9) << "a line per broken payment";
+
+  for (const std::size_t perRun : {std::size_t(1), std::size_t(50), std::size_t(64)}) {
+    SCOPED_TRACE(perRun);
+    const ScopedSepaRuns runs(1, perRun);
+    const qint64 runsBefore = SepaRuns().runsOnWorkers;
+    const std::pair<QByteArray, QString> inRuns = saved(QStringLiteral("runs.xml"));
+    // Written and checked: every run twice.
+    EXPECT_EQ(SepaRuns().runsOnWorkers - runsBefore, qint64(2 * ((kPayments + perRun - 1) / perRun)));
+    EXPECT_TRUE(inRuns.first == alone.first) << "the written bytes differ";
+    EXPECT_EQ(inRuns.second, alone.second);
+  }
+
+  const ScopedSepaRuns runs(1, 64);
+  const QString full = dir.filePath(QStringLiteral("full.xml"));
+  const int result = testsupport::runWithFileSizeLimit(100000, [&] {
+    try {
+      message->Save(full);
+    } catch (const EBankingError& e) {
+      return e.Message().contains(QLatin1String("(Fehler 112)")) ? 1 : 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_FALSE(QFile::exists(full));
+  EXPECT_EQ(testsupport::leftoverTemporaryFiles(dir.path()), QStringList());
+
+  // Into the block of the day after, in the middle of the message.
+  SepaCreditTransfer unwritable = transfer(100, QStringLiteral("Rechnung") + QChar(0x1));
+  unwritable.executionDate = today.addDays(1);
+  message->AddCreditTransfer(unwritable);
+  EXPECT_THROW(message->Save(dir.filePath(QStringLiteral("unwritable.xml"))), EBankingError);
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("unwritable.xml"))));
 }

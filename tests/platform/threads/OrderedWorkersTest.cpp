@@ -1,4 +1,4 @@
-#include "common/threads/OrderedWorkers.h"
+#include "platform/threads/OrderedWorkers.h"
 
 #include <gtest/gtest.h>
 

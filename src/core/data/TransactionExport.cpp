@@ -242,6 +242,17 @@ ExportReading readOrdersIntoFile(const ListedIds& ids, TTransactionType fileKind
   ExportReading reading;
   std::vector<qint64> read;
   read.reserve(size_t(ids.numbers.size()));
+  // The orders come in ID order; a list in that order gives each written
+  // order's ID as it was listed where that is its plain digits.
+  qsizetype listedAt = 0;
+  const auto writtenId = [&](qint64 id) {
+    while (listedAt < ids.numbers.size() && ids.numbers[listedAt] < id) ++listedAt;
+    if (listedAt < ids.numbers.size() && ids.numbers[listedAt] == id) {
+      const QString& text = ids.texts[listedAt];
+      if (text.size() == 1 || text.front() != u'0') return text;
+    }
+    return TransactionIdText(id);
+  };
   bool cancelled = false;
   {
     ExportProgress progress(int(ids.numbers.size()));
@@ -253,7 +264,7 @@ ExportReading readOrdersIntoFile(const ListedIds& ids, TTransactionType fileKind
             reading.refusal = std::move(refused);
             throw StopReading{};
           }
-          reading.written << TransactionIdText(order.ID());
+          reading.written << writtenId(order.ID());
         }
         if (progress.Step()) {
           cancelled = true;

@@ -408,13 +408,6 @@ bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPri
     // VACUUM INTO fills an existing empty file: created private first.
     createPrivateFile(tempPath);
     try {
-      // VACUUM INTO writes the copy with the source's sync level. The copy
-      // is a temporary file, synced whole below before it takes the
-      // database's place, so syncs while it is written buy nothing. The
-      // check above has already rolled back any journal a crashed writer
-      // left, with the syncs that needs, and this connection writes nothing
-      // to the database itself.
-      source.exec(QStringLiteral("PRAGMA synchronous = OFF"));
       source.exec(QStringLiteral("VACUUM INTO ") + SQLString(tempPath));
       syncWithMode(tempPath, mode);
     } catch (...) {

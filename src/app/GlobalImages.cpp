@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QStyle>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 struct Source {
@@ -46,11 +49,15 @@ const Source kSources[] = {
 
 }  // namespace
 
-TGlobalImages::TGlobalImages() {
-  QStyle* style = QApplication::style();
-  for (const Source& source : kSources) {
-    QIcon icon = QIcon::fromTheme(QString::fromLatin1(source.themeName));
-    if (icon.isNull()) icon = style->standardIcon(source.fallback);
-    icons_.insert(source.image, icon);
-  }
+QIcon TGlobalImages::Icon(TGlobalImage pImage) const {
+  // Made at the first use: the style's icons are images decoded when made,
+  // and a run from the command line shows none of them.
+  if (const auto made = icons_.constFind(pImage); made != icons_.cend()) return *made;
+  const auto source =
+      std::find_if(std::begin(kSources), std::end(kSources), [pImage](const Source& s) { return s.image == pImage; });
+  if (source == std::end(kSources)) return {};
+  QIcon icon = QIcon::fromTheme(QString::fromLatin1(source->themeName));
+  if (icon.isNull()) icon = QApplication::style()->standardIcon(source->fallback);
+  icons_.insert(pImage, icon);
+  return icon;
 }

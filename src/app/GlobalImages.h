@@ -40,11 +40,9 @@ enum class TGlobalImage {
 
 class TGlobalImages {
  public:
-  // Needs the application object (for the style).
-  TGlobalImages();
-  // Never a null icon.
-  QIcon Icon(TGlobalImage pImage) const { return icons_.value(pImage); }
+  // Never a null icon; needs the application object (for the style).
+  QIcon Icon(TGlobalImage pImage) const;
 
  private:
-  QHash<TGlobalImage, QIcon> icons_;
+  mutable QHash<TGlobalImage, QIcon> icons_;
 };

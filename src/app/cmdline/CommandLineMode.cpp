@@ -228,7 +228,7 @@ class CommandLineRun {
 
   static QStringList openOrders(TTransactionData& orders, TTransactionType kind) {
     orders.SetAccountID(CurrentAccount().ID());
-    return orders.GetOpenTransactions(kind).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return orders.GetOpenTransactionList(kind);
   }
 
   // The written orders marked processed; the message says what happened.

@@ -98,8 +98,9 @@ class ExportRowDecoder {
 
 void readOnCallersThread(TVantoConnection& connection, const QList<qint64>& ids,
                          const std::function<void(TExportRow&)>& take) {
+  const QByteArray idsJson = TransactionIdsJsonUtf8(ids);  // bound as it stands: kept while the statement is
   TSQLiteStatement rows(connection, exportRowsStatement());
-  rows.Bind(1, TransactionIdsJson(ids));
+  rows.BindUtf8(1, idsJson);
   ExportRowDecoder decoder;
   TExportRow row;
   while (rows.Step()) {
@@ -129,7 +130,7 @@ class ReadAheadExportRows {
     for (int i = 0; i < workers; ++i) {
       auto connection = std::make_unique<TSQLiteReadConnection>(file);
       auto statement = std::make_unique<TSQLiteStatement>(connection->Handle(), exportRowsStatement());
-      readers_.push_back(Reader{std::move(connection), std::move(statement), ExportRowDecoder()});
+      readers_.push_back(Reader{std::move(connection), QByteArray(), std::move(statement), ExportRowDecoder()});
     }
     workers_.emplace(workers, int(kChunksAheadPerWorker) * workers,
                      [this](std::size_t& index, int worker) { return read(readers_[std::size_t(worker)], index); });
@@ -153,6 +154,7 @@ class ReadAheadExportRows {
  private:
   struct Reader {
     std::unique_ptr<TSQLiteReadConnection> connection;
+    QByteArray idsJson;  // bound to the statement as it stands: goes after it
     std::unique_ptr<TSQLiteStatement> statement;
     ExportRowDecoder decoder;
   };
@@ -195,7 +197,8 @@ class ReadAheadExportRows {
     TSQLiteStatement& rows = *reader.statement;
     try {
       rows.Reset();
-      rows.Bind(1, TransactionIdsJson(ids));
+      reader.idsJson = TransactionIdsJsonUtf8(ids);
+      rows.BindUtf8(1, reader.idsJson);
       while (rows.Step()) {
         TExportRow row;
         reader.decoder.Read(rows, row);

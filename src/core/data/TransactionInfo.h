@@ -192,6 +192,8 @@ class TTransactionData : public TBaseData {
   QList<TNameListEntry> GetNameListWithDirtyMarks();
   // Comma texts of IDs in ID order; kind traUnknown means every kind.
   QString GetOpenTransactions(TTransactionType pTransactionKind);
+  // The same IDs one by one, for a caller that takes them as a list.
+  QStringList GetOpenTransactionList(TTransactionType pTransactionKind);
   QString GetProcessedTransactions(TTransactionType pTransactionKind);
   // Only orders stored with exactly this kind, traUnknown included.
   int GetOpenTransactionCount(TTransactionType pTransactionKind);
@@ -287,6 +289,9 @@ class TTransactionData : public TBaseData {
                                const TPrepareExportPayment& prepare = {});
   QString accountCondition() const;
   QString idListOf(const QString& condition);
+  // Hands each ID the condition selects to `visit`, in ID order.
+  void forEachIdOf(const QString& condition, const std::function<void(QLatin1String)>& visit);
+  QString openCondition(TTransactionType pTransactionKind) const;
 
   // The checks of ValidateData in its order, with what they look up outside
   // the order asked of `bic` (empty: the BIC is not checked) and of
@@ -323,5 +328,7 @@ std::optional<QList<qint64>> TransactionIds(const QStringList& pIdList);
 QString TransactionIdText(qint64 pId);
 // The IDs as a JSON array ("[1,2,3]"), a value for json_each.
 QString TransactionIdsJson(const QList<qint64>& pIds);
+// The same array as UTF-8 bytes, for binding on the SQLite handle.
+QByteArray TransactionIdsJsonUtf8(const QList<qint64>& pIds);
 // The same as an SQL text literal.
 QString TransactionIdsLiteral(const QList<qint64>& pIds);

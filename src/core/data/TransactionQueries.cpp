@@ -5,12 +5,13 @@
 #include "common/support/VantoUtils.h"
 #include "core/database/DbComponents.h"
 #include "core/database/DbUtils.h"
+#include "core/database/SQLiteStatement.h"
 #include "platform/Clock.h"
 
 #include <QLocale>
 
 #include <algorithm>
-#include <array>
+#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -64,41 +65,27 @@ std::optional<QList<qint64>> TransactionIds(const QStringList& pIdList) {
   return ids;
 }
 
-namespace {
-
-// The decimal text of an ID, in the caller's buffer: lists of many thousand
-// IDs are written without the locale-aware number formatting.
-QLatin1StringView transactionIdDigits(qint64 id, std::array<char, 24>& buffer) {
-  char* const end = buffer.data() + buffer.size();
-  char* at = end;
-  quint64 magnitude = id < 0 ? 0 - quint64(id) : quint64(id);
-  do {
-    *--at = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (id < 0) *--at = '-';
-  return QLatin1StringView(at, end);
-}
-
-}  // namespace
-
 QString TransactionIdText(qint64 pId) {
-  std::array<char, 24> buffer;
-  return QString(transactionIdDigits(pId, buffer));
+  char digits[24];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, pId);
+  return QString::fromLatin1(digits, written.ptr - digits);
 }
 
-QString TransactionIdsJson(const QList<qint64>& pIds) {
-  QString json;
+QByteArray TransactionIdsJsonUtf8(const QList<qint64>& pIds) {
+  QByteArray json;
   json.reserve(pIds.size() * 8 + 2);
-  json += QLatin1Char('[');
-  std::array<char, 24> buffer;
+  json += '[';
+  char digits[24];
   for (qsizetype i = 0; i < pIds.size(); ++i) {
-    if (i > 0) json += QLatin1Char(',');
-    json += transactionIdDigits(pIds[i], buffer);
+    if (i > 0) json += ',';
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, pIds[i]);
+    json.append(digits, written.ptr - digits);
   }
-  json += QLatin1Char(']');
+  json += ']';
   return json;
 }
+
+QString TransactionIdsJson(const QList<qint64>& pIds) { return QString::fromLatin1(TransactionIdsJsonUtf8(pIds)); }
 
 QString TransactionIdsLiteral(const QList<qint64>& pIds) { return SQLString(TransactionIdsJson(pIds)); }
 
@@ -106,9 +93,33 @@ QString TTransactionData::accountCondition() const {
   return QStringLiteral("traAccountID = ") + QString::number(traAccountID);
 }
 
+void TTransactionData::forEachIdOf(const QString& condition, const std::function<void(QLatin1String)>& visit) {
+  const QString orderedCondition = condition + QStringLiteral(" ORDER BY traID");
+  if (!TSQLiteStatement::Supports(Connection())) {
+    for (const QString& id : SelectAsStrings(Connection(), QStringLiteral("traID"), tableName_, orderedCondition)) {
+      const QByteArray latin1 = id.toLatin1();
+      visit(QLatin1String(latin1.constData(), latin1.size()));
+    }
+    return;
+  }
+  // Stepped on the handle: a list of all open orders can hold a hundred
+  // thousand IDs, each of which Qt's layer would cache and convert on its way.
+  TSQLiteStatement rows(*Connection(),
+                        QStringLiteral("SELECT traID FROM ") + Quoted(tableName_) + QStringLiteral(" WHERE ") + orderedCondition);
+  while (rows.Step()) {
+    // The key is always an integer, whose text SQLite writes as QString::number does.
+    const QByteArrayView id = rows.Utf8(0);
+    visit(QLatin1String(id.data(), id.size()));
+  }
+}
+
 QString TTransactionData::idListOf(const QString& condition) {
-  return idsAsCommaText(SelectAsStrings(Connection(), QStringLiteral("traID"), tableName_,
-                                        condition + QStringLiteral(" ORDER BY traID")));
+  QString list;
+  forEachIdOf(condition, [&list](QLatin1String id) {
+    if (!list.isEmpty()) list += QLatin1Char(',');
+    list += id;
+  });
+  return list;
 }
 
 QStringList TTransactionData::GetNameList() {
@@ -145,10 +156,20 @@ QList<TTransactionData::TNameListEntry> TTransactionData::GetNameListWithDirtyMa
   return sorted;
 }
 
-QString TTransactionData::GetOpenTransactions(TTransactionType pTransactionKind) {
+QString TTransactionData::openCondition(TTransactionType pTransactionKind) const {
   QString condition = accountCondition() + QStringLiteral(" and (traOpenProcess = 1)");
   if (pTransactionKind != traUnknown) condition += QStringLiteral(" and (traKind = ") + kindNumber(pTransactionKind) + ')';
-  return idListOf(condition);
+  return condition;
+}
+
+QString TTransactionData::GetOpenTransactions(TTransactionType pTransactionKind) {
+  return idListOf(openCondition(pTransactionKind));
+}
+
+QStringList TTransactionData::GetOpenTransactionList(TTransactionType pTransactionKind) {
+  QStringList ids;
+  forEachIdOf(openCondition(pTransactionKind), [&ids](QLatin1String id) { ids.append(QString(id)); });
+  return ids;
 }
 
 QString TTransactionData::GetProcessedTransactions(TTransactionType pTransactionKind) {
@@ -235,10 +256,26 @@ int TTransactionData::SetProcessed(const QStringList& pTransactionList, const QD
   }
   if (ids->isEmpty()) return 0;
   const QDateTime date = pProcessDate.isValid() ? pProcessDate : platform::Clock::current().now();
-  const QString statement = QStringLiteral("UPDATE Transactions SET traOpenProcess = 0, traOpenProcessDate = ") +
-                            SQLDate(date) +
-                            QStringLiteral(" WHERE traOpenProcess = 1 AND traID IN (SELECT value FROM json_each(") +
-                            TransactionIdsLiteral(*ids) + QStringLiteral("))");
+  const QString head = QStringLiteral("UPDATE Transactions SET traOpenProcess = 0, traOpenProcessDate = ") +
+                       SQLDate(date) +
+                       QStringLiteral(" WHERE traOpenProcess = 1 AND traID IN (SELECT value FROM json_each(");
+  // One statement marks them all at once. On the SQLite handle the ID list
+  // is bound as bytes instead of being spelt into the statement's text,
+  // which Qt's layer would convert again.
+  if (TSQLiteStatement::Supports(Connection())) {
+    const QString statement = head + QStringLiteral("?1))");
+    try {
+      TSQLiteStatement update(*Connection(), statement);
+      const QByteArray json = TransactionIdsJsonUtf8(*ids);
+      update.BindUtf8(1, json);
+      update.Execute();
+      return update.Changes();
+    } catch (const std::exception& e) {
+      DebugLog(statement + QStringLiteral(" statement: ") + ExceptionMessage(e));
+      return 0;
+    }
+  }
+  const QString statement = head + TransactionIdsLiteral(*ids) + QStringLiteral("))");
   TVantoCommand command(Connection());
   command.SetCommandText(statement);
   try {

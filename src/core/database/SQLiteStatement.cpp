@@ -87,6 +87,11 @@ void TSQLiteStatement::Execute() {
   Reset();
 }
 
+int TSQLiteStatement::Changes() const {
+  statement("count the changes of");
+  return sqlite3_changes(handle_);
+}
+
 bool TSQLiteStatement::IsNull(int column) const {
   return sqlite3_column_type(statement("read"), column) == SQLITE_NULL;
 }

@@ -40,6 +40,8 @@ class TSQLiteStatement final : public TVantoConnectionClient {
   void Reset();
   // Runs a statement that returns no rows to its end and resets it.
   void Execute();
+  // The rows the connection's last finished insert, update or delete changed.
+  int Changes() const;
 
   enum ValueType { IntegerValue, FloatValue, TextValue, BlobValue, NullValue };
   // The kind of value a column of the current row holds.

@@ -40,12 +40,14 @@ TEST_F(TransactionQueriesTest, ProcessingMovesOrdersFromOpenToProcessedOfThatDay
   const int e = addOrder(traSepa, QStringLiteral("E"));
   EXPECT_EQ(order.GetOpenTransactions(traUnknown), ids({a, b, c, d, e}));
   EXPECT_EQ(order.GetOpenTransactions(traSepa), ids({a, c, e}));
+  EXPECT_EQ(order.GetOpenTransactionList(traSepa).join(QLatin1Char(',')), ids({a, c, e}));
   EXPECT_EQ(order.GetOpenTransactionCount(traSepa), 3);
   EXPECT_EQ(order.GetOpenTransactionCount(traUnknown), 1);  // only orders stored with kind 0
 
   ASSERT_TRUE(order.SetProcessed({QString::number(c), QString::number(e)}));
   ASSERT_TRUE(order.SetProcessed({QString::number(a)}, QDateTime(QDate(2009, 12, 31), QTime(23, 0))));
   EXPECT_EQ(order.GetOpenTransactions(traSepa), QString());
+  EXPECT_TRUE(order.GetOpenTransactionList(traSepa).isEmpty());
   EXPECT_EQ(order.GetProcessedTransactions(traSepa), ids({a, c, e}));
   EXPECT_EQ(order.GetOpenTransactions(traUnknown), ids({b, d}));
   EXPECT_EQ(order.GetProcessedTransactionDates(traSepa), QStringLiteral("15.06.2010,31.12.2009"));

@@ -233,8 +233,8 @@ std::optional<TVantoDTAZV::TPreparedPayment> TVantoDTAZV::PreparePayment(
   payment.units = cents / 100;
   payment.currency = RecordCurrency(Waehrung, layout.currencyCode);
   payment.executionDate = CorrectedExecutionDate(Datum, false, layout.today, payment.executionDateCorrected);
-  const TTRecordValues values{payment.executionDate, BIC,     QStringView(Laendercode).left(2), &texts, &cleaned,
-                              IBAN,                  payment.currency, cents,                            &Vwz};
+  const TTRecordValues values{payment.executionDate, BIC, QStringView(Laendercode).left(2), &texts, &cleaned,
+                              IBAN, payment.currency, cents, &Vwz};
   FixedWidthRecord record(payment.record, kTRecordBytes);
   FormatTRecord(record, layout, values);
   record.complete();

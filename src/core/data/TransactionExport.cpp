@@ -214,13 +214,67 @@ QString senderNumbers(const TAccountData& account, qint64& accountNo, qint64& ba
 // `read` holds the IDs read (in the order of reading, which is theirs).
 QString missingOrder(const ListedIds& ids, std::vector<qint64>& read) {
   if (!std::is_sorted(read.begin(), read.end())) std::sort(read.begin(), read.end());
+  const bool listedInOrder = std::is_sorted(ids.numbers.cbegin(), ids.numbers.cend());
+  auto next = read.cbegin();  // a list in ID order is walked along with the IDs read
   for (qsizetype i = 0; i < ids.numbers.size(); ++i) {
-    if (!std::binary_search(read.begin(), read.end(), ids.numbers[i])) {
-      return u"The transaction with the ID %1 does not exist."_s.arg(ids.texts[i]);
+    const qint64 id = ids.numbers[i];
+    bool found = false;
+    if (listedInOrder) {
+      while (next != read.cend() && *next < id) ++next;
+      found = next != read.cend() && *next == id;
+    } else {
+      found = std::binary_search(read.cbegin(), read.cend(), id);
     }
+    if (!found) return u"The transaction with the ID %1 does not exist."_s.arg(ids.texts[i]);
   }
   return {};
 }
+
+// The IDs of the orders written, in file order, as the caller gets them
+// back: each as it was listed where that is its plain digits. The orders
+// come in ID order; where the list names them in that order too and every
+// listed order from the first on is written, the listed texts themselves
+// are the answer, and no list of many thousand IDs is made anew.
+class WrittenIds {
+ public:
+  explicit WrittenIds(const ListedIds& listed) : listed_(listed) {}
+
+  void Add(qint64 id) {
+    if (onlyListedOnes_) {
+      if (listedOnes_ < listed_.numbers.size() && listed_.numbers[listedOnes_] == id &&
+          isPlain(listed_.texts[listedOnes_])) {
+        ++listedOnes_;
+        return;
+      }
+      others_ = listed_.texts.first(listedOnes_);
+      onlyListedOnes_ = false;
+    }
+    others_ << textOf(id);
+  }
+
+  QStringList List() const {
+    if (!onlyListedOnes_) return others_;
+    return listedOnes_ == listed_.texts.size() ? listed_.texts : listed_.texts.first(listedOnes_);
+  }
+
+ private:
+  static bool isPlain(const QString& digits) { return digits.size() == 1 || digits.front() != u'0'; }
+
+  QString textOf(qint64 id) {
+    while (searchedTo_ < listed_.numbers.size() && listed_.numbers[searchedTo_] < id) ++searchedTo_;
+    if (searchedTo_ < listed_.numbers.size() && listed_.numbers[searchedTo_] == id &&
+        isPlain(listed_.texts[searchedTo_])) {
+      return listed_.texts[searchedTo_];
+    }
+    return TransactionIdText(id);
+  }
+
+  const ListedIds& listed_;
+  bool onlyListedOnes_ = true;
+  qsizetype listedOnes_ = 0;  // while only listed ones: how many from the first on
+  QStringList others_;
+  qsizetype searchedTo_ = 0;
+};
 
 // What reading the listed orders for one file gave.
 struct ExportReading {
@@ -242,17 +296,7 @@ ExportReading readOrdersIntoFile(const ListedIds& ids, TTransactionType fileKind
   ExportReading reading;
   std::vector<qint64> read;
   read.reserve(size_t(ids.numbers.size()));
-  // The orders come in ID order; a list in that order gives each written
-  // order's ID as it was listed where that is its plain digits.
-  qsizetype listedAt = 0;
-  const auto writtenId = [&](qint64 id) {
-    while (listedAt < ids.numbers.size() && ids.numbers[listedAt] < id) ++listedAt;
-    if (listedAt < ids.numbers.size() && ids.numbers[listedAt] == id) {
-      const QString& text = ids.texts[listedAt];
-      if (text.size() == 1 || text.front() != u'0') return text;
-    }
-    return TransactionIdText(id);
-  };
+  WrittenIds written(ids);
   bool cancelled = false;
   {
     ExportProgress progress(int(ids.numbers.size()));
@@ -264,7 +308,7 @@ ExportReading readOrdersIntoFile(const ListedIds& ids, TTransactionType fileKind
             reading.refusal = std::move(refused);
             throw StopReading{};
           }
-          reading.written << writtenId(order.ID());
+          written.Add(order.ID());
         }
         if (progress.Step()) {
           cancelled = true;
@@ -274,6 +318,7 @@ ExportReading readOrdersIntoFile(const ListedIds& ids, TTransactionType fileKind
     } catch (const StopReading&) {
     }
   }
+  reading.written = written.List();
   if (reading.refusal.isEmpty() && !cancelled) reading.refusal = missingOrder(ids, read);
   if (reading.refusal.isEmpty() && reading.written.isEmpty()) reading.refusal = reading.leftOut.NothingLeft();
   return reading;
@@ -335,7 +380,7 @@ class StreamedPaymentFile {
 };
 
 // The size of the pieces a streamed file is written in.
-constexpr qsizetype kStreamedPieceBytes = qsizetype(4) << 20;
+constexpr qsizetype kStreamedPieceBytes = qsizetype(1) << 20;
 
 // The cover sheets of the writers; the printer's message is added to the
 // report. On the PDF-file printer they go into PDF files beside the payment
@@ -650,6 +695,7 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   debtor.holderName = SepaText(debtor.holderName).trimmed();
   message->SetDebtorAccount(debtor);
 
+  message->ReserveCreditTransfers(int(ids->numbers.size()));
   std::int64_t sumCents = 0;
   QString currency;
   ExportReading reading = readOrdersIntoFile(*ids, traSepa, {}, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {

@@ -130,10 +130,13 @@ class ReadAheadExportRows {
     for (int i = 0; i < workers; ++i) {
       auto connection = std::make_unique<TSQLiteReadConnection>(file);
       auto statement = std::make_unique<TSQLiteStatement>(connection->Handle(), exportRowsStatement());
-      readers_.push_back(Reader{std::move(connection), QByteArray(), std::move(statement), ExportRowDecoder()});
+      Reader reader;
+      reader.connection = std::move(connection);
+      reader.statement = std::move(statement);
+      readers_.push_back(std::move(reader));
     }
     workers_.emplace(workers, int(kChunksAheadPerWorker) * workers,
-                     [this](std::size_t& index, int worker) { return read(readers_[std::size_t(worker)], index); });
+                     [this](std::size_t& index, int worker) { return read(readers_[std::size_t(worker)], index, worker); });
   }
 
   void TakeAll(const std::function<void(TExportRow&)>& take) {
@@ -147,7 +150,7 @@ class ReadAheadExportRows {
       putWhileThereIsRoom();
       for (TExportRow& row : chunk->rows) take(row);
       if (chunk->failure) std::rethrow_exception(chunk->failure);
-      retire(std::move(chunk->rows));
+      retire(chunk->worker, std::move(chunk->rows));
     }
   }
 
@@ -157,10 +160,13 @@ class ReadAheadExportRows {
     QByteArray idsJson;  // bound to the statement as it stands: goes after it
     std::unique_ptr<TSQLiteStatement> statement;
     ExportRowDecoder decoder;
+    std::unique_ptr<std::mutex> retiredMutex = std::make_unique<std::mutex>();
+    std::vector<std::vector<TExportRow>> retired;  // taken rows this reader's worker frees
   };
   struct Chunk {
     std::vector<TExportRow> rows;
     std::exception_ptr failure;  // raised after the rows
+    int worker = 0;              // the one that read it
   };
 
   // Facts that cannot be worked out here are worked out by the taker, which
@@ -173,23 +179,26 @@ class ReadAheadExportRows {
     }
   }
 
-  // The rows taken are freed by a worker: their memory came from the
-  // workers, and freeing it on the taker's thread costs it dearly.
-  void retire(std::vector<TExportRow>&& rows) {
-    const std::lock_guard lock(retiredMutex_);
-    retired_.push_back(std::move(rows));
+  // The rows taken are freed by the worker that read them: their memory came
+  // from its allocator, and freeing it on another thread costs both threads
+  // dearly.
+  void retire(int worker, std::vector<TExportRow>&& rows) {
+    Reader& reader = readers_[std::size_t(worker)];
+    const std::lock_guard lock(*reader.retiredMutex);
+    reader.retired.push_back(std::move(rows));
   }
-  void freeRetired() {
+  static void freeRetired(Reader& reader) {
     std::vector<std::vector<TExportRow>> rows;
     {
-      const std::lock_guard lock(retiredMutex_);
-      rows.swap(retired_);
+      const std::lock_guard lock(*reader.retiredMutex);
+      rows.swap(reader.retired);
     }
   }
 
-  Chunk read(Reader& reader, std::size_t index) {
-    freeRetired();
+  Chunk read(Reader& reader, std::size_t index, int worker) {
+    freeRetired(reader);
     Chunk chunk;
+    chunk.worker = worker;
     const qsizetype first = qsizetype(index) * idsPerChunk_;
     const QList<qint64> ids = ids_.mid(first, std::min(idsPerChunk_, ids_.size() - first));
     ++ExportReadAhead().chunksReadAhead;
@@ -216,8 +225,6 @@ class ReadAheadExportRows {
   const qsizetype idsPerChunk_;
   const std::size_t chunkCount_;
   std::vector<Reader> readers_;
-  std::mutex retiredMutex_;
-  std::vector<std::vector<TExportRow>> retired_;
   // Last: its threads end before the readers they use go.
   std::optional<TOrderedWorkers<std::size_t, Chunk>> workers_;
 };

@@ -475,9 +475,11 @@ std::optional<TVantoDTA::TPreparedPayment> TVantoDTA::PreparePayment(const TCRec
   if (cents >= kDtausAmountLimitCents) return std::nullopt;
   ArrangeLines(Vwz);
   if (Vwz.size() > kMaxPurposeLines) return std::nullopt;
-  TCleanedLines lines;
+  // Reused by every payment the thread prepares.
+  thread_local TCleanedLines lines;
+  thread_local QByteArray name;
   CleanLines(Vwz, layout.din66003, lines, false);
-  QByteArray name;
+  name.truncate(0);
   AppendCleaned(Name, layout.din66003, name);
   TPreparedPayment payment{QByteArray(), Konto, BLZ, cents};
   FixedWidthRecord record(payment.record, cRecordBytes(lines.count));

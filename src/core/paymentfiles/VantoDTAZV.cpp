@@ -224,10 +224,11 @@ std::optional<TVantoDTAZV::TPreparedPayment> TVantoDTAZV::PreparePayment(
   if (layout.paymentTypeKey > 99 || Betrag.isNegative()) return std::nullopt;
   const std::int64_t cents = Betrag.cents(CentRounding::HalfToEven);
   if (cents >= kAmountLimitCents) return std::nullopt;
-  QByteArray scratch;
+  // Reused by every payment the thread prepares.
+  thread_local QByteArray scratch;
+  thread_local QByteArray texts;
   ArrangeLines(Vwz, scratch);
   if (Vwz.size() > kMaxPurposeLines) return std::nullopt;
-  QByteArray texts;
   const TCleanedTexts cleaned = CleanTexts(Name1, Name2, Strasse, OrtLand, NotizIntern, Ansprechpartner, texts);
   TPreparedPayment payment;
   payment.units = cents / 100;

@@ -89,6 +89,9 @@ class BACSepaMessage {
   // was attached.
   virtual std::shared_ptr<BACSegment> OrderSegment() const = 0;
 
+  // Room for `count` transfers in all, made at once for a message about to
+  // take many; changes nothing else.
+  virtual void ReserveCreditTransfers(int count) = 0;
   virtual void AddCreditTransfer(const SepaCreditTransfer& transfer) = 0;
   virtual void AddCreditTransfer(SepaCreditTransfer&& transfer) = 0;
   virtual int CreditTransferCount() const = 0;

@@ -107,6 +107,10 @@ class SepaMessage final : public BACSepaMessage {
     segmentOutdated_ = true;
   }
 
+  void ReserveCreditTransfers(int count) override {
+    if (!loaded_ && count > 0) transfers_.reserve(std::size_t(count));
+  }
+
   void AddCreditTransfer(const SepaCreditTransfer& transfer) override {
     refuseChangeOfLoadedMessage();
     transfers_.push_back(transfer);

@@ -546,6 +546,39 @@ TEST_F(ExportTest, ASepaFileIsRefusedForAListedIdWithoutOrderAsTheOtherFormatsAr
   EXPECT_FALSE(QFile::exists(file));
 }
 
+// The list given back names the written orders in file order (their ID
+// order), each once and in plain digits, however the list named them.
+TEST_F(ExportTest, TheWrittenListNamesEachWrittenOrderOnceInItsPlainDigits) {
+  const int account = domesticSender();
+  QList<int> order;
+  for (int i = 0; i < 4; ++i) {
+    order << addDomestic(account, u"Empfänger %1"_s.arg(i), u"1234567890"_s, u"50010517"_s, amount("10"),
+                         {u"Rechnung"_s});
+  }
+  ASSERT_EQ(TTransactionData().SetProcessed({QString::number(order[3])}), 1);
+  const auto id = [&](int n) { return QString::number(order[n]); };
+  struct Case {
+    const char* what;
+    QStringList listed;
+    QStringList written;
+  };
+  const std::vector<Case> cases = {
+      {"in ID order", {id(0), id(1), id(2)}, {id(0), id(1), id(2)}},
+      {"in another order", {id(2), id(0), id(1)}, {id(0), id(1), id(2)}},
+      {"with leading zeros and blanks", {u"00"_s + id(0), u" "_s + id(1) + u" "_s, id(2)}, {id(0), id(1), id(2)}},
+      {"twice", {id(0), id(0), id(1)}, {id(0), id(1)}},
+      {"with a processed one in the middle", {id(0), id(3), id(2)}, {id(0), id(2)}},
+      {"with a processed one first", {id(3), id(1), id(2)}, {id(1), id(2)}},
+  };
+  for (const Case& c : cases) {
+    QStringList ids = c.listed;
+    QString message;
+    const QString file = out + u"/written-"_s + QString::fromLatin1(c.what);
+    ASSERT_TRUE(contextOf(account)->WriteDTAFile(file, ids, message, 0)) << c.what << ": " << message.toStdString();
+    EXPECT_EQ(ids, c.written) << c.what;
+  }
+}
+
 // Every export writes only the open orders that pass their check; the
 // others are named with their reasons, and with none left nothing is written.
 TEST_F(ExportTest, ProcessedAndInvalidOrdersAreLeftOutAndNamed) {

@@ -3,7 +3,6 @@
 #include "common/support/VantoStringUtils.h"
 #include "common/support/VantoUtils.h"
 
-#include <algorithm>
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
@@ -171,12 +170,25 @@ void SplitIBAN(const QString& IBAN, QString& CountryCode, QString& BankCode, QSt
 }
 
 bool IsBICValid(const QString& BIC) {
+  // Six letters, a location letter or digit 2 to 9, a letter but O or a
+  // digit, and an optional branch of three letters or digits; letters of
+  // either case, but only ASCII ones: caseless Unicode would let "ſ" pass
+  // for "S" and the Kelvin sign for "K". Checked by hand: a BIC is checked
+  // for every order of a payment file.
   if (BIC.size() != 8 && BIC.size() != 11) return false;
-  // Caseless Unicode matching would let "ſ" pass for "S" and the Kelvin sign for "K".
-  const bool ascii = std::all_of(BIC.cbegin(), BIC.cend(), [](QChar c) { return c.unicode() < 0x80; });
-  if (!ascii) return false;
-  // Anchored: the whole text must be the BIC, not only its first characters.
-  return TString::MatchesRegEx(u"\\A[A-Z]{6}[A-Z2-9][A-NP-Z0-9]([A-Z0-9]{3})?\\z"_s, BIC);
+  const auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  for (qsizetype i = 0; i < 6; ++i) {
+    if (!letter(BIC[i].unicode())) return false;
+  }
+  const char16_t location = BIC[6].unicode();
+  if (!letter(location) && !(location >= u'2' && location <= u'9')) return false;
+  const char16_t place = BIC[7].unicode();
+  if (!(letter(place) && place != u'O' && place != u'o') && !digit(place)) return false;
+  for (qsizetype i = 8; i < BIC.size(); ++i) {
+    if (!letter(BIC[i].unicode()) && !digit(BIC[i].unicode())) return false;
+  }
+  return true;
 }
 
 bool IsAccountNoValid(const QString& AccountNo) {

@@ -229,6 +229,8 @@ TEST(IbanBicLibTest, IsBICValid) {
       {u"TESTDE1F"_s, false},  {u"TESTDEFO"_s, false},   {u"TESTDE2F"_s, true},
       {u"TEST12FF"_s, false},  {u"1TESTDEFF12"_s, false},  // the whole text must be a BIC
       {u"TESTDEFF5_0"_s, false}, {u"TEſTDEFF"_s, false}, {u"TESTDEF\u212A"_s, false},
+      {u"TESTDEFo"_s, false},  {u"TESTDEF0"_s, true},   {u"TESTDE9F"_s, true},   {u"TESTDEFFx5z"_s, true},
+      {u"TESTD-FF"_s, false},
       {QString(), false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsBICValid(c.bic), c.valid) << c.bic.toStdString();

@@ -686,3 +686,85 @@ TEST_F(VantoDTATest, APrinterFailureIsAPrinterException) {
 }
 
 }  // namespace
+
+namespace {
+
+// A writer configured as the test fixture's, started for a file without name.
+void startLikeFixture(TVantoDTA& writer, const QString& fileName, bool debits) {
+  writer.setAuftraggeberName(u"Zahlora GmbH"_s);
+  writer.setAuftraggeberBLZ(37040044);
+  writer.setAuftraggeberKontoNr(532013000);
+  writer.setFileName(fileName);
+  writer.setValidateData(false);
+  writer.setLastschriften(debits);
+}
+
+}  // namespace
+
+// A payment prepared away from the writer goes into the file as Buchung puts
+// it there, text key included; what Buchung refuses is not prepared.
+TEST_F(VantoDTATest, APreparedPaymentIsBookedAsBuchungBooksIt) {
+  struct Case {
+    const char* what;
+    QString fileName;
+    bool debits;
+    QString textKey;
+    QString name;
+    QStringList lines;
+  };
+  const Case cases[] = {
+      {"umlauts as code page 437", u"dta.txt"_s, false, QString(), u"Jürgen Weiß"_s, {u"Büro"_s}},
+      {"umlauts as DIN 66003", u"DTAUS0.TXT"_s, false, QString(), u"Jürgen Weiß"_s, {u"Büro"_s}},
+      {"a debit with its own key", u"dta.txt"_s, true, u"04000"_s, u"Kößler"_s, {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
+      {"a single long line and a blank one", u"dta.txt"_s, false, u"53000"_s, u"Lohn"_s,
+       {u"  "_s, u"Eine einzige lange Zeile für den Verwendungszweck"_s}},
+      {"no lines", u"dta.txt"_s, false, QString(), u"Ohne Zweck"_s, {}},
+  };
+  for (const Case& c : cases) {
+    TVantoDTA booked, prepared;
+    for (TVantoDTA* writer : {&booked, &prepared}) {
+      startLikeFixture(*writer, c.fileName, c.debits);
+      writer->SetTextschluessel(c.textKey);
+      ASSERT_TRUE(writer->Start()) << c.what;
+    }
+    const TVantoDTA::TCRecordLayout layout = prepared.CRecordLayout();
+    QStringList lines = c.lines;
+    booked.Buchung(c.name, 1234567890, 50010517, eur("12.345"), lines);
+    const std::optional<TVantoDTA::TPreparedPayment> payment =
+        TVantoDTA::PreparePayment(layout, c.name, 1234567890, 50010517, eur("12.345"), c.lines);
+    ASSERT_TRUE(payment) << c.what;
+    prepared.BookPrepared(*payment);
+    EXPECT_EQ(prepared.GetDataString().mid(128), booked.GetDataString().mid(128)) << c.what;
+    EXPECT_EQ(prepared.AmountSumCents(), booked.AmountSumCents()) << c.what;
+    EXPECT_EQ(prepared.RecordCount(), 1) << c.what;
+  }
+
+  const TVantoDTA::TCRecordLayout layout = dta.CRecordLayout();
+  EXPECT_FALSE(TVantoDTA::PreparePayment(layout, u"A"_s, 1, 100000000, eur("1"), {}));
+  EXPECT_FALSE(TVantoDTA::PreparePayment(layout, u"A"_s, 10000000000, 50010517, eur("1"), {}));
+  EXPECT_FALSE(TVantoDTA::PreparePayment(layout, u"A"_s, 1, 50010517, eur("-1"), {}));
+  EXPECT_FALSE(TVantoDTA::PreparePayment(layout, u"A"_s, 1, 50010517, eur("1000000000"), {}));
+  QStringList tooMany;
+  for (int i = 0; i < TVantoDTA::kMaxPurposeLines + 1; ++i) tooMany << u"Zeile"_s;
+  EXPECT_FALSE(TVantoDTA::PreparePayment(layout, u"A"_s, 1, 50010517, eur("1"), tooMany));
+}
+
+TEST_F(VantoDTATest, APreparedPaymentThatWouldOverflowTheControlSumsIsRefused) {
+  dta.setValidateData(false);
+  dta.setFileName(QString());
+  ASSERT_TRUE(dta.Start());
+  const std::optional<TVantoDTA::TPreparedPayment> payment =
+      TVantoDTA::PreparePayment(dta.CRecordLayout(), u"A"_s, 1234567890, 50010517, eur("999999999.99"), {});
+  ASSERT_TRUE(payment);
+  for (int i = 0; i < 100; ++i) dta.BookPrepared(*payment);
+  const QByteArray before = dta.GetDataString();
+  try {
+    dta.BookPrepared(*payment);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              u"Die Datei kann keine weiteren Zahlungen aufnehmen, weil ihre Kontrollsummen sonst ihre Felder überschreiten."_s);
+  }
+  EXPECT_EQ(dta.RecordCount(), 100);
+  EXPECT_EQ(dta.GetDataString(), before);
+}

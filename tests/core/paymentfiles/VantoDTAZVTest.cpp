@@ -600,3 +600,71 @@ TEST_F(VantoDTAZVTest, AFileHandedOnInPiecesHasTheBytesOfTheWholeFile) {
 }
 
 }  // namespace
+
+// A payment prepared away from the writer goes into the file as Buchung puts
+// it there, with the corrected execution date and the currency it writes;
+// what Buchung refuses is not prepared.
+TEST_F(VantoDTAZVTest, APreparedPaymentIsBookedAsBuchungBooksIt) {
+  struct Case {
+    const char* what;
+    QDate date;
+    QString currency;
+    QStringList lines;
+  };
+  const Case cases[] = {
+      {"as it is", kToday.addDays(3), u"EUR"_s, {u"Rechnung 4711"_s}},
+      {"a day before the file's", kToday.addDays(-3), u"usd"_s, {u"Rechnung 4711"_s}},
+      {"a single long line and empty ones", kToday, QString(),
+       {QString(), u"Eine einzige lange Zeile für den Verwendungszweck der Zahlung"_s, QString()}},
+  };
+  for (const Case& c : cases) {
+    TVantoDTAZV booked, prepared;
+    for (TVantoDTAZV* writer : {&booked, &prepared}) {
+      writer->setAuftraggeberName(u"Zahlora GmbH"_s);
+      writer->setAuftraggeberOrt(u"50667 Köln"_s);
+      writer->setAuftraggeberBLZ(37040044);
+      writer->setAuftraggeberKontoNr(532013000);
+      writer->setZahlungsArtSchluessel(13);
+      writer->setValidateData(false);
+      ASSERT_TRUE(writer->Start(7)) << c.what;
+    }
+    QStringList lines = c.lines;
+    booked.Buchung(u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"Société Générale"_s, u"Ärztekammer"_s,
+                   u"1 Rue de la Paix"_s, u"75002 Paris"_s, u"FRA"_s, amount("1234.565"), lines, c.date, u"Notiz"_s,
+                   u"Herr Weiß"_s, c.currency);
+
+    const std::optional<TVantoDTAZV::TPreparedPayment> payment = TVantoDTAZV::PreparePayment(
+        prepared.TRecordLayout(), u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"Société Générale"_s,
+        u"Ärztekammer"_s, u"1 Rue de la Paix"_s, u"75002 Paris"_s, u"FRA"_s, amount("1234.565"), c.lines, c.date,
+        u"Notiz"_s, u"Herr Weiß"_s, c.currency);
+    ASSERT_TRUE(payment) << c.what;
+    prepared.BookPrepared(*payment);
+    EXPECT_EQ(prepared.GetDataString(), booked.GetDataString()) << c.what;
+    EXPECT_EQ(prepared.AmountSum(), booked.AmountSum()) << c.what;
+    EXPECT_EQ(prepared.EarliestExecutionDate(), booked.EarliestExecutionDate()) << c.what;
+  }
+
+  ASSERT_TRUE(zv.Start(7));
+  const TVantoDTAZV::TTRecordLayout layout = zv.TRecordLayout();
+  const auto prepare = [&](Currency betrag, const QStringList& lines) {
+    return TVantoDTAZV::PreparePayment(layout, u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, u"A"_s,
+                                       QString(), QString(), u"Paris"_s, u"FR"_s, betrag, lines, kToday, QString(),
+                                       QString(), u"EUR"_s);
+  };
+  EXPECT_FALSE(prepare(amount("-1"), {}));
+  EXPECT_FALSE(prepare(amount("100000000000000"), {}));
+  EXPECT_FALSE(prepare(amount("1"), {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+
+  // Ten payments of the largest amount fill the file's sum.
+  const std::optional<TVantoDTAZV::TPreparedPayment> largest = prepare(amount("99999999999999"), {});
+  ASSERT_TRUE(largest);
+  for (int i = 0; i < 10; ++i) zv.BookPrepared(*largest);
+  try {
+    zv.BookPrepared(*largest);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(),
+              u"Die Datei kann keine weiteren Zahlungen aufnehmen, weil ihre Betragssumme sonst ihr Feld überschreitet."_s);
+  }
+  EXPECT_EQ(zv.RecordCount(), 10);
+}

@@ -96,8 +96,20 @@ bool AtomicFile::write(const char* data, qint64 size) {
     }
     data += n;
     size -= n;
+    unsynced_ += n;
   }
+  startWriteBackOfFullPieces();
   return true;
+}
+
+void AtomicFile::startWriteBackOfFullPieces() {
+  // The disk starts on the bytes while more are made, so that the sync at
+  // the commit finds little left to wait for. Only a hint: where the file
+  // system does not take it, the commit syncs everything as before.
+  if (unsynced_ < kWriteBackPieceBytes) return;
+  ::sync_file_range(fd_, synced_, unsynced_, SYNC_FILE_RANGE_WRITE);
+  synced_ += unsynced_;
+  unsynced_ = 0;
 }
 
 bool AtomicFile::copyFrom(int sourceFd) {

@@ -58,6 +58,10 @@ class AtomicFile {
 
  private:
   int fail(int code);
+  void startWriteBackOfFullPieces();
+
+  // Bytes written before the disk is asked to start on them.
+  static constexpr qint64 kWriteBackPieceBytes = qint64(4) << 20;
 
   QString path_;
   QString target_;
@@ -66,6 +70,8 @@ class AtomicFile {
   int fd_ = -1;
   int error_ = 0;
   bool written_ = false;
+  qint64 synced_ = 0;    // bytes the disk was asked to start on
+  qint64 unsynced_ = 0;  // bytes written since
 };
 
 // Writes `data` as the whole content of `path`; 0 or the error code.

@@ -301,7 +301,7 @@ ExportReading readOrdersIntoFile(const ListedIds& ids, TTransactionType fileKind
   {
     ExportProgress progress(int(ids.numbers.size()));
     try {
-      TTransactionData::ForEachTransactionToExport(ids.numbers, fileKind, [&](TTransactionData& order, const TExportOrderFacts& facts) {
+      TTransactionData::ForEachTransactionToExport(ids.numbers, fileKind, [&](TTransactionData& order, TExportOrderFacts& facts) {
         read.push_back(order.ID());
         if (reading.leftOut.Admit(order, facts)) {
           if (QString refused = write(order, facts); !refused.isEmpty()) {
@@ -403,6 +403,18 @@ void printCoverSheets(const std::vector<Writer*>& writers, const QString& paymen
     DebugLog(u"Printing Problem "_s + e.Message());
     message += kCrLf + printerMessage(e.Message());
   }
+}
+
+// The credit transfer of an order to a SEPA file, paid to `bic`.
+platform::banking::SepaCreditTransfer sepaTransferOf(const TTransactionData& order, const TExportOrderFacts& facts,
+                                                     const QString& bic) {
+  platform::banking::SepaCreditTransfer transfer;
+  transfer.creditor = {facts.sepaName, order.traIBAN, bic};
+  transfer.amount = Currency::fromCents(order.traAmount.cents(CentRounding::HalfAwayFromZero)).raw();
+  transfer.currency = order.traCurrency;
+  transfer.remittanceText = facts.sepaPurpose;
+  transfer.executionDate = order.traTransactionDate.date();
+  return transfer;
 }
 
 // An amount as the locale writes money: "1.234,56 €" for German users.
@@ -696,20 +708,19 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
   message->SetDebtorAccount(debtor);
 
   message->ReserveCreditTransfers(int(ids->numbers.size()));
+  // The transfer of an order whose BIC needs no look-up is made on the
+  // reading thread: its texts are made and freed where they were read.
+  const auto prepare = [](const TTransactionData& order, TExportOrderFacts& facts) {
+    if (!order.BICIsLookedUp()) facts.payment = sepaTransferOf(order, facts, order.traBIC);
+  };
   std::int64_t sumCents = 0;
-  QString currency;
-  ExportReading reading = readOrdersIntoFile(*ids, traSepa, {}, [&](TTransactionData& order, const TExportOrderFacts& facts) -> QString {
-    const std::int64_t cents = order.traAmount.cents(CentRounding::HalfAwayFromZero);
-    banking::SepaCreditTransfer transfer;
-    transfer.creditor = {facts.sepaName, order.traIBAN, order.GetBIC()};
-    transfer.amount = Currency::fromCents(cents).raw();
-    // One shared text for the currency all orders have spares a string per payment.
-    if (order.traCurrency != currency) currency = order.traCurrency;
-    transfer.currency = currency;
-    transfer.remittanceText = facts.sepaPurpose;
-    transfer.executionDate = order.traTransactionDate.date();
-    message->AddCreditTransfer(std::move(transfer));
-    sumCents += cents;
+  ExportReading reading = readOrdersIntoFile(*ids, traSepa, prepare, [&](TTransactionData& order, TExportOrderFacts& facts) -> QString {
+    if (auto* prepared = std::get_if<banking::SepaCreditTransfer>(&facts.payment)) {
+      message->AddCreditTransfer(std::move(*prepared));
+    } else {
+      message->AddCreditTransfer(sepaTransferOf(order, facts, order.GetBIC()));
+    }
+    sumCents += order.traAmount.cents(CentRounding::HalfAwayFromZero);
     return {};
   });
   if (!reading.refusal.isEmpty()) {

@@ -12,6 +12,7 @@
 #include "common/support/Currency.h"
 #include "core/paymentfiles/VantoDTA.h"
 #include "core/paymentfiles/VantoDTAZV.h"
+#include "platform/banking/BACSepaMessage.h"
 
 #include <QDateTime>
 #include <QList>
@@ -33,9 +34,12 @@ struct TExportOrderFacts {
   QString sepaPurpose;        // SEPA files
   QString sepaName;           // SEPA files: the recipient in the SEPA character set
   QString accountNo, bankNo;  // DTAUS files
-  // The payment as the file's writer formats it, formatted ahead on a
-  // read-ahead thread; none where it was not (the writer then formats it).
-  std::variant<std::monostate, TVantoDTA::TPreparedPayment, TVantoDTAZV::TPreparedPayment> payment;
+  // The payment as the file's writer takes it, made ahead on a read-ahead
+  // thread; none where it was not (the writer then makes it). The writer
+  // may move it out.
+  std::variant<std::monostate, TVantoDTA::TPreparedPayment, TVantoDTAZV::TPreparedPayment,
+               platform::banking::SepaCreditTransfer>
+      payment;
 };
 
 struct TExportRow {

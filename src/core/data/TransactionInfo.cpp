@@ -316,7 +316,7 @@ void TTransactionData::ForEachTransaction(const QStringList& pIdList,
 
 void TTransactionData::ForEachTransactionToExport(
     const QList<qint64>& pIds, TTransactionType pFileKind,
-    const std::function<void(TTransactionData&, const TExportOrderFacts&)>& visit,
+    const std::function<void(TTransactionData&, TExportOrderFacts&)>& visit,
     const TPrepareExportPayment& prepare) {
   forEachExportRow(
       pIds, pFileKind,

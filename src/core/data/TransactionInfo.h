@@ -118,10 +118,11 @@ class TTransactionData : public TBaseData {
   // that the payment is not prepared. An order with a prepared payment comes
   // without the texts only its writer needs (purpose, second name, address,
   // IBAN, BIC, and the facts' purpose lines, SEPA texts and DTAUS numbers).
+  // `visit` may move the prepared payment out of the facts.
   using TPrepareExportPayment = std::function<void(const TTransactionData& order, TExportOrderFacts& facts)>;
   static void ForEachTransactionToExport(
       const QList<qint64>& pIds, TTransactionType pFileKind,
-      const std::function<void(TTransactionData&, const TExportOrderFacts&)>& visit,
+      const std::function<void(TTransactionData&, TExportOrderFacts&)>& visit,
       const TPrepareExportPayment& prepare = {});
   // What the export to a file of the kind works out of this order before
   // writing it.

@@ -24,12 +24,25 @@ enum class ExportColumn {
   traBIC, traCountryCode, traCurrency
 };
 
-const QString& exportRowsStatement() {
+const QString& exportRowsSelect() {
   static const QString text = QStringLiteral(
       "SELECT traID, traKind, traOpenProcess, traAmount, traTransactionDate, traExtendedType, traPurpose1, "
       "traPurpose2, traPurpose3, traPurpose4, traAccountID, traRecipientName1, traRecipientName2, traAddress1, "
-      "traAddress2, traIBAN, traBIC, traCountryCode, traCurrency FROM Transactions "
-      "WHERE traID IN (SELECT value FROM json_each(?)) ORDER BY traID");
+      "traAddress2, traIBAN, traBIC, traCountryCode, traCurrency FROM Transactions ");
+  return text;
+}
+
+// The rows of the IDs of a JSON array.
+const QString& exportRowsStatement() {
+  static const QString text =
+      exportRowsSelect() + QStringLiteral("WHERE traID IN (SELECT value FROM json_each(?)) ORDER BY traID");
+  return text;
+}
+
+// The rows from one ID to another: cheaper to step than a list where most
+// IDs between them are listed.
+const QString& exportRowsInRangeStatement() {
+  static const QString text = exportRowsSelect() + QStringLiteral("WHERE traID BETWEEN ? AND ? ORDER BY traID");
   return text;
 }
 
@@ -117,6 +130,18 @@ int readAheadWorkers() {
   return int(std::clamp(processors > 1 ? processors - 1 : 1U, 1U, 7U));
 }
 
+// Where each chunk of `count` sorted IDs starts, and last, `count`. The
+// first chunks are short, so that the taker starts early; the rest hold
+// `idsPerChunk` each.
+std::vector<qsizetype> chunkStartsOf(qsizetype count, qsizetype idsPerChunk) {
+  constexpr qsizetype kFirstChunkIds = 128;
+  std::vector<qsizetype> starts;
+  qsizetype size = std::min(kFirstChunkIds, idsPerChunk);
+  for (qsizetype at = 0; at < count; at += size, size = std::min(2 * size, idsPerChunk)) starts.push_back(at);
+  starts.push_back(count);
+  return starts;
+}
+
 // Worker threads read chunks of the sorted IDs, each on its own connection;
 // the caller takes the chunks in order, while at most a few per worker are
 // read ahead of the one it takes.
@@ -124,17 +149,13 @@ class ReadAheadExportRows {
  public:
   ReadAheadExportRows(const QString& file, const QList<qint64>& sortedIds, int workers,
                       const std::function<void(TExportRow&)>& workOut)
-      : workOut_(workOut), ids_(sortedIds), idsPerChunk_(std::max<qsizetype>(1, ExportReadAhead().idsPerChunk)),
-        chunkCount_(std::size_t((sortedIds.size() + idsPerChunk_ - 1) / idsPerChunk_)) {
-    // Opened here, so that a file the workers could not read is noticed before any row.
-    for (int i = 0; i < workers; ++i) {
-      auto connection = std::make_unique<TSQLiteReadConnection>(file);
-      auto statement = std::make_unique<TSQLiteStatement>(connection->Handle(), exportRowsStatement());
-      Reader reader;
-      reader.connection = std::move(connection);
-      reader.statement = std::move(statement);
-      readers_.push_back(std::move(reader));
-    }
+      : file_(file), workOut_(workOut), ids_(sortedIds),
+        chunkStarts_(chunkStartsOf(sortedIds.size(), std::max<qsizetype>(1, ExportReadAhead().idsPerChunk))),
+        chunkCount_(chunkStarts_.size() - 1), readers_(std::size_t(std::max(workers, 1))) {
+    // The first is opened here, so that a file the workers could not read is
+    // noticed before any row; the others open on their threads, while the
+    // first chunks are read.
+    open(readers_.front());
     workers_.emplace(workers, int(kChunksAheadPerWorker) * workers,
                      [this](std::size_t& index, int worker) { return read(readers_[std::size_t(worker)], index, worker); });
   }
@@ -157,8 +178,8 @@ class ReadAheadExportRows {
  private:
   struct Reader {
     std::unique_ptr<TSQLiteReadConnection> connection;
-    QByteArray idsJson;  // bound to the statement as it stands: goes after it
-    std::unique_ptr<TSQLiteStatement> statement;
+    QByteArray idsJson;  // bound to `listed` as it stands: goes after it
+    std::unique_ptr<TSQLiteStatement> listed, inRange;
     ExportRowDecoder decoder;
     std::unique_ptr<std::mutex> retiredMutex = std::make_unique<std::mutex>();
     std::vector<std::vector<TExportRow>> retired;  // taken rows this reader's worker frees
@@ -195,20 +216,45 @@ class ReadAheadExportRows {
     }
   }
 
+  void open(Reader& reader) const {
+    reader.connection = std::make_unique<TSQLiteReadConnection>(file_);
+    reader.listed = std::make_unique<TSQLiteStatement>(reader.connection->Handle(), exportRowsStatement());
+    reader.inRange = std::make_unique<TSQLiteStatement>(reader.connection->Handle(), exportRowsInRangeStatement());
+  }
+
+  // Where at least every other ID between the first and the last is listed,
+  // the rows between them are stepped and the ones not listed passed over.
+  static bool dense(const QList<qint64>& sortedIds) {
+    return quint64(sortedIds.back()) - quint64(sortedIds.front()) < 2 * quint64(sortedIds.size());
+  }
+
   Chunk read(Reader& reader, std::size_t index, int worker) {
     freeRetired(reader);
     Chunk chunk;
     chunk.worker = worker;
-    const qsizetype first = qsizetype(index) * idsPerChunk_;
-    const QList<qint64> ids = ids_.mid(first, std::min(idsPerChunk_, ids_.size() - first));
+    const qsizetype first = chunkStarts_[index];
+    const QList<qint64> ids = ids_.mid(first, chunkStarts_[index + 1] - first);
     ++ExportReadAhead().chunksReadAhead;
     chunk.rows.reserve(std::size_t(ids.size()));
-    TSQLiteStatement& rows = *reader.statement;
     try {
+      if (!reader.connection) open(reader);
+      const bool inRange = dense(ids);
+      TSQLiteStatement& rows = inRange ? *reader.inRange : *reader.listed;
       rows.Reset();
-      reader.idsJson = TransactionIdsJsonUtf8(ids);
-      rows.BindUtf8(1, reader.idsJson);
+      if (inRange) {
+        rows.Bind(1, ids.front());
+        rows.Bind(2, ids.back());
+      } else {
+        reader.idsJson = TransactionIdsJsonUtf8(ids);
+        rows.BindUtf8(1, reader.idsJson);
+      }
+      qsizetype listedAt = 0;
       while (rows.Step()) {
+        if (inRange) {
+          const qint64 id = rows.Integer(int(ExportColumn::traID));
+          while (listedAt < ids.size() && ids[listedAt] < id) ++listedAt;
+          if (listedAt == ids.size() || ids[listedAt] != id) continue;
+        }
         TExportRow row;
         reader.decoder.Read(rows, row);
         if (workOut_) workOutFacts(row);
@@ -220,9 +266,10 @@ class ReadAheadExportRows {
     return chunk;
   }
 
+  const QString file_;
   const std::function<void(TExportRow&)> workOut_;
   const QList<qint64> ids_;
-  const qsizetype idsPerChunk_;
+  const std::vector<qsizetype> chunkStarts_;
   const std::size_t chunkCount_;
   std::vector<Reader> readers_;
   // Last: its threads end before the readers they use go.

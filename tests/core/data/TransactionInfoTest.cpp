@@ -1,7 +1,11 @@
 #include "core/data/TransactionTestSupport.h"
 
+#include "core/data/TransactionExportRows.h"
 #include "core/database/DbComponents.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
 #include <functional>
 
 using ordertest::TransactionTest;
@@ -331,6 +335,55 @@ TEST_F(TransactionTest, ListedOrdersAreReadInOnePassInIdOrder) {
                                QStringLiteral("Zweiter/") + QString::number(accountId)}));
   EXPECT_THROW(TTransactionData::ForEachTransaction({QStringLiteral("1) OR (1=1")}, [](TTransactionData&) {}),
                EDatabaseError);
+}
+
+// Read ahead in chunks, a list gives each listed order that exists once, in
+// ID order, whether its chunk is stepped as a range of IDs (most IDs between
+// its first and last listed) or looked up ID by ID; the orders between the
+// listed ones are passed over.
+TEST_F(TransactionTest, OrdersReadAheadAreTheListedOnesInIdOrder) {
+  std::vector<int> ids;
+  for (int i = 0; i < 40; ++i) ids.push_back(addOrder(traSepa, QStringLiteral("Empfänger ") + QString::number(i)));
+  ExportReadAhead().fromIds = 1;
+  ExportReadAhead().idsPerChunk = 4;
+  const auto restore = qScopeGuard([] {
+    ExportReadAhead().fromIds = 4096;
+    ExportReadAhead().idsPerChunk = 1024;
+  });
+  const auto idOf = [&](int i) { return QString::number(ids[std::size_t(i)]); };
+  const QString beyondAnyOrder = QString::number(ids.back() + 1000);
+  struct Case {
+    const char* what;
+    QStringList listed;
+    std::vector<int> read;  // indexes into ids
+  } cases[] = {
+      {"every order", {}, {}},
+      {"every other order, backwards", {}, {}},
+      {"a few far apart, one twice, one without order", {idOf(30), idOf(2), idOf(30), beyondAnyOrder, idOf(17)}, {2, 17, 30}},
+      {"all but a few in the middle of a chunk", {}, {}},
+  };
+  for (int i = 0; i < 40; ++i) {
+    cases[0].listed << idOf(i);
+    cases[0].read.push_back(i);
+    if (i % 2 == 0) {
+      cases[1].listed.prepend(idOf(i));
+      cases[1].read.push_back(i);
+    }
+    if (i != 9 && i != 10 && i != 22) {
+      cases[3].listed << idOf(i);
+      cases[3].read.push_back(i);
+    }
+  }
+  for (const Case& c : cases) {
+    const qint64 chunksBefore = ExportReadAhead().chunksReadAhead;
+    std::vector<int> read;
+    TTransactionData::ForEachTransaction(c.listed, [&](TTransactionData& order) {
+      read.push_back(int(std::find(ids.begin(), ids.end(), order.ID()) - ids.begin()));
+      EXPECT_EQ(order.traRecipientName1, QStringLiteral("Empfänger ") + QString::number(read.back())) << c.what;
+    });
+    EXPECT_EQ(read, c.read) << c.what;
+    EXPECT_GT(ExportReadAhead().chunksReadAhead, chunksBefore) << c.what;
+  }
 }
 
 }  // namespace

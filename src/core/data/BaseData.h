@@ -56,6 +56,8 @@ class TBaseData {
   bool HasID() const { return id_ != -1 && id_ != 0; }
   const QString& Name() const { return name_; }
   void SetName(const QString& value) { name_ = value; }
+  // Takes `value` as the name, leaving the name it had in its place.
+  void SwapName(QString& value) { name_.swap(value); }
 
   bool Modified() const { return modified_; }
   virtual void SetModified(bool value);

@@ -65,6 +65,7 @@ class ExportRowDecoder {
     row.purpose4 = text(ExportColumn::traPurpose4);
     row.accountId = number(ExportColumn::traAccountID);
     row.recipientName1 = text(ExportColumn::traRecipientName1);
+    row.name = row.recipientName1;
     row.recipientName2 = text(ExportColumn::traRecipientName2);
     row.address1 = text(ExportColumn::traAddress1);
     row.address2 = text(ExportColumn::traAddress2);

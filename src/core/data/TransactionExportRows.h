@@ -52,6 +52,7 @@ struct TExportRow {
   QString purpose1, purpose2, purpose3, purpose4;
   int accountId = 0;
   QString recipientName1, recipientName2;
+  QString name;  // the record's name, the first recipient name: shared where the row is made
   QString address1, address2;
   QString iban, bic;
   int countryCode = 0;

@@ -388,7 +388,11 @@ void TTransactionData::takeExportRow(TExportRow& row, bool move) {
   take(traPurpose4, row.purpose4);
   traAccountID = row.accountId;
   take(traRecipientName1, row.recipientName1);
-  SetName(traRecipientName1);
+  if (move) {
+    SwapName(row.name);
+  } else {
+    SetName(row.name);
+  }
   take(traRecipientName2, row.recipientName2);
   take(traAddress1, row.address1);
   take(traAddress2, row.address2);

@@ -418,7 +418,8 @@ bool TTransactionData::exportFactsNeedSharedState() const {
 TExportOrderFacts TTransactionData::ExportFacts(TTransactionType pFileKind) {
   TExportOrderFacts facts;
   facts.known = true;
-  facts.problems = ValidateData();
+  std::optional<DomesticNumbers> numbers;  // worked out once where the check needs them too
+  facts.problems = orderProblems(&numbers).join(kLineBreak);
   if (pFileKind == traSepa) {
     facts.sepaPurpose = GetSepaPurpose();
     facts.sepaName = SepaText(traRecipientName1).trimmed();
@@ -426,8 +427,9 @@ TExportOrderFacts TTransactionData::ExportFacts(TTransactionType pFileKind) {
     facts.purposeLines = GetPurposeLines();
   }
   if (pFileKind == traDTA) {
-    facts.accountNo = GetAccountNo();
-    facts.bankNo = GetBankNo();
+    if (!numbers) numbers = DomesticNumbers{GetAccountNo(), GetBankNo()};
+    facts.accountNo = std::move(numbers->accountNo);
+    facts.bankNo = std::move(numbers->bankNo);
   }
   return facts;
 }
@@ -680,9 +682,10 @@ bool TTransactionData::HasPurposes() const {
 
 // ---------------------------------------------------------------- validation and cleaning
 
-QString TTransactionData::ValidateData() {
-  return problemsWith([this] { return GetBIC(); }, [this] { return GetAccount().AllowCurrencyChange(); })
-      .join(kLineBreak);
+QString TTransactionData::ValidateData() { return orderProblems().join(kLineBreak); }
+
+QStringList TTransactionData::orderProblems(std::optional<DomesticNumbers>* numbers) {
+  return problemsWith([this] { return GetBIC(); }, [this] { return GetAccount().AllowCurrencyChange(); }, numbers);
 }
 
 QString TTransactionData::BicProblem(const QString& pBIC) {
@@ -692,7 +695,8 @@ QString TTransactionData::BicProblem(const QString& pBIC) {
 }
 
 QStringList TTransactionData::problemsWith(const std::function<QString()>& bic,
-                                           const std::function<bool()>& allowsCurrencyChange) {
+                                           const std::function<bool()>& allowsCurrencyChange,
+                                           std::optional<DomesticNumbers>* numbers) {
   QStringList problems;
   if (isBlank(traRecipientName1)) problems << kTextRecipientNameEmpty;
   if (traKind == traEuStd || traKind == traSepa) {
@@ -717,6 +721,7 @@ QStringList TTransactionData::problemsWith(const std::function<QString()>& bic,
       problems << kTextBankNoRequired;
     else if (!IsBankCodeValid(bankNo))
       problems << kTextBankNoInvalid;
+    if (numbers) *numbers = DomesticNumbers{accountNo, bankNo};
   }
   const Currency largest = Currency::fromCents(99999999999);
   if (traAmount < Currency::fromUnits(1)) {

@@ -294,10 +294,18 @@ class TTransactionData : public TBaseData {
   void forEachIdOf(const QString& condition, const std::function<void(QLatin1String)>& visit);
   QString openCondition(TTransactionType pTransactionKind) const;
 
+  // What GetAccountNo and GetBankNo give.
+  struct DomesticNumbers {
+    QString accountNo, bankNo;
+  };
   // The checks of ValidateData in its order, with what they look up outside
   // the order asked of `bic` (empty: the BIC is not checked) and of
   // `allowsCurrencyChange` (asked only for an EU standard amount above 50,000).
-  QStringList problemsWith(const std::function<QString()>& bic, const std::function<bool()>& allowsCurrencyChange);
+  // The numbers of a domestic order, which they check, go to `numbers` if given.
+  QStringList problemsWith(const std::function<QString()>& bic, const std::function<bool()>& allowsCurrencyChange,
+                           std::optional<DomesticNumbers>* numbers = nullptr);
+  // The checks of ValidateData.
+  QStringList orderProblems(std::optional<DomesticNumbers>* numbers = nullptr);
   // GetFieldValues with the BIC and the dirty flag given.
   QList<std::pair<QString, QVariant>> fieldValuesWith(const QString& bic, bool dirty, const QDateTime& pNow) const;
 

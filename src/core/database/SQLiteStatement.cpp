@@ -104,9 +104,13 @@ QByteArrayView TSQLiteStatement::Utf8(int column) const {
 }
 
 QString TSQLiteStatement::Text(int column) const {
+  if (IsNull(column)) return {};
+  return textOfValue(column);
+}
+
+QString TSQLiteStatement::textOfValue(int column) const {
   // Decoded by Qt, which costs a fraction of SQLite's conversion; bytes that
   // are no valid UTF-8 go through SQLite's conversion, as with Qt's driver.
-  if (IsNull(column)) return {};
   const QByteArrayView utf8 = Utf8(column);
   // Most stored texts are ASCII.
   if (!utf8.isEmpty() &&
@@ -141,7 +145,7 @@ TField TSQLiteStatement::Field(int column) const { return TField(QString(), Valu
 
 QString TSQLiteStatement::String(int column) const {
   switch (Type(column)) {
-    case TextValue: return Text(column);
+    case TextValue: return textOfValue(column);
     case NullValue: return {};
     default: return Field(column).AsString();
   }

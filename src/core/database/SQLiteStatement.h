@@ -73,6 +73,8 @@ class TSQLiteStatement final : public TVantoConnectionClient {
 
  private:
   void prepare();
+  // The text of a column known to hold a value that is not NULL.
+  QString textOfValue(int column) const;
   void ConnectionClosing() override;
   void ConnectionFreed() override;
   [[noreturn]] void fail(int code, const char* what) const;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <sys/stat.h>
 
 using namespace platform;
@@ -100,6 +103,29 @@ TEST_F(AtomicFileTest, ACopyHasEveryByteAndAFailedOneKeepsTheOldFile) {
   const int code = testsupport::runWithFileSizeLimit(16 * 1024, [&] { return copyFileAtomically(source, target); });
   EXPECT_EQ(code, ERROR_DISK_FULL);
   EXPECT_EQ(readAll(target), "the old bytes");
+  EXPECT_TRUE(testsupport::leftoverTemporaryFiles(dir_.path()).isEmpty());
+}
+
+// A payment file of many megabytes goes out in pieces while it is made (the
+// disk is asked to start on them as they come): every byte arrives, in order.
+TEST_F(AtomicFileTest, AFileWrittenInManyPiecesHasEveryByteInOrder) {
+  QByteArray content(11 * 1024 * 1024, Qt::Uninitialized);
+  for (qsizetype i = 0; i < content.size(); ++i) content[i] = char((unsigned(i) * 2654435761u) >> 24);
+  const QString target = path("pieces.bin");
+  {
+    AtomicFile file(target);
+    ASSERT_EQ(file.open(), 0);
+    // Uneven pieces, one of them ending exactly on a multiple of 4 MiB.
+    const qsizetype pieces[] = {700 * 1024, 4 * 1024 * 1024 - 700 * 1024, 3 * 1024 * 1024 + 17, 1};
+    qsizetype at = 0;
+    for (std::size_t i = 0; at < content.size(); ++i) {
+      const qsizetype size = std::min(pieces[i % std::size(pieces)], content.size() - at);
+      ASSERT_TRUE(file.write(content.constData() + at, size));
+      at += size;
+    }
+    ASSERT_EQ(file.commit(), 0);
+  }
+  EXPECT_EQ(readAll(target), content);
   EXPECT_TRUE(testsupport::leftoverTemporaryFiles(dir_.path()).isEmpty());
 }
 

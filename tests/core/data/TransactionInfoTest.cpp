@@ -337,19 +337,16 @@ TEST_F(TransactionTest, ListedOrdersAreReadInOnePassInIdOrder) {
                EDatabaseError);
 }
 
-// Read ahead in chunks, a list gives each listed order that exists once, in
-// ID order, whether its chunk is stepped as a range of IDs (most IDs between
-// its first and last listed) or looked up ID by ID; the orders between the
-// listed ones are passed over.
+// Read ahead in chunks (the first ones short), a list gives each listed
+// order that exists once, in ID order, whether its chunk is stepped as a
+// range of IDs (most IDs between its first and last listed) or looked up ID
+// by ID; the orders between the listed ones are passed over.
 TEST_F(TransactionTest, OrdersReadAheadAreTheListedOnesInIdOrder) {
+  constexpr int kOrders = 200;
   std::vector<int> ids;
-  for (int i = 0; i < 40; ++i) ids.push_back(addOrder(traSepa, QStringLiteral("Empfänger ") + QString::number(i)));
+  for (int i = 0; i < kOrders; ++i) ids.push_back(addOrder(traSepa, QStringLiteral("Empfänger ") + QString::number(i)));
   ExportReadAhead().fromIds = 1;
-  ExportReadAhead().idsPerChunk = 4;
-  const auto restore = qScopeGuard([] {
-    ExportReadAhead().fromIds = 4096;
-    ExportReadAhead().idsPerChunk = 1024;
-  });
+  const auto restore = qScopeGuard([] { ExportReadAhead().fromIds = 4096; });
   const auto idOf = [&](int i) { return QString::number(ids[std::size_t(i)]); };
   const QString beyondAnyOrder = QString::number(ids.back() + 1000);
   struct Case {
@@ -360,16 +357,16 @@ TEST_F(TransactionTest, OrdersReadAheadAreTheListedOnesInIdOrder) {
       {"every order", {}, {}},
       {"every other order, backwards", {}, {}},
       {"a few far apart, one twice, one without order", {idOf(30), idOf(2), idOf(30), beyondAnyOrder, idOf(17)}, {2, 17, 30}},
-      {"all but a few in the middle of a chunk", {}, {}},
+      {"all but a few, in the first chunk and the next", {}, {}},
   };
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < kOrders; ++i) {
     cases[0].listed << idOf(i);
     cases[0].read.push_back(i);
     if (i % 2 == 0) {
       cases[1].listed.prepend(idOf(i));
       cases[1].read.push_back(i);
     }
-    if (i != 9 && i != 10 && i != 22) {
+    if (i != 9 && i != 10 && i != 127 && i != 128 && i != 150) {
       cases[3].listed << idOf(i);
       cases[3].read.push_back(i);
     }

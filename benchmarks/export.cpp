@@ -1,11 +1,13 @@
 // Payment-file export speed: open orders of one account (100,000, or the
 // number --orders gives), exported end to end from the program database to a
 // DTAUS, a DTAZV and a SEPA file (read the orders, check, build, write; no
-// cover sheets). Each figure is the median of --runs exports (3 unless given)
-// and stands beside its floor: writing and syncing the same bytes in the same
-// folder. Goals: DTAUS and DTAZV within twice the floor, SEPA within three
-// times; peak memory of each export within the file's size plus 50 MB, at
-// 100,000 orders as at 1,000,000, where the time per order stays as it is.
+// cover sheets). Each figure is the median of --runs exports (3 unless given),
+// beside the first of them, which also pays for the memory and threads the
+// process had not used yet, and beside its floor: writing and syncing the
+// same bytes in the same folder. Goals: DTAUS and DTAZV within twice the
+// floor, SEPA within three times; peak memory of each export within the
+// file's size plus 50 MB, at 100,000 orders as at 1,000,000, where the time
+// per order stays as it is.
 //
 //   cmake --build build --target bench_export && build/benchmarks/bench_export [DTAUS|DTAZV|SEPA] [--orders N] [--runs N]
 
@@ -147,12 +149,12 @@ int main(int argc, char** argv) {
     const double ratio = floorMs > 0 ? ms / floorMs : 0;
     const qint64 allowed = size + 50LL * 1024 * 1024;
     std::printf(
-        "%-5s %d orders: %.0f ms (median of %d; processor time %.0f ms, %.0f ms of it in the kernel, %.0f ms in the "
-        "exporting thread; %.2f us per order), floor %.0f ms "
+        "%-5s %d orders: %.0f ms (median of %d, the first %.0f ms; processor time %.0f ms, %.0f ms of it in the "
+        "kernel, %.0f ms in the exporting thread; %.2f us per order), floor %.0f ms "
         "(write+fsync of the file's %.1f MB), %.1fx the floor (goal <= %.0fx); peak memory +%.1f MB "
         "(goal < %.1f MB)%s\n",
-        format.name, int(ids.size()), ms, int(times.size()), bench::median(cpuTimes), bench::median(systemTimes),
-        bench::median(ownThreadTimes), ms * 1000.0 / ids.size(),
+        format.name, int(ids.size()), ms, int(times.size()), times.front(), bench::median(cpuTimes),
+        bench::median(systemTimes), bench::median(ownThreadTimes), ms * 1000.0 / ids.size(),
         floorMs, size / 1048576.0, ratio, format.goalRatio, peak / 1048576.0, allowed / 1048576.0,
         written ? "" : " FAILED");
     if (!written) std::printf("  %s\n", qPrintable(message));

@@ -125,6 +125,9 @@ void readOnCallersThread(TVantoConnection& connection, const QList<qint64>& ids,
 
 // Chunks read ahead of the one taken, per worker: bounds the memory.
 constexpr std::size_t kChunksAheadPerWorker = 2;
+// Pages a worker's connection keeps: enough for the path from the table's
+// root to the page read, as each page of rows is stepped over once.
+constexpr int kCachePagesPerWorker = 16;
 
 int readAheadWorkers() {
   const unsigned processors = std::thread::hardware_concurrency();
@@ -219,6 +222,7 @@ class ReadAheadExportRows {
 
   void open(Reader& reader) const {
     reader.connection = std::make_unique<TSQLiteReadConnection>(file_);
+    reader.connection->LimitCacheTo(kCachePagesPerWorker);
     reader.listed = std::make_unique<TSQLiteStatement>(reader.connection->Handle(), exportRowsStatement());
     reader.inRange = std::make_unique<TSQLiteStatement>(reader.connection->Handle(), exportRowsInRangeStatement());
   }

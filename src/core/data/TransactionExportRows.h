@@ -72,7 +72,8 @@ void ReadExportRows(TVantoConnection& connection, const QList<qint64>& ids,
 // Tests read short lists ahead in small chunks; `chunksReadAhead` counts.
 struct TExportReadAhead {
   std::atomic<qsizetype> fromIds = 4096;
-  std::atomic<qsizetype> idsPerChunk = 1024;
+  // Each worker holds about two chunks of rows: short chunks keep that small.
+  std::atomic<qsizetype> idsPerChunk = 256;
   std::atomic<qint64> chunksReadAhead = 0;
 };
 TExportReadAhead& ExportReadAhead();

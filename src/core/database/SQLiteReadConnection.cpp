@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 // As long as the program's connections wait for a busy file.
@@ -37,6 +39,11 @@ TSQLiteReadConnection::TSQLiteReadConnection(const QString& file) {
 }
 
 TSQLiteReadConnection::~TSQLiteReadConnection() { sqlite3_close_v2(handle_); }
+
+void TSQLiteReadConnection::LimitCacheTo(int pages) {
+  const QByteArray pragma = "PRAGMA cache_size = " + QByteArray::number(std::max(pages, 1));
+  executeOnReadConnection(handle_, pragma.constData());
+}
 
 QString TSQLiteReadConnection::SharedReadableFile(const TVantoConnection& connection) {
   if (!TSQLiteStatement::Supports(&connection)) return {};

@@ -21,6 +21,12 @@ class TSQLiteReadConnection {
 
   sqlite3* Handle() const { return handle_; }
 
+  // Keeps at most `pages` pages of the file in this connection's cache
+  // (SQLite's default is about 2 MB). A reader that passes over each page
+  // once gains nothing from more: each page it kept would only be memory
+  // touched once.
+  void LimitCacheTo(int pages);
+
   // The file of `connection` when other connections may read it alongside
   // and see what it sees: a file (not a database in memory) with a rollback
   // journal (not in WAL mode), and no transaction open on `connection` (whose

@@ -730,9 +730,10 @@ TEST_F(ExportTest, ReadingAheadGivesWhatReadingInTurnGives) {
     outcome.bytes = QString::fromUtf8(readBytes(file)).replace(messageIds, u"<\\1>…</"_s).toUtf8();
     return outcome;
   };
-  const auto restore = qScopeGuard([] {
-    ExportReadAhead().fromIds = 4096;
-    ExportReadAhead().idsPerChunk = 1024;
+  const qsizetype savedFromIds = ExportReadAhead().fromIds, savedIdsPerChunk = ExportReadAhead().idsPerChunk;
+  const auto restore = qScopeGuard([savedFromIds, savedIdsPerChunk] {
+    ExportReadAhead().fromIds = savedFromIds;
+    ExportReadAhead().idsPerChunk = savedIdsPerChunk;
   });
   // Last, an order in the middle that cannot be read: the export raises.
   const Case unreadable = {"DTAUS, an order that cannot be read", &TTransactionData::WriteDTAFile, dta, domestic};

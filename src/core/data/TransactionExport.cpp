@@ -324,6 +324,14 @@ ExportReading readOrdersIntoFile(const ListedIds& ids, TTransactionType fileKind
   return reading;
 }
 
+// The hook that records a complete payment file with the orders it holds
+// before it takes its name; none without a recorder.
+std::function<int(const QString&, const struct stat&)> recordingHook(const TPaymentFileRecorder& recorder,
+                                                                      const QStringList& ids) {
+  if (!recorder) return {};
+  return [recorder, ids](const QString& target, const struct stat& file) { return recorder(target, file, ids); };
+}
+
 // A payment file written in pieces to a temporary file beside its final name
 // (created with the first piece) and moved into place by Commit in one
 // rename, replacing an existing file only when asked to. Without a Commit
@@ -339,13 +347,15 @@ class StreamedPaymentFile {
     if (file_) file_->write(bytes.data(), bytes.size());
   }
 
-  // Writes `rest`, syncs and renames into place; "" or the message of the failure.
-  QString Commit(QByteArrayView rest) {
+  // Writes `rest`, syncs, records the file with the orders `ids` and renames
+  // it into place; "" or the message of the failure.
+  QString Commit(QByteArrayView rest, const TPaymentFileRecorder& recorder, const QStringList& ids) {
     Write(rest);
     if (!folderError_.isEmpty()) {
       DebugLog(logPrefix_ + fileName_ + u" "_s + folderError_);
       return couldNotSaveMessage(fileName_, folderError_);
     }
+    beforeRename_ = recordingHook(recorder, ids);
     int code = file_->error();
     if (code == 0) code = file_->commit();
     if (code == 0) return {};
@@ -367,6 +377,10 @@ class StreamedPaymentFile {
     }
     platform::AtomicFile::Options options;
     options.failIfExists = !replace_;
+    // Set by Commit, once the orders in the file are known.
+    options.beforeRename = [this](const QString& renamedTo, const struct stat& file) {
+      return beforeRename_ ? beforeRename_(renamedTo, file) : 0;
+    };
     file_ = std::make_unique<platform::AtomicFile>(fileName_, options);
     file_->open();  // a failure stays in error()
   }
@@ -376,6 +390,7 @@ class StreamedPaymentFile {
   QString logPrefix_;
   bool opened_ = false;
   QString folderError_;
+  std::function<int(const QString&, const struct stat&)> beforeRename_;
   std::unique_ptr<platform::AtomicFile> file_;
 };
 
@@ -553,7 +568,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
     pResultMessage = couldNotSaveMessage(pFileName, e.Message());
     return false;
   }
-  if (const QString failed = file.Commit(bytes); !failed.isEmpty()) {
+  if (const QString failed = file.Commit(bytes, paymentFileRecorder_, reading.written); !failed.isEmpty()) {
     pResultMessage = failed;
     return false;
   }
@@ -672,7 +687,8 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     pResultMessage = couldNotSaveMessage(pFileName, e.Message());
     return false;
   }
-  if (const QString failed = file.Commit(writer.GetDataString()); !failed.isEmpty()) {
+  if (const QString failed = file.Commit(writer.GetDataString(), paymentFileRecorder_, reading.written);
+      !failed.isEmpty()) {
     pResultMessage = failed;
     return false;
   }
@@ -747,10 +763,10 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
     return false;
   }
   try {
-    if (replaceExistingFile_)
-      message->Save(pFileName);
-    else
-      message->SaveNew(pFileName);
+    platform::AtomicFile::Options options;
+    options.failIfExists = !replaceExistingFile_;
+    options.beforeRename = recordingHook(paymentFileRecorder_, reading.written);
+    message->Save(pFileName, options);
   } catch (const banking::EBankingError& e) {
     DebugLog(u"Saving SEPA File to : "_s + pFileName + u" "_s + e.Message());
     pResultMessage = QFileInfo::exists(pFileName) && !replaceExistingFile_ ? alreadyExistsMessage(pFileName)

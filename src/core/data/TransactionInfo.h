@@ -8,6 +8,7 @@
 
 #include "common/support/Currency.h"
 #include "core/data/BaseData.h"
+#include "core/data/PaymentFileJournal.h"
 #include "core/data/TransactionExportRows.h"
 #include "core/data/TransactionType.h"
 
@@ -250,6 +251,9 @@ class TTransactionData : public TBaseData {
   // With True the exports replace an existing target file: the new file is
   // written beside it and takes its place in one rename.
   void SetReplaceExistingFile(bool pReplace) { replaceExistingFile_ = pReplace; }
+  // Called with the complete file and the IDs it holds just before the file
+  // takes its name (TOrderClaim::Recorder); its error stops the export.
+  void SetPaymentFileRecorder(TPaymentFileRecorder pRecorder) { paymentFileRecorder_ = std::move(pRecorder); }
   bool WriteDTAFile(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
                     int pNumberReports);
   bool WriteDTAZVFile(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
@@ -325,6 +329,7 @@ class TTransactionData : public TBaseData {
   std::unique_ptr<THBCIBlzBankInfo> bankInfo_;
   QString bankInfoCode_;
   bool replaceExistingFile_ = false;
+  TPaymentFileRecorder paymentFileRecorder_;
 };
 
 // The notation of the dates GetProcessedTransactionDates lists: the

@@ -80,6 +80,10 @@ TTransactionData::TTransactionData() {
   nameFieldName_ = QStringLiteral("traRecipientName1");
   defaultName_ = kTextTransaction;
   uniqueName_ = false;
+  // A window's order is saved or deleted only while it is still open and as
+  // the window read it.
+  guardsLoadedRow_ = true;
+  guardCondition_ = QStringLiteral("traOpenProcess = 1");
   TTransactionData::Clear();
 }
 

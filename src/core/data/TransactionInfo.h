@@ -64,6 +64,20 @@ inline const QString kTextPurposeTooLongSepa =
     QStringLiteral("The reason for payment may not be longer than 140 characters (umlauts written out, one blank between "
                    "the lines)");
 
+// A save or delete that found the order changed since the window read it.
+inline const QString kTextOrderDeletedMeanwhile =
+    QStringLiteral("This transaction was deleted in the meantime, in another window or program.");
+inline const QString kTextOrderProcessedMeanwhile = QStringLiteral(
+    "This transaction was written to a payment file in the meantime (processed on %1), in another window or program.");
+inline const QString kTextOrderProcessedMeanwhileUndated = QStringLiteral(
+    "This transaction was written to a payment file in the meantime, in another window or program.");
+inline const QString kTextOrderChangedMeanwhile =
+    QStringLiteral("This transaction was changed in the meantime, in another window or program.");
+inline const QString kTextChangesNotSaved =
+    QStringLiteral("Your changes were not saved. Do you want to save them as a new transaction, or discard them?");
+inline const QString kTextSaveAsNewTransaction = QStringLiteral("Save as &New Transaction");
+inline const QString kTextDiscardChanges = QStringLiteral("&Discard Changes");
+
 class TTransactionData : public TBaseData {
  public:
   TTransactionData();
@@ -102,6 +116,24 @@ class TTransactionData : public TBaseData {
   void NewFrom(int pId, bool pWeNeedName) override;
   // Open again, without a processing date.
   void ResetProcessed();
+
+  // ---- a row changed meanwhile
+  // Save and Delete change the order's row only while it is still open and
+  // holds what this record read or wrote last; otherwise they raise
+  // EStaleRecord and write nothing (see TBaseData). A window that kept an
+  // order open while a payment file took it never opens it again.
+  enum class TSaveOutcome { Saved, Discarded, Cancelled };
+  // Saves the order. When its row changed meanwhile, the user is told why
+  // and chooses: the changes saved as a new open order (Saved), or dropped
+  // and the stored row read again (Discarded; a row that is gone leaves a
+  // new empty order of the same account and kind); Escape changes nothing
+  // (Cancelled).
+  TSaveOutcome SaveOrAsk();
+  // As the base, with a changed row handled as SaveOrAsk does; false only on Cancel.
+  bool PromptForSave() override;
+  // Why the stored row is no longer what this record read: deleted, written
+  // to a payment file, or changed.
+  QString ChangedMeanwhileText();
 
   // Every order of the ID list, read with one query in the order of their
   // IDs; `visit` gets the same record, loaded with one row after the other.
@@ -275,6 +307,11 @@ class TTransactionData : public TBaseData {
   bool ParseDataString(const QString& pDataString);
 
  private:
+  // The question after a save found the row changed meanwhile, and what the answer does.
+  TSaveOutcome askAboutChangedRow();
+  void saveAsNewOrder();
+  void discardChanges();
+
   struct Columns;
   // Clear with `now` as the moment of creation.
   void clearAt(const QDateTime& now);

@@ -672,8 +672,13 @@ void TTransactionData::SetPurposeLine(int n, const QString& pText) {
   SetPurposes(fixed.left(before) + padded(pText, width) + fixed.mid(before + width));
 }
 
-QString TTransactionData::GetSepaPurpose() const {
-  return SepaPurpose(GetFormatedPurposes(kLineBreak, false).split(kLineBreak, Qt::SkipEmptyParts));
+QString TTransactionData::GetSepaPurpose() const { return SepaPurpose(GetPurposeLines(), PurposeWidth()); }
+
+QString TTransactionData::SepaPurposeProblem(const QStringList& pLines, int pLineWidth) {
+  const qsizetype length = SepaPurpose(pLines, pLineWidth).size();
+  if (length <= kSepaPurposeLength) return {};
+  const bool plainFits = JoinPurposeLines(pLines, pLineWidth).size() <= kSepaPurposeLength;
+  return (plainFits ? kTextPurposeTooLongSpelledOut : kTextPurposeTooLongSepa).arg(length);
 }
 
 bool TTransactionData::HasPurposes() const {
@@ -709,7 +714,10 @@ QStringList TTransactionData::problemsWith(const std::function<QString()>& bic,
       const QString problem = BicProblem(bic());
       if (!problem.isEmpty()) problems << problem;
     }
-    if (traKind == traSepa && GetSepaPurpose().size() > kSepaPurposeLength) problems << kTextPurposeTooLongSepa;
+    if (traKind == traSepa) {
+      if (QString problem = SepaPurposeProblem(GetPurposeLines(), PurposeWidth()); !problem.isEmpty())
+        problems << std::move(problem);
+    }
   } else {
     const QString accountNo = GetAccountNo();
     if (isBlank(accountNo))

@@ -357,32 +357,36 @@ TEST_F(EntryFrameTest, LeavingTheMemoWrapsLongLinesAndLeavesAnUnchangedTextAlone
   EXPECT_EQ(WrapPurposeLines("", 27), "");
 }
 
-TEST_F(EntryFrameTest, SepaPurposeThatNoLongerFitsOnceJoinedSaysSoWhileTyping) {
+// The memo carries what runs past a line over to the next: four full lines
+// are the 140 characters a SEPA file takes. A stored purpose that grows past
+// them once its umlauts are written out says so when it is loaded.
+TEST_F(EntryFrameTest, SepaPurposeOfFourFullLinesFitsAndOneTooLongOnceWrittenOutSaysSo) {
   show<TSepaTransactionFrame>();
   auto* warning = get<QLabel>("lab_purposeTooLong");
   auto* memo = get<TZahloraSynMemo>("PurposesMemo");
   EXPECT_TRUE(warning->isHidden());
-  // 35 + 35 + 35 + 32 characters and three blanks between the lines: 140.
-  type("PurposesMemo", QString(35, u'A') + u'\n' + QString(35, u'B') + u'\n' + QString(35, u'C') + u'\n' +
-                           QString(32, u'D'));
-  EXPECT_TRUE(warning->isHidden());
-  typeText(memo, QStringLiteral("E"));
-  EXPECT_FALSE(warning->isHidden());
-  EXPECT_EQ(warning->text(), kTextPurposeTooLongSepa);
-  frame->Save();
-  EXPECT_TRUE(order.ValidateData().contains(kTextPurposeTooLongSepa)) << "the order is invalid until it fits";
-  pressKey(memo, Qt::Key_Backspace);
+  QString typed;
+  while (typed.size() < 140) typed += QStringLiteral("Abschlag 17/4 Kd. 0815, ");
+  typed.truncate(140);
+  type("PurposesMemo", typed);
+  EXPECT_EQ(memo->Lines().size(), 4);
   EXPECT_TRUE(warning->isHidden());
   frame->Save();
-  EXPECT_FALSE(order.ValidateData().contains(kTextPurposeTooLongSepa));
+  EXPECT_EQ(order.GetSepaPurpose(), typed.toUpper());
+  EXPECT_FALSE(order.ValidateData().contains(QStringLiteral("reason for payment")));
 
-  // A stored purpose that only grows past the limit once its umlauts are spelled out.
   TTransactionData stored;
   stored.traKind = traSepa;
   stored.SetFormatedPurposes(QStringList(4, QStringLiteral("Ärger über Öl, Übel und Maß: März")).join(u"\r\n"),
                              QStringLiteral("\r\n"));
   frame->Load(&stored);
   EXPECT_FALSE(warning->isHidden());
+  EXPECT_EQ(warning->text(), kTextPurposeTooLongSpelledOut.arg(4 * 39 + 3));
+  // From the first change on the warning speaks of what the memo holds.
+  memo->setFocus();
+  pressKey(memo, Qt::Key_End, Qt::ControlModifier);
+  pressKey(memo, Qt::Key_Backspace);
+  EXPECT_TRUE(warning->isHidden());
   stored.SetFormatedPurposes(QStringLiteral("Rechnung"), QStringLiteral("\r\n"));
   frame->Load(&stored);
   EXPECT_TRUE(warning->isHidden());

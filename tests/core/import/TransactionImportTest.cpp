@@ -262,6 +262,35 @@ TEST_F(TransactionImportTest, LineBreaksInPurposeCellsStartPurposeLines) {
   }
 }
 
+// A purpose cell longer than a purpose line goes on over the following
+// lines, whole, and the next cell starts below it; a SEPA file joins the full
+// lines again as they were: no blank in the middle of a word.
+TEST_F(TransactionImportTest, APurposeLongerThanALineStaysWholeAndIsWrittenAsItWas) {
+  const QString longPurpose = QStringLiteral("Rechnung 2024-0815 fuer die Lieferung vom 12.03.2024");
+  const QString csv = writeText(QStringLiteral("lang.csv"),
+                                QStringLiteral("Empfänger;IBAN;Betrag;Verwendungszweck;Verwendungszweck 2\r\n"
+                                               "Anna Schmidt;DE12 5001 0517 0648 4898 90;1;%1;Danke\r\n")
+                                    .arg(longPurpose));
+  wizard = [&](TVantoDataSetImportForm& form) {
+    return pickFileAndOk(form, csv, [&](TVantoDataSetImportForm& f) {
+      control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
+      f.FillColumnLists(f.Path());
+      choose(f, 0, 1);
+      choose(f, 5, 2);
+      choose(f, 7, 3);
+      choose(f, 8, 4);
+      choose(f, 9, 5);
+    });
+  };
+  ASSERT_EQ(importOrders(traSepa), TImportResult::Done);
+  TTransactionData order;
+  order.Load(QueryInteger(db, QStringLiteral("SELECT MIN(traID) FROM Transactions"), 0));
+  const QString cleaned = longPurpose.toUpper();
+  EXPECT_EQ(order.GetPurposeLines().join(u'|').toStdString(),
+            (cleaned.left(35) + u'|' + cleaned.mid(35) + QStringLiteral("|DANKE")).toStdString());
+  EXPECT_EQ(order.GetSepaPurpose().toStdString(), (cleaned + QStringLiteral(" DANKE")).toStdString());
+}
+
 TEST_F(TransactionImportTest, TextsConvertInTheProgramsLocale) {
   // Today is 2010-06-15: two-digit years go to the century nearest to it.
   const QString file = writeText(QStringLiteral("w.csv"),

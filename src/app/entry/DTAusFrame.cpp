@@ -26,9 +26,9 @@ TDtAusZv::~TDtAusZv() = default;
 void TDtAusZv::initControls() {
   BindSharedControls({ui->chk_vwzbeh, ui->cmb_nameausvorlage, ui->edt_betrag, ui->PurposesMemo, ui->dtp_termin,
                       ui->chk_vorlage, ui->edt_empName},
-                     {cNameSetDTA, 4, 35, true});
+                     {cNameSetDTA, 4, 35, cForeignReplacements});
   for (TVantoEdit* edit : {ui->edt_empName, ui->edt_empname2, ui->edt_empstrasse, ui->edt_emport->Edit()})
-    SetupNameEdit(edit, cNameSetDTA, 35, true);
+    SetupNameEdit(edit, cNameSetDTA, 35, cForeignReplacements);
   SetupIbanBicEdits(ui->edt_empIBAN, ui->edt_empBIC);
   ui->edt_betrag->SetCharCase(TVantoEdit::ecUpperCase);
   ui->cmb_buchungswaehrung->addItems(TCountryData::GetAvailableCurrenciesAsCSV().split(u',', Qt::SkipEmptyParts));

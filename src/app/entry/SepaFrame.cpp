@@ -13,6 +13,8 @@ namespace {
 
 const QColor kSepaPaper(255, 236, 204);
 constexpr int kPurposeLineWidth = 35;
+// "&" is let in as the "+" the file writes for it.
+const QString kNameSetTyped = cNameSetSEPA + u'&';
 
 }  // namespace
 
@@ -28,8 +30,8 @@ void TSepaTransactionFrame::initControls() {
   ui->lab_h1->setText(platform::applicationTitle());
   BindSharedControls({ui->chk_vwzbeh, ui->cmb_nameausvorlage, ui->edt_betrag, ui->PurposesMemo, ui->dtp_termin,
                       ui->chk_vorlage, ui->edt_empName},
-                     {cNameSetSEPA, 4, kPurposeLineWidth, true});
-  SetupNameEdit(ui->edt_empName, cNameSetSEPA, 35, true);
+                     {kNameSetTyped, 4, kPurposeLineWidth, cForeignReplacements});
+  SetupNameEdit(ui->edt_empName, kNameSetTyped, 35, cForeignReplacements);
   SetupIbanBicEdits(ui->edt_empIBAN, ui->edt_empBIC);
   ui->cmb_nameausvorlage->SetMaxLength(35);
 

@@ -187,6 +187,9 @@ class TTransactionData : public TBaseData {
   // What ValidateData says of a SEPA or EU standard order's BIC; "" when it is fine.
   static QString BicProblem(const QString& pBIC);
   bool IsDirty(int pId);
+  // The text as an order of this kind keeps it (an EU standard or SEPA order
+  // with "&" as "+", as its file writes it); no double blank is left where a
+  // character was dropped.
   QString RemoveInvalidChars(const QString& pString) const;
 
   // ---- the orders of the sender account traAccountID (none changes this record)

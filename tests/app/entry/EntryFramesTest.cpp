@@ -129,7 +129,8 @@ TEST_F(EntryFrameTest, NameFieldsTakeTheirFormatsCharacters) {
     const char* typed;
     QString sepa, euStd, domestic;
   };
-  for (const Case& c : {Case{"ä", "AE", "AE", "Ä"}, Case{"&", "", "&", "&"}, Case{"?", "?", "", ""},
+  // The EU standard and SEPA files write "&" as "+": it is shown and stored so.
+  for (const Case& c : {Case{"ä", "AE", "AE", "Ä"}, Case{"&", "+", "+", "&"}, Case{"?", "?", "", ""},
                         Case{"ß", "SS", "SS", "ß"}}) {
     show<TSepaTransactionFrame>();
     type("edt_empName", c.typed);
@@ -417,7 +418,7 @@ TEST_F(EntryFrameTest, LoadThenSaveChangesNoFieldAndMarksNothing) {
       o.SetFormatedPurposes("RECHNUNG 4711\r\n" + QString(35, u'P'), "\r\n");
     }
     if (kind == traEuStd) {
-      o.SetRecipientName1(QString(35, u'&'));
+      o.SetRecipientName1(QString(35, u'+'));
       o.traRecipientName2 = QStringLiteral("ZUSATZ");
       o.traAddress1 = QStringLiteral("HAUPTSTRASSE 1");
       o.traAddress2 = QStringLiteral("VALLETTA");
@@ -520,7 +521,7 @@ TEST_F(EntryFrameTest, TypedOrdersAreStoredAsTyped) {
     return values.join(" | ").toStdString();
   };
   const QString malta = QString::number(TCountryData::GetCountryIdByCode(QStringLiteral("MT")));
-  EXPECT_EQ(row(euStd), ("1 | 51000 | MUELLER & SOEHNE | VALLETTA | " + kMalteseIban +
+  EXPECT_EQ(row(euStd), ("1 | 51000 | MUELLER + SOEHNE | VALLETTA | " + kMalteseIban +
                          " | MALTMTMT | CHF | 60000.5 | RECHNUNG 17 |  | 2010-07-01 | 0 | 1")
                             .toStdString());
   EXPECT_EQ(row(sepa), ("2 | 51000 | JAN DE VRIES |  | " + kDutchIban +

@@ -119,7 +119,7 @@ TEST_F(TransactionImportTest, TheScenarioGivesTheSameOrdersFromEverySource) {
   EXPECT_EQ(order.traKind, traSepa);
   // No country column: the country of the IBAN.
   EXPECT_EQ(order.traCountryCode, TCountryData::GetCountryIdByCode(QStringLiteral("DE")));
-  EXPECT_EQ(count(QStringLiteral("traAmount = 1234.56 AND traRecipientName1 = 'GROESSE  SOEHNE GMBH'")), 1);
+  EXPECT_EQ(count(QStringLiteral("traAmount = 1234.56 AND traRecipientName1 = 'GROESSE + SOEHNE GMBH'")), 1);
   EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'MEIER, HANS' AND RTRIM(traPurpose1) = 'SPENDE'")), 1);
 }
 

@@ -26,6 +26,12 @@ class TDtAusZv : public TBaseTransactionFrame {
 
  private:
   bool AllowsCurrencyChange();
+  // The country of the IBAN's country code, 0 when the table has none.
+  static int IbanCountryId(const QString& pIban);
+  // While the user has not chosen a country, it is the IBAN's.
+  void FollowIbanCountry();
+
+  bool countryFollowsIban_ = true;
 
   std::unique_ptr<Ui::TDtAusZv> ui;
 };

@@ -459,6 +459,54 @@ TEST_F(EntryFrameTest, SavingWithoutCountryOrCurrencyKeepsTheOrders) {
   EXPECT_EQ(order.traCurrency, "EUR");
 }
 
+// An EU standard order's country is the recipient's: until the user chooses
+// one it is the IBAN's (a new order's first list entry is only a default); a
+// chosen country that differs from the IBAN's stays.
+TEST_F(EntryFrameTest, TheCountryFollowsTheIbanUntilTheUserChoosesOne) {
+  const QString swiss = QStringLiteral("CH9300762011623852957");
+  const QString austrian = QStringLiteral("AT611904300234573201");
+  const auto id = [](const char* code) { return TCountryData::GetCountryIdByCode(QLatin1String(code)); };
+  const struct {
+    const char* what;
+    int storedCountry;  // 0: a new order
+    QString storedIban;
+    const char* chosen;  // typed into the country list, or nullptr
+    QString typedIban;
+    int expected;
+  } cases[] = {
+      {"a new order", 0, {}, nullptr, swiss, id("CH")},
+      {"a new order, the country chosen first", 0, {}, "Frankreich", swiss, id("FR")},
+      {"a stored order whose country was chosen", id("FR"), swiss, nullptr, austrian, id("FR")},
+      {"a stored order of the IBAN's country", id("CH"), swiss, nullptr, austrian, id("AT")},
+      {"a stored order without an IBAN", 1, {}, nullptr, swiss, id("CH")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    order.New(false);
+    order.SetAccountID(accountId);
+    if (c.storedCountry != 0) {
+      order.traKind = traEuStd;
+      order.SetRecipientName1(QStringLiteral("EMPFAENGER"));
+      order.SetCountryCode(c.storedCountry);
+      order.SetIBAN(c.storedIban);
+      order.Save();
+    }
+    show<TDtAusZv>();
+    auto* country = get<QComboBox>("edt_empland");
+    if (c.chosen) {
+      country->setFocus();
+      typeText(country, QLatin1String(c.chosen));
+    }
+    vedit("edt_empIBAN")->SelectAll();
+    type("edt_empIBAN", c.typedIban);
+    TCountryData expected;
+    expected.Load(c.expected);
+    EXPECT_EQ(country->currentText(), expected.CountryName());
+    frame->Save();
+    EXPECT_EQ(order.traCountryCode, c.expected);
+  }
+}
+
 TEST_F(EntryFrameTest, TypedOrdersAreStoredAsTyped) {
   order.GetAccount().SetAllowCurrencyChange(true);
   order.GetAccount().Save();

@@ -75,6 +75,22 @@ QString shortDate(const QDateTime& value) {
 
 }  // namespace
 
+QString DomesticAccountNo(const QString& pIban) {
+  QString country, bank, account;
+  SplitIBAN(pIban, country, bank, account);
+  return account;
+}
+
+QString DomesticBankCode(const QString& pIban, const QString& pBic) {
+  // The bank code an order carries is the one kept in its BIC column behind
+  // "///", as the DTAUS writer reads it; the IBAN of an order typed as
+  // account number and bank code has zeros in its place.
+  if (pBic.startsWith(kDomesticBicPrefix)) return pBic.mid(3, 8);
+  QString country, bank, account;
+  SplitIBAN(pIban, country, bank, account);
+  return bank;
+}
+
 TTransactionData::TTransactionData() {
   tableName_ = QStringLiteral("Transactions");
   idFieldName_ = QStringLiteral("traID");

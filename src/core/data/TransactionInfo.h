@@ -66,6 +66,11 @@ inline const QString kTextPurposeTooLongSpelledOut =
     QStringLiteral("The reason for payment may not be longer than 140 characters; with its umlauts and ß written "
                    "out as two letters each (ä as ae) it has %1");
 
+// What the order lists show of a domestic order in its IBAN and BIC columns:
+// the account number and the bank code the user typed.
+QString DomesticAccountNo(const QString& pIban);
+QString DomesticBankCode(const QString& pIban, const QString& pBic);
+
 class TTransactionData : public TBaseData {
  public:
   TTransactionData();

@@ -1000,6 +1000,39 @@ TEST_F(ExportTest, ADtazvFileWrittenInPiecesIsCompleteOrNotThere) {
   EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{u"DTAZV"_s});
 }
 
+// A DTAZV export that writes no file takes no file number, whether nothing
+// was left to write or an order was refused while writing: the next file
+// gets the number, in the settings file too.
+TEST_F(ExportTest, ADtazvExportThatWritesNoFileTakesNoFileNumber) {
+  const int account = foreignSender();
+  const auto add = [&](const QString& name) {
+    return QString::number(addEuStd(account, u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, name, QString(),
+                                    QString(), u"75001 Paris"_s, u"FR"_s, amount("1"), {}, kToday, u"EUR"_s));
+  };
+  const QString processed = add(u"Erledigt"_s);
+  ASSERT_EQ(TTransactionData().SetProcessed({processed}), 1);
+  const QString nameless = add(u"§§§"_s);  // refused when it is written
+  const auto numbers = [] {
+    const int held = GetGlobalOptions().DtaZVOptions()->IncrementalID();
+    const int stored = TVantoGlobalOptions::Create<TGlobalOptions>(true, GetGlobalOptions().FileName(), 0, true)
+                           ->DtaZVOptions()
+                           ->IncrementalID();
+    return std::pair{held, stored};
+  };
+  const QString file = out + u"/DTAZV.TXT"_s;
+  QString message;
+  for (const QString& id : {processed, nameless}) {
+    QStringList ids{id};
+    EXPECT_FALSE(contextOf(account)->WriteDTAZVFile(file, ids, message, 0)) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(numbers(), std::pair(102, 102)) << message.toStdString();
+  }
+  QStringList ids{add(u"Valide"_s)};
+  ASSERT_TRUE(contextOf(account)->WriteDTAZVFile(file, ids, message, 0)) << message.toStdString();
+  EXPECT_EQ(readBytes(file).mid(4 + 1 + 8 + 10 + 4 * 35 + 6, 2), "03") << "the file number of the Q record";
+  EXPECT_EQ(numbers(), std::pair(103, 103));
+}
+
 TEST_F(ExportTest, MailVariantsHandOverTheFileOrItsArchive) {
   const int account = domesticSender();
   platform::FakeMailHandOver mail;

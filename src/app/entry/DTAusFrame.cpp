@@ -60,7 +60,11 @@ int TDtAusZv::IbanCountryId(const QString& pIban) {
 
 void TDtAusZv::FollowIbanCountry() {
   if (!countryFollowsIban_) return;
-  const int country = IbanCountryId(ui->edt_empIBAN->Text());
+  // Looked up once per country code, not for every character typed.
+  const QString code = ui->edt_empIBAN->Text().left(2).toUpper();
+  if (code == followedCode_) return;
+  followedCode_ = code;
+  const int country = IbanCountryId(code);
   if (country == 0) return;
   TCountryData found;
   found.Load(country);
@@ -88,6 +92,7 @@ void TDtAusZv::Load(TTransactionData* pTransactionData) {
   // country that differs from its IBAN's was chosen.
   const int ibanCountry = IbanCountryId(order.traIBAN);
   countryFollowsIban_ = order.ID() <= 0 || ibanCountry == 0 || ibanCountry == order.traCountryCode;
+  followedCode_.clear();
   ui->edt_empIBAN->SetText(FormatIBAN(order.traIBAN));
   ui->edt_empBIC->SetText(order.GetBIC());
   ui->cmb_buchungswaehrung->setCurrentIndex(ui->cmb_buchungswaehrung->findText(order.traCurrency));

@@ -32,6 +32,7 @@ class TDtAusZv : public TBaseTransactionFrame {
   void FollowIbanCountry();
 
   bool countryFollowsIban_ = true;
+  QString followedCode_;  // the IBAN's country code the list follows
 
   std::unique_ptr<Ui::TDtAusZv> ui;
 };

@@ -394,6 +394,34 @@ class StreamedPaymentFile {
   std::unique_ptr<platform::AtomicFile> file_;
 };
 
+// The number of a DTAZV file, taken from the settings when the file is
+// started (stored at once, so that no other file gets it) and given back
+// unless Keep says that the file was written with it: an export that writes
+// no file takes no number.
+class DtazvFileNumber {
+ public:
+  DtazvFileNumber() = default;
+  DtazvFileNumber(const DtazvFileNumber&) = delete;
+  DtazvFileNumber& operator=(const DtazvFileNumber&) = delete;
+  ~DtazvFileNumber() {
+    if (!taken_) return;
+    try {
+      GetGlobalOptions().DtaZVOptions()->GiveBackIncrementalID(*taken_);
+    } catch (const std::exception& e) {
+      DebugLog(u"The DTAZV file number %1 could not be given back: "_s.arg(*taken_) + QString::fromUtf8(e.what()));
+    }
+  }
+
+  int Take() {
+    taken_ = GetGlobalOptions().DtaZVOptions()->GetNextIncrementalID();
+    return *taken_;
+  }
+  void Keep() { taken_.reset(); }
+
+ private:
+  std::optional<int> taken_;
+};
+
 // The size of the pieces a streamed file is written in.
 constexpr qsizetype kStreamedPieceBytes = qsizetype(1) << 20;
 
@@ -597,6 +625,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
   }
 
   const QFileInfo target(pFileName);
+  DtazvFileNumber fileNumber;
   TVantoDTAZV writer;
   StreamedPaymentFile file(pFileName, replaceExistingFile_, u"Saving DTAZV File to : "_s);
   writer.setChunkSink([&file](QByteArrayView bytes) { file.Write(bytes); }, kStreamedPieceBytes);
@@ -618,8 +647,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     writer.setIgnoreAmountAbove12500(account.AllowCurrencyChange());
     if (writer.Waehrungscode() == u"EUR"_s) writer.setZahlungsArtSchluessel(13);
     writer.setExpectedPayments(int(ids->numbers.size()));
-    // The number is stored as soon as it is taken, so no other file gets it.
-    writer.Start(GetGlobalOptions().DtaZVOptions()->GetNextIncrementalID());
+    writer.Start(fileNumber.Take());
   } catch (const Exception& e) {
     DebugLog(u"Error during writing of DTAZV-file. "_s + e.Message());
     pResultMessage = u"Error during writing of DTAZV-file.\r\n%1"_s.arg(e.Message());
@@ -692,6 +720,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     pResultMessage = failed;
     return false;
   }
+  fileNumber.Keep();
   pResultMessage = withLeftOut(writer.GetReport(), reading.leftOut);
   pTransactionList = reading.written;
   printCoverSheets(std::vector<TVantoDTAZV*>{&writer}, pFileName, pNumberReports, pResultMessage);

@@ -60,9 +60,17 @@ inline const QString kTextBankNoInvalid = QStringLiteral("The Bank number must b
 inline const QString kTextAmountMinimum = QStringLiteral("Please enter a amount with a minimum of 1");
 inline const QString kTextAmountRangeLarge = QStringLiteral("Please enter a amount between 1 and 999999999.99");
 inline const QString kTextAmountRangeEuStd = QStringLiteral("Please enter a amount between 1 and 50000");
+// %1: the length the purpose has in the file.
 inline const QString kTextPurposeTooLongSepa =
-    QStringLiteral("The reason for payment may not be longer than 140 characters (umlauts written out, one blank between "
-                   "the lines)");
+    QStringLiteral("The reason for payment may not be longer than 140 characters; it has %1");
+inline const QString kTextPurposeTooLongSpelledOut =
+    QStringLiteral("The reason for payment may not be longer than 140 characters; with its umlauts and ß written "
+                   "out as two letters each (ä as ae) it has %1");
+
+// What the order lists show of a domestic order in its IBAN and BIC columns:
+// the account number and the bank code the user typed.
+QString DomesticAccountNo(const QString& pIban);
+QString DomesticBankCode(const QString& pIban, const QString& pBic);
 
 // A save or delete that found the order changed since the window read it.
 inline const QString kTextOrderDeletedMeanwhile =
@@ -202,8 +210,12 @@ class TTransactionData : public TBaseData {
   void SetPurposeLine(int n, const QString& pText);
   bool HasPurposes() const;
   // The purpose a SEPA file carries: the lines in the SEPA character set,
-  // joined by one blank; never cut (ValidateData refuses one that is too long).
+  // joined as typed (SepaPurpose); never cut (ValidateData refuses one that
+  // is too long).
   QString GetSepaPurpose() const;
+  // Why purpose lines of pLineWidth cannot be a SEPA payment's purpose; ""
+  // when they fit. Says so when only the letters written out made it too long.
+  static QString SepaPurposeProblem(const QStringList& pLines, int pLineWidth);
 
   // ---- validation and cleaning
   // The problems of the order, one per line; "" when it may be exported.
@@ -213,6 +225,9 @@ class TTransactionData : public TBaseData {
   // What ValidateData says of a SEPA or EU standard order's BIC; "" when it is fine.
   static QString BicProblem(const QString& pBIC);
   bool IsDirty(int pId);
+  // The text as an order of this kind keeps it (an EU standard or SEPA order
+  // with "&" as "+", as its file writes it); no double blank is left where a
+  // character was dropped.
   QString RemoveInvalidChars(const QString& pString) const;
 
   // ---- the orders of the sender account traAccountID (none changes this record)

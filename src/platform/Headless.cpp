@@ -1,6 +1,7 @@
 #include "platform/Headless.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 
 #include <atomic>
 #include <cstdio>
@@ -27,6 +28,11 @@ bool SelectOffscreenPlatformWithoutDisplay() {
     return false;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   return true;
+}
+
+bool PlatformHasNoScreen() {
+  const QString name = QGuiApplication::platformName();
+  return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
 }
 
 bool IsHeadless() { return gHeadless.load(std::memory_order_acquire); }

@@ -3,12 +3,15 @@
 // script in ZAHLORA_SCRIPTED_BANK. Built for the tests only, never shipped.
 
 #include "app/ZahloraMain.h"
+#include "platform/SecretText.h"
 #include "support/ScriptedBankScript.h"
 
 #include <cstdio>
 #include <exception>
 
 int main(int argc, char* argv[]) {
+  platform::ForbidProcessDumps();
+  platform::ArgumentCopy arguments = TakeOverArguments(argc, argv);
   ZahloraStartHooks hooks;
   const QString script = qEnvironmentVariable("ZAHLORA_SCRIPTED_BANK");
   if (!script.isEmpty()) {
@@ -21,5 +24,5 @@ int main(int argc, char* argv[]) {
     }
     hooks.bankConnection = [bank] { return bank; };
   }
-  return RunZahlora(argc, argv, hooks);
+  return RunZahlora(arguments.count(), arguments.values(), hooks);
 }

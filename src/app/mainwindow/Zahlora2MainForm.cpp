@@ -225,6 +225,10 @@ void TZahlora2Main::CreateActions() {
   alwaysActions_ = new ActionList(this, nullptr);
   alwaysActions_->Add(ui_->FileExit1, [this] { close(); });
   alwaysActions_->Add(ui_->HelpContenceAction, [this] { HelpContenceActionExecute(); });
+  // F1 opens the help of what has the focus (the form's own F1): each page
+  // and entry frame names its topic, the window itself the contents. The
+  // menu item still shows the key.
+  ui_->HelpContenceAction->setShortcutContext(Qt::WidgetShortcut);
 
   windowActions_ = new ActionList(this, actionManager_);
   // Whatever happens in ShowView, the check marks follow the view shown.

@@ -57,6 +57,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 using platform::PromptButton;
 using platform::Registry;
@@ -778,6 +780,54 @@ TEST_F(MainWindowTest, HelpShowsTheContentsAndAnIndexOfTheKeywords) {
   action("HelpIndexAction")->trigger();
   EXPECT_TRUE(HelpWindow()->toHtml().contains(QStringLiteral("qrc:/help/settings.html")));
   HelpWindow()->close();
+}
+
+// F1 where the focus is: the page's own help; Escape closes the help window.
+TEST_F(MainWindowTest, F1OnEachPageShowsThatPagesHelp) {
+  const auto save = [this](TTransactionType kind) {
+    TTransactionData order;
+    order.traKind = kind;
+    order.SetAccountID(accountId);
+    order.SetRecipientName1(QStringLiteral("EMPFAENGER"));
+    order.Save();
+  };
+  for (const TTransactionType kind : {traSepa, traEuStd, traDTA}) save(kind);
+  open();
+  // The title of the page the help window shows.
+  const auto helpFor = [](QWidget* focused) {
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key_F1);
+    QTextBrowser* help = HelpWindow();
+    if (!help || !help->isVisible()) return std::string();
+    const std::string shown = help->documentTitle().toStdString();
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible()) << "Escape closes the help window";
+    return shown;
+  };
+  auto* accounts = window->findChild<TAccountFrame*>();
+  ASSERT_TRUE(accounts);
+  auto* accountField = accounts->findChild<QLineEdit*>();
+  ASSERT_TRUE(accountField);
+  EXPECT_EQ(helpFor(accountField), "Zahlora – Accounts");
+
+  action("TransactionManagerAction")->trigger();
+  auto* workspace = window->findChild<TTransactionMgr*>();
+  ASSERT_TRUE(workspace);
+  auto* list = workspace->findChild<TVantoListBox*>(QStringLiteral("TransactionsList"));
+  EXPECT_EQ(helpFor(list), "Zahlora – Transactions");
+  std::set<std::string> entryPages;
+  for (int row = 0; row < list->count(); ++row) {
+    list->setCurrentRow(row);
+    workspace->TransactionsListClick();
+    ASSERT_TRUE(workspace->EntryFrame());
+    auto* field = workspace->EntryFrame()->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    entryPages.insert(helpFor(field));
+  }
+  EXPECT_EQ(entryPages, (std::set<std::string>{"Zahlora – EU Standard Transfer", "Zahlora – German Domestic Order",
+                                               "Zahlora – SEPA Transfer"}));
+  // Without a page's topic F1 shows the contents.
+  EXPECT_EQ(helpFor(window->statusBar()), "Zahlora – Hilfe / Help");
 }
 
 TEST_F(MainWindowTest, TheEditActionsWorkOnTheFocusedControlThroughItsOwnFilter) {

@@ -201,10 +201,10 @@ TZahlora2Main::~TZahlora2Main() {
 }
 
 void TZahlora2Main::CreateActions() {
-  statusPanels_[0] = new QLabel(ui_->Statusbar);
+  statusPanels_[0] = new TStatusPanel(ui_->Statusbar);
   statusPanels_[0]->setObjectName(QStringLiteral("StatusPanel0"));
   statusPanels_[0]->setFixedWidth(200);
-  statusPanels_[1] = new QLabel(ui_->Statusbar);
+  statusPanels_[1] = new TStatusPanel(ui_->Statusbar);
   statusPanels_[1]->setObjectName(QStringLiteral("StatusPanel1"));
   statusPanels_[1]->setMinimumWidth(1);
   ui_->Statusbar->addWidget(statusPanels_[0]);

@@ -49,6 +49,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,24 @@ TEST_F(MainWindowTest, HintsGoToTheSecondPanelOnly) {
   EXPECT_TRUE(window->StatusPanel(0)->isVisible());
   EXPECT_EQ(window->StatusPanel(0)->width(), 200);
   EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+  EXPECT_EQ(window->StatusPanel(1)->ShownText(), window->StatusPanel(1)->text());
+
+  // A hint longer than the bar is cut where the bar ends and shown whole in
+  // the panel's tool tip.
+  const QString longHint =
+      QStringLiteral("Copies the current configuration into your clipboard. This will enable better problem solving ")
+          .repeated(3);
+  QStatusTipEvent longTip(longHint);
+  QApplication::sendEvent(page(0), &longTip);
+  TStatusPanel* panel = window->StatusPanel(1);
+  EXPECT_EQ(panel->text(), longHint);
+  EXPECT_TRUE(panel->ShownText().endsWith(QChar(0x2026))) << panel->ShownText().toStdString();
+  EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->ShownText()), panel->contentsRect().width());
+  controlstest::saveScreenshot(window->grab(), QStringLiteral("MainWindowLongHint"));
+  QHelpEvent hover(QEvent::ToolTip, panel->rect().center(), panel->mapToGlobal(panel->rect().center()));
+  QApplication::sendEvent(panel, &hover);
+  EXPECT_EQ(QToolTip::text(), longHint);
+  QToolTip::hideText();
 }
 
 TEST_F(MainWindowTest, ClosingAsksThePageThenStoresTheViewAndAccountAndFreesThePages) {

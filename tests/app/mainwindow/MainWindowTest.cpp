@@ -126,7 +126,14 @@ class RecordingPage : public TBaseFrame {
 class MainWindowTest : public ordertest::TransactionTest {
  protected:
   void SetUp() override {
-    GetGlobalOptions();
+    // The settings live for the whole test process, and a page stores its
+    // side panel's width in them when it is left: each test starts from the
+    // widths a new user has.
+    const TDesignOptions newUser;
+    TDesignOptions& design = *GetGlobalOptions().Design();
+    design.SetShowTransactionSidebar(newUser.ShowTransactionSidebar());
+    design.SetTransactionSidebarSize(newUser.TransactionSidebarSize());
+    design.SetAccountSidebarSize(newUser.AccountSidebarSize());
     TransactionTest::SetUp();
     Registry::setRootDirectories(path(QStringLiteral("hkcu")), path(QStringLiteral("hklm")));
     SetCommandLineArguments(QStringList());

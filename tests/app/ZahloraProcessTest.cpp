@@ -7,6 +7,7 @@
 #include "platform/ProgramInstanceLock.h"
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
+#include "support/IsolatedHome.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -133,17 +134,8 @@ class ScreenlessRun : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(root.isValid());
-    home = root.filePath(u"home"_s);
-    QDir().mkpath(root.filePath(u"runtime"_s));
-    QFile::setPermissions(root.filePath(u"runtime"_s),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"HOME"_s, home);
-    environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
-    environment.insert(u"XDG_DATA_HOME"_s, home + u"/.local/share"_s);
-    environment.insert(u"XDG_STATE_HOME"_s, home + u"/.local/state"_s);
-    environment.insert(u"XDG_CACHE_HOME"_s, home + u"/.cache"_s);
-    environment.insert(u"XDG_RUNTIME_DIR"_s, root.filePath(u"runtime"_s));
+    environment = IsolatedHomeEnvironment(root.path());
+    home = environment.value(u"HOME"_s);
     environment.insert(u"LANG"_s, u"C.UTF-8"_s);
     environment.remove(u"LC_ALL"_s);
     environment.remove(u"DISPLAY"_s);

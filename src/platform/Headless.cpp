@@ -23,11 +23,9 @@ QString buttonText(const PromptReply& reply, const Prompt& prompt) {
 
 }  // namespace
 
-bool SelectOffscreenPlatformWithoutDisplay() {
-  if (environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY") || environmentSet("QT_QPA_PLATFORM"))
-    return false;
+void SelectOffscreenPlatformWithoutDisplay() {
+  if (environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY") || environmentSet("QT_QPA_PLATFORM")) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  return true;
 }
 
 bool PlatformHasNoScreen() {

@@ -10,8 +10,8 @@
 namespace platform {
 
 // Before the application object exists: picks the offscreen platform when
-// the environment names no display and no platform. True when it did.
-bool SelectOffscreenPlatformWithoutDisplay();
+// the environment names no display and no platform.
+void SelectOffscreenPlatformWithoutDisplay();
 
 // Whether the platform the application object runs on has no screen that
 // anybody looks at (Qt's offscreen and minimal platforms).

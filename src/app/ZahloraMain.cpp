@@ -1,6 +1,7 @@
 #include "app/ZahloraMain.h"
 
 #include "app/DataMod.h"
+#include "app/NobodyToAnswer.h"
 #include "app/StartupProbe.h"
 #include "app/cmdline/CommandLineMode.h"
 #include "app/cmdline/CommandLineParser.h"
@@ -20,40 +21,56 @@
 #include "platform/Headless.h"
 #include "platform/MailHandOver.h"
 #include "platform/ProgramInfo.h"
+#include "platform/ResultSink.h"
 #include "platform/SecretText.h"
 #include "platform/ShownArguments.h"
 #include "platform/banking/PinPrompter.h"
 
 #include <cstdio>
+#include <optional>
+
+platform::ArgumentCopy TakeOverArguments(int argc, char** argv) {
+  platform::ArgumentCopy copy(argc, argv);
+  platform::BlankArguments(argc, argv, PinArgumentIndexes(copy.arguments()));
+  return copy;
+}
+
+namespace {
+
+// An error that ended the start: reported as any other (the report on disk,
+// its dialog or its line on standard error), and a failure for the caller.
+int FatalStartError() {
+  ReportUnhandledException();
+  QString reason = QStringLiteral("Unknown exception");
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    reason = QString::fromUtf8(error.what());
+  } catch (...) {
+  }
+  platform::ResultSink::current().put(QStringLiteral("-ERR ") + reason, true);
+  return 1;
+}
+
+}  // namespace
 
 int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
   // Decided before the application object exists, which loads the platform.
-  const bool headless = platform::SelectOffscreenPlatformWithoutDisplay();
+  platform::SelectOffscreenPlatformWithoutDisplay();
   TCrashReportingApplication app(argc, argv);
-  // Read once; a PIN among them is then blanked in the process's argument
-  // memory, where other local users could read it.
+  // Whoever chose a platform without a screen (the variable, "-platform"),
+  // nobody there answers a question.
+  const bool headless = platform::PlatformHasNoScreen();
   {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     SetCommandLineArguments(arguments);
-    platform::ConcealSecretArguments(argv, arguments, PinArgumentIndexes(arguments));
+    platform::SetShownArguments(arguments, PinArgumentIndexes(arguments));
   }
   platform::SetCLibraryLocale();
   platform::XdgEmailHandOver::removeLeftOverCopies();
   platform::SetHeadless(headless);
-  // Nobody could answer a box that nobody sees: questions go to standard
-  // error and are declined.
-  platform::StandardErrorPrompter headlessPrompter;
-  struct PrompterScope {
-    platform::Prompter* installed;
-    explicit PrompterScope(platform::Prompter* prompter) : installed(prompter) {
-      if (installed) platform::Prompter::install(installed);
-    }
-    ~PrompterScope() {
-      if (installed) platform::Prompter::install(nullptr);
-    }
-    PrompterScope(const PrompterScope&) = delete;
-    PrompterScope& operator=(const PrompterScope&) = delete;
-  } prompterScope(headless ? &headlessPrompter : nullptr);
+  std::optional<TNobodyToAnswer> nobodyToAnswer;
+  if (headless) nobodyToAnswer.emplace();
 
   // The worker pool lives from here to the end, and goes before the
   // application object (its workers report their end on the main thread).
@@ -82,9 +99,9 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
     FinalizeADSISearch();
     return 0;
   }
-  // The process holds PINs: no core file and no other process of the user
-  // may read its memory, except where the user debugs the program.
-  if (!DebugMode) platform::ForbidProcessDumps();
+  // The process holds PINs: main forbade core files and other processes of
+  // the user reading its memory; where the user debugs the program they may.
+  if (DebugMode) platform::AllowProcessDumps();
   if (ProcessAdminFlagParameter(CommandLineArguments())) {
     FinalizeADSISearch();
     return 1;
@@ -112,40 +129,45 @@ int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks) {
     return status;
   };
 
-  // "install" and "uninstall" end the program here, before any window.
-  DebugLog(QStringLiteral("Manage Params"));
-  if (GetGlobalOptions().ManageParameters()) return finish(0);
-  DebugLog(QStringLiteral("Manage Params done."));
-  startupprobe::Mark("settings");
+  try {
+    // "install" and "uninstall" end the program here, before any window.
+    DebugLog(QStringLiteral("Manage Params"));
+    if (GetGlobalOptions().ManageParameters()) return finish(0);
+    DebugLog(QStringLiteral("Manage Params done."));
+    startupprobe::Mark("settings");
 
-  SetLastAccountSource([] { return GetGlobalOptions().LastAccount(); });
+    SetLastAccountSource([] { return GetGlobalOptions().LastAccount(); });
 
-  const bool windowless = headless || IsNoGuiMode();
-  // Nothing to carry out and no window to show: the command line says so
-  // and ends the run, before the window loads anything.
-  if (windowless && !CommandLineHasWork(CommandLineArguments()))
-    return finish(ProcessCommandLine(CommandLineArguments(), {}).exitStatus);
+    const bool windowless = headless || IsNoGuiMode();
+    // Nothing to carry out and no window to show: the command line says so
+    // and ends the run, before the window loads anything.
+    if (windowless && !CommandLineHasWork(CommandLineArguments()))
+      return finish(ProcessCommandLine(CommandLineArguments(), {}).exitStatus);
 
-  QApplication::setWindowIcon(ProgramIcon());
-  int result = 0;
-  {
-    TDataMod dataModule;
-    TZahlora2Main window;
-    TApplicationState::SetMainForm(&window);
-    if (window.CommandLineHandled()) {
-      result = window.CommandLineExitStatus();
-    } else if (windowless) {
-      // The window left the arguments alone; without a window the command
-      // line always ends the run.
-      result = ProcessCommandLine(CommandLineArguments(), {}).exitStatus;
-    } else {
-      window.show();
-      result = QApplication::exec();
-      // A switch that was asked for and not carried out stays a failure for
-      // the calling script, also after the window.
-      if (result == 0) result = window.CommandLineExitStatus();
+    QApplication::setWindowIcon(ProgramIcon());
+    int result = 0;
+    {
+      TDataMod dataModule;
+      TZahlora2Main window;
+      TApplicationState::SetMainForm(&window);
+      if (window.CommandLineHandled()) {
+        result = window.CommandLineExitStatus();
+      } else if (windowless) {
+        // The window left the arguments alone; without a window the command
+        // line always ends the run.
+        result = ProcessCommandLine(CommandLineArguments(), {}).exitStatus;
+      } else {
+        window.show();
+        result = QApplication::exec();
+        // A switch that was asked for and not carried out stays a failure for
+        // the calling script, also after the window.
+        if (result == 0) result = window.CommandLineExitStatus();
+      }
+      TApplicationState::SetMainForm(nullptr);
     }
+    return finish(result);
+  } catch (...) {
     TApplicationState::SetMainForm(nullptr);
+    return finish(FatalStartError());
   }
-  return finish(result);
 }

@@ -2,6 +2,8 @@
 // The program's main block as a function, so that the test executable with
 // the scripted bank runs the very same start and end as `zahlora`.
 
+#include "platform/ShownArguments.h"
+
 #include <functional>
 #include <memory>
 
@@ -17,5 +19,14 @@ struct ZahloraStartHooks {
   // reaches no bank server). Asked once, after afterInitialisation.
   std::function<std::shared_ptr<platform::banking::BankConnection>()> bankConnection;
 };
+
+// The arguments of the process taken over by the program before any Qt
+// object exists: the returned copy holds them, and a PIN among them is
+// blanked in `argv`, where other local users and a core file would find it.
+// The first statements of main, with dumps forbidden before them:
+//   platform::ForbidProcessDumps();
+//   platform::ArgumentCopy arguments = TakeOverArguments(argc, argv);
+//   return RunZahlora(arguments.count(), arguments.values());
+platform::ArgumentCopy TakeOverArguments(int argc, char** argv);
 
 int RunZahlora(int argc, char* argv[], const ZahloraStartHooks& hooks = {});

@@ -1,6 +1,7 @@
 #include "platform/Headless.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 
 #include <atomic>
 #include <cstdio>
@@ -22,11 +23,14 @@ QString buttonText(const PromptReply& reply, const Prompt& prompt) {
 
 }  // namespace
 
-bool SelectOffscreenPlatformWithoutDisplay() {
-  if (environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY") || environmentSet("QT_QPA_PLATFORM"))
-    return false;
+void SelectOffscreenPlatformWithoutDisplay() {
+  if (environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY") || environmentSet("QT_QPA_PLATFORM")) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  return true;
+}
+
+bool PlatformHasNoScreen() {
+  const QString name = QGuiApplication::platformName();
+  return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
 }
 
 bool IsHeadless() { return gHeadless.load(std::memory_order_acquire); }

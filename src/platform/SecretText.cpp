@@ -28,4 +28,6 @@ void WipeLineEdit(QLineEdit& edit) {
 
 void ForbidProcessDumps() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
+void AllowProcessDumps() { ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0); }
+
 }  // namespace platform

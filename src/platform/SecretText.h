@@ -17,8 +17,10 @@ void WipeSecretText(QString& secret);
 // the edit and its undo history.
 void WipeLineEdit(QLineEdit& edit);
 
-// Outside debug mode the process may not be dumped (no core file, no
-// tracing by other processes of the user), as it holds PINs.
+// The process may not be dumped (no core file, no tracing by other processes
+// of the user), as it holds PINs: from the first statement of main on. Debug
+// mode allows it again, for the user who debugs the program.
 void ForbidProcessDumps();
+void AllowProcessDumps();
 
 }  // namespace platform

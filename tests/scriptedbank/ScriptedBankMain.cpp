@@ -7,6 +7,7 @@
 
 #include "app/ZahloraMain.h"
 #include "core/data/OrderClaim.h"
+#include "platform/SecretText.h"
 #include "support/ScriptedBankScript.h"
 
 #include <csignal>
@@ -14,6 +15,8 @@
 #include <exception>
 
 int main(int argc, char* argv[]) {
+  platform::ForbidProcessDumps();
+  platform::ArgumentCopy arguments = TakeOverArguments(argc, argv);
   ZahloraStartHooks hooks;
   const QString script = qEnvironmentVariable("ZAHLORA_SCRIPTED_BANK");
   if (!script.isEmpty()) {
@@ -34,5 +37,5 @@ int main(int argc, char* argv[]) {
       if (reached == step) std::raise(SIGKILL);
     });
   }
-  return RunZahlora(argc, argv, hooks);
+  return RunZahlora(arguments.count(), arguments.values(), hooks);
 }

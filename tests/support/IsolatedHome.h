@@ -1,22 +1,40 @@
 #pragma once
 // Points HOME, the XDG folders and the runtime folder into `root`, so that a
-// test run or a benchmark neither reads nor writes the user's own files.
+// test run, a benchmark or a program started by a test neither reads nor
+// writes the user's own files.
 
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QtGlobal>
 
-inline void IsolateHome(const QString& root) {
+#include <utility>
+
+// The variables of a home in `root`: HOME ("home"), the XDG folders in it and
+// the runtime folder ("runtime", made for its owner only).
+inline QList<std::pair<QString, QString>> IsolatedHomeVariables(const QString& root) {
   const QString home = root + QStringLiteral("/home");
   QDir().mkpath(home);
-  qputenv("HOME", home.toLocal8Bit());
-  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
-  qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
-  qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toLocal8Bit());
-  qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toLocal8Bit());
   const QString runtime = root + QStringLiteral("/runtime");
   QDir().mkpath(runtime);
   QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+  return {{QStringLiteral("HOME"), home},
+          {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
+          {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
+          {QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state")},
+          {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
+          {QStringLiteral("XDG_RUNTIME_DIR"), runtime}};
+}
+
+inline void IsolateHome(const QString& root) {
+  for (const auto& [name, value] : IsolatedHomeVariables(root)) qputenv(name.toLatin1().constData(), value.toLocal8Bit());
+}
+
+// This process's environment with the home in `root`, for a child process.
+inline QProcessEnvironment IsolatedHomeEnvironment(const QString& root) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : IsolatedHomeVariables(root)) environment.insert(name, value);
+  return environment;
 }

@@ -202,10 +202,10 @@ TZahlora2Main::~TZahlora2Main() {
 }
 
 void TZahlora2Main::CreateActions() {
-  statusPanels_[0] = new QLabel(ui_->Statusbar);
+  statusPanels_[0] = new TStatusPanel(ui_->Statusbar);
   statusPanels_[0]->setObjectName(QStringLiteral("StatusPanel0"));
   statusPanels_[0]->setFixedWidth(200);
-  statusPanels_[1] = new QLabel(ui_->Statusbar);
+  statusPanels_[1] = new TStatusPanel(ui_->Statusbar);
   statusPanels_[1]->setObjectName(QStringLiteral("StatusPanel1"));
   statusPanels_[1]->setMinimumWidth(1);
   ui_->Statusbar->addWidget(statusPanels_[0]);
@@ -226,6 +226,10 @@ void TZahlora2Main::CreateActions() {
   alwaysActions_ = new ActionList(this, nullptr);
   alwaysActions_->Add(ui_->FileExit1, [this] { close(); });
   alwaysActions_->Add(ui_->HelpContenceAction, [this] { HelpContenceActionExecute(); });
+  // F1 opens the help of what has the focus (the form's own F1): each page
+  // and entry frame names its topic, the window itself the contents. The
+  // menu item still shows the key.
+  ui_->HelpContenceAction->setShortcutContext(Qt::WidgetShortcut);
 
   windowActions_ = new ActionList(this, actionManager_);
   // Whatever happens in ShowView, the check marks follow the view shown.

@@ -10,6 +10,7 @@
 // each activation), so an update pass runs no SQL and asks no printer.
 
 #include "app/dialogs/DatabaseRelocation.h"
+#include "app/mainwindow/StatusPanel.h"
 #include "app/pages/BaseFrameU.h"
 #include "common/forms/VantoForm.h"
 
@@ -27,7 +28,6 @@ class ActionList;
 class ActionManager;
 class QAction;
 class QActionGroup;
-class QLabel;
 class QMenu;
 class QThreadPool;
 class TAccountFrame;
@@ -61,7 +61,7 @@ class TZahlora2Main : public TVantoMainForm, public IDatabaseRelocationHost {
 
   Ui::TZahlora2Main* ui() const { return ui_.get(); }
   ActionManager* GetActionManager() const { return actionManager_; }
-  QLabel* StatusPanel(int pIndex) const { return statusPanels_.at(pIndex); }
+  TStatusPanel* StatusPanel(int pIndex) const { return statusPanels_.at(pIndex); }
 
   int CurrentView() const { return CurrentView_; }
   // The page of a view; null until the view is first shown.
@@ -156,7 +156,7 @@ class TZahlora2Main : public TVantoMainForm, public IDatabaseRelocationHost {
   // Runs the printers' query off the user-interface thread.
   QThreadPool* printerPool_;
   TCheckForUpdateAction* CheckForUpdateAction1_ = nullptr;
-  std::array<QLabel*, 2> statusPanels_{};
+  std::array<TStatusPanel*, 2> statusPanels_{};
 
   int CurrentView_ = vwAccounts;
   std::array<QPointer<TBaseFrame>, 2> Frames_{};

@@ -116,6 +116,24 @@ QSize helpWindowSize() {
   return screen ? wanted.boundedTo(screen->availableGeometry().size() * 9 / 10) : wanted;
 }
 
+// Escape closes the window, as it closes a dialog.
+class EscapeCloses final : public QObject {
+ public:
+  explicit EscapeCloses(QWidget* window) : QObject(window), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+    window_->close();
+    return true;
+  }
+
+ private:
+  QWidget* window_;
+};
+
 QTextBrowser& ensureHelpWindow() {
   initFormResources();
   QPointer<QTextBrowser>& window = helpWindow();
@@ -130,6 +148,7 @@ QTextBrowser& ensureHelpWindow() {
     window->resize(helpWindowSize());
     QObject::connect(window, &QTextBrowser::sourceChanged, window,
                      [w = window.data()] { w->setWindowTitle(w->documentTitle()); });
+    window->installEventFilter(new EscapeCloses(window));
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
   }
   return *window;

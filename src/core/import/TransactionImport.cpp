@@ -295,7 +295,8 @@ struct TTransactionData::ImportState {
 
 QString TImportSummary::Text() const {
   if (refused == 0) return kTextImportSummary.arg(imported);
-  QStringList lines{kTextImportSummaryRefused.arg(imported).arg(refused)};
+  static const QString oneRefused = QStringLiteral("%1 transactions imported, %2 row refused:");
+  QStringList lines{(refused == 1 ? oneRefused : kTextImportSummaryRefused).arg(imported).arg(refused)};
   lines << reasons;
   if (refused > reasons.size()) lines << kTextImportMoreRefused.arg(refused - reasons.size());
   return lines.join(QStringLiteral("\r\n"));

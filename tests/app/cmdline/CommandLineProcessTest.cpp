@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/banking/BACDTAZVFile.h"
 #include "support/ChildProcess.h"
+#include "support/IsolatedHome.h"
 #include "support/ScriptedBankScript.h"
 
 #include <QDir>
@@ -218,18 +219,9 @@ class CommandLineProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(root.isValid());
-    home = root.filePath(u"home"_s);
+    environment = IsolatedHomeEnvironment(root.path());
+    home = environment.value(u"HOME"_s);
     QDir().mkpath(root.filePath(u"tmp"_s));
-    QDir().mkpath(root.filePath(u"runtime"_s));
-    QFile::setPermissions(root.filePath(u"runtime"_s),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"HOME"_s, home);
-    environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
-    environment.insert(u"XDG_DATA_HOME"_s, home + u"/.local/share"_s);
-    environment.insert(u"XDG_STATE_HOME"_s, home + u"/.local/state"_s);
-    environment.insert(u"XDG_CACHE_HOME"_s, home + u"/.cache"_s);
-    environment.insert(u"XDG_RUNTIME_DIR"_s, root.filePath(u"runtime"_s));
     environment.insert(u"TMPDIR"_s, root.filePath(u"tmp"_s));
     environment.insert(u"LANG"_s, u"C.UTF-8"_s);
     environment.remove(u"LC_ALL"_s);

@@ -50,6 +50,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -126,7 +129,14 @@ class RecordingPage : public TBaseFrame {
 class MainWindowTest : public ordertest::TransactionTest {
  protected:
   void SetUp() override {
-    GetGlobalOptions();
+    // The settings live for the whole test process, and a page stores its
+    // side panel's width in them when it is left: each test starts from the
+    // widths a new user has.
+    const TDesignOptions newUser;
+    TDesignOptions& design = *GetGlobalOptions().Design();
+    design.SetShowTransactionSidebar(newUser.ShowTransactionSidebar());
+    design.SetTransactionSidebarSize(newUser.TransactionSidebarSize());
+    design.SetAccountSidebarSize(newUser.AccountSidebarSize());
     TransactionTest::SetUp();
     Registry::setRootDirectories(path(QStringLiteral("hkcu")), path(QStringLiteral("hklm")));
     SetCommandLineArguments(QStringList());
@@ -330,6 +340,24 @@ TEST_F(MainWindowTest, HintsGoToTheSecondPanelOnly) {
   EXPECT_TRUE(window->StatusPanel(0)->isVisible());
   EXPECT_EQ(window->StatusPanel(0)->width(), 200);
   EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+  EXPECT_EQ(window->StatusPanel(1)->ShownText(), window->StatusPanel(1)->text());
+
+  // A hint longer than the bar is cut where the bar ends and shown whole in
+  // the panel's tool tip.
+  const QString longHint =
+      QStringLiteral("Copies the current configuration into your clipboard. This will enable better problem solving ")
+          .repeated(3);
+  QStatusTipEvent longTip(longHint);
+  QApplication::sendEvent(page(0), &longTip);
+  TStatusPanel* panel = window->StatusPanel(1);
+  EXPECT_EQ(panel->text(), longHint);
+  EXPECT_TRUE(panel->ShownText().endsWith(QChar(0x2026))) << panel->ShownText().toStdString();
+  EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->ShownText()), panel->contentsRect().width());
+  controlstest::saveScreenshot(window->grab(), QStringLiteral("MainWindowLongHint"));
+  QHelpEvent hover(QEvent::ToolTip, panel->rect().center(), panel->mapToGlobal(panel->rect().center()));
+  QApplication::sendEvent(panel, &hover);
+  EXPECT_EQ(QToolTip::text(), longHint);
+  QToolTip::hideText();
 }
 
 TEST_F(MainWindowTest, ClosingAsksThePageThenStoresTheViewAndAccountAndFreesThePages) {
@@ -806,6 +834,54 @@ TEST_F(MainWindowTest, HelpShowsTheContentsAndAnIndexOfTheKeywords) {
   action("HelpIndexAction")->trigger();
   EXPECT_TRUE(HelpWindow()->toHtml().contains(QStringLiteral("qrc:/help/settings.html")));
   HelpWindow()->close();
+}
+
+// F1 where the focus is: the page's own help; Escape closes the help window.
+TEST_F(MainWindowTest, F1OnEachPageShowsThatPagesHelp) {
+  const auto save = [this](TTransactionType kind) {
+    TTransactionData order;
+    order.traKind = kind;
+    order.SetAccountID(accountId);
+    order.SetRecipientName1(QStringLiteral("EMPFAENGER"));
+    order.Save();
+  };
+  for (const TTransactionType kind : {traSepa, traEuStd, traDTA}) save(kind);
+  open();
+  // The title of the page the help window shows.
+  const auto helpFor = [](QWidget* focused) {
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key_F1);
+    QTextBrowser* help = HelpWindow();
+    if (!help || !help->isVisible()) return std::string();
+    const std::string shown = help->documentTitle().toStdString();
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible()) << "Escape closes the help window";
+    return shown;
+  };
+  auto* accounts = window->findChild<TAccountFrame*>();
+  ASSERT_TRUE(accounts);
+  auto* accountField = accounts->findChild<QLineEdit*>();
+  ASSERT_TRUE(accountField);
+  EXPECT_EQ(helpFor(accountField), "Zahlora – Accounts");
+
+  action("TransactionManagerAction")->trigger();
+  auto* workspace = window->findChild<TTransactionMgr*>();
+  ASSERT_TRUE(workspace);
+  auto* list = workspace->findChild<TVantoListBox*>(QStringLiteral("TransactionsList"));
+  EXPECT_EQ(helpFor(list), "Zahlora – Transactions");
+  std::set<std::string> entryPages;
+  for (int row = 0; row < list->count(); ++row) {
+    list->setCurrentRow(row);
+    workspace->TransactionsListClick();
+    ASSERT_TRUE(workspace->EntryFrame());
+    auto* field = workspace->EntryFrame()->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    entryPages.insert(helpFor(field));
+  }
+  EXPECT_EQ(entryPages, (std::set<std::string>{"Zahlora – EU Standard Transfer", "Zahlora – German Domestic Order",
+                                               "Zahlora – SEPA Transfer"}));
+  // Without a page's topic F1 shows the contents.
+  EXPECT_EQ(helpFor(window->statusBar()), "Zahlora – Hilfe / Help");
 }
 
 TEST_F(MainWindowTest, TheEditActionsWorkOnTheFocusedControlThroughItsOwnFilter) {

@@ -1111,7 +1111,7 @@ TEST_F(WorkspaceTest, AnImportLeavesOutTheCaptionLineAndSaysWhatItImportedAndRef
     form->btn_okClick();
     return form->result();
   });
-  prompter.expect(QStringLiteral("2 transactions imported, 1 rows refused:"), PromptButton::Ok);
+  prompter.expect(QStringLiteral("2 transactions imported, 1 row refused:"), PromptButton::Ok);
   action(QStringLiteral("ImportSepaTransactions"))->trigger();
   ASSERT_EQ(prompter.pending(), 0);
   const platform::Prompt& summary = prompter.asked().back();

@@ -713,9 +713,13 @@ void saveScreenshot(QWidget& widget, const QString& name) {
 }
 
 TEST_F(TransactionImportTest, ScreenshotsOfTheWizards) {
+  // The file lies in the test's own folder: the path the wizard shows is as
+  // long wherever the sources lie.
+  const QString file = path(QStringLiteral("orders.csv"));
+  ASSERT_TRUE(QFile::copy(importData(QStringLiteral("scenario-utf8.csv")), file));
   for (const auto& [kind, name] : {std::pair{traSepa, "ImportWizard"}, std::pair{traDTA, "ImportWizardDomestic"}}) {
     wizard = [&](TVantoDataSetImportForm& form) {
-      control<TVantoPathEdit>(form, "edt_filepath")->SetPath(importData(QStringLiteral("scenario-utf8.csv")));
+      control<TVantoPathEdit>(form, "edt_filepath")->SetPath(file);
       control<TVantoSpinEdit>(form, "edt_ignorelines")->SetValue(1);
       choose(form, 0, 1);
       choose(form, kind == traDTA ? 4 : 7, 3);

@@ -35,6 +35,11 @@ class ProgramInstallationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
+    // The vendor's folder in the configuration folder is the registry's
+    // default place, which other tests of the process write: one of the
+    // test's own, so that "left empty" means what this test left.
+    previousConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     Registry::setRootDirectories(dir.filePath(QStringLiteral("hkcu")), dir.filePath(QStringLiteral("hklm")));
     TPrinterList::Install({[] { return QStringList(); }, [] { return QString(); }});
   }
@@ -46,6 +51,7 @@ class ProgramInstallationTest : public ::testing::Test {
     QDir(dataHome() + QStringLiteral("/icons")).removeRecursively();
     TPrinterList::Install({});
     Registry::setRootDirectories({}, {});
+    qputenv("XDG_CONFIG_HOME", previousConfigHome);
   }
 
   static QString dataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
@@ -80,6 +86,7 @@ class ProgramInstallationTest : public ::testing::Test {
   bool registryKeyExists(RegRoot root, const QString& key) const { return Registry::keyExists(root, key); }
 
   QTemporaryDir dir;
+  QByteArray previousConfigHome;
 };
 
 TEST_F(ProgramInstallationTest, InstallPutsTheProgramIntoTheDesktopMenuWithoutAsking) {

@@ -11,6 +11,10 @@
 #include <QProcess>
 
 #include <functional>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -165,12 +169,31 @@ int unreadableFiles(const QString& folderPath) {
   return problems.isEmpty() ? 0 : 1;
 }
 
-int unreadableFilesAsNobody(const QStringList& args) {
+// Root without the capabilities that pass over file permissions, for this
+// process and every program it starts: owner root, it still reaches the
+// test's own folders (the reader program among them) wherever they lie.
+bool dropPermissionOverrides() {
+  const int overrides[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+  for (int capability : overrides)
+    if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) return false;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (int capability : overrides) {
+    const __u32 bit = __u32(1) << (capability % 32);
+    data[capability / 32].effective &= ~bit;
+    data[capability / 32].permitted &= ~bit;
+    data[capability / 32].inheritable &= ~bit;
+  }
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+int unreadableFilesWithoutOverrides(const QStringList& args) {
   if (args.size() != 1) return 2;
-  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 3;
+  if (!dropPermissionOverrides()) return 3;
   return unreadableFiles(args[0]);
 }
-ZAHLORA_TEST_CHILD("table-sources-unreadable-as-nobody", unreadableFilesAsNobody);
+ZAHLORA_TEST_CHILD("table-sources-unreadable-without-overrides", unreadableFilesWithoutOverrides);
 
 TEST(BadTableInput, UnreadableFilesAreRefusedWithTheirName) {
   QTemporaryDir folder;
@@ -184,10 +207,9 @@ TEST(BadTableInput, UnreadableFilesAreRefusedWithTheirName) {
     EXPECT_EQ(unreadableFiles(folder.path()), 0);
     return;
   }
-  // Root reads every file: a user without rights runs the check.
-  ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777)));
+  // Root reads every file: a child that may not runs the check.
   QProcess child;
-  testsupport::startChild(child, QStringLiteral("table-sources-unreadable-as-nobody"), {folder.path()});
+  testsupport::startChild(child, QStringLiteral("table-sources-unreadable-without-overrides"), {folder.path()});
   ASSERT_TRUE(child.waitForFinished(30000));
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();

@@ -27,11 +27,13 @@ QString& readerProgramOverride() {
 // A sound file gives the child's next answer well within a second; a child
 // that keeps the program waiting eight seconds for it is stuck in a damaged
 // file. The processor limit only backs that up: a large table streamed in
-// many answers may take a minute.
+// many answers may take a minute. The lifetime ends a child that nobody
+// reads from any more (a program that went away, a question left open).
 LimitedChildProcess::Limits tableReaderLimits() {
   LimitedChildProcess::Limits limits;
   limits.processorSeconds = 120;
   limits.longestWait = std::chrono::seconds(8);
+  limits.lifetime = std::chrono::minutes(10);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // The whole address space of the child, its libraries included (about
   // 100 MB of it); a sanitizer's run-time reserves terabytes and runs

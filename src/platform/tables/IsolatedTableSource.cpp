@@ -46,7 +46,7 @@ LimitedChildProcess::Limits tableReaderLimits() {
 // What one conversation may hand over: far more than any order list, and
 // far less than would make the program run out of memory, however the child
 // splits it into messages.
-constexpr qint64 kConversationBytes = qint64(256) * 1024 * 1024;
+constexpr qint64 kConversationBytes = qint64(128) * 1024 * 1024;
 constexpr qint64 kConversationValues = qint64(16) * 1024 * 1024;
 
 // One request to one child: its messages in order, every failure a

@@ -441,6 +441,61 @@ TEST_F(TransactionImportTest, SpreadsheetsImportWhatTheirCellsShow) {
   }
 }
 
+// A sheet of the rows given, whatever the file holds.
+class GivenRowsSource final : public platform::TableSource {
+ public:
+  explicit GivenRowsSource(std::vector<platform::TableRow> rows) : rows_(std::move(rows)) {}
+  QString sourceName() const override { return QStringLiteral("gegeben.xls"); }
+  QStringList tableNames() override { return {QStringLiteral("Blatt")}; }
+  bool namesFromFirstRow() const override { return true; }
+  QStringList columnNames(const QString&) override { return {}; }
+  std::unique_ptr<platform::TableReader> openTable(const QString&) override {
+    struct Reader final : platform::TableReader {
+      explicit Reader(const std::vector<platform::TableRow>& rows) : rows(rows) {}
+      bool next(platform::TableRow& row) override {
+        if (at == rows.size()) return false;
+        row = rows[at++];
+        return true;
+      }
+      const std::vector<platform::TableRow>& rows;
+      size_t at = 0;
+    };
+    return std::make_unique<Reader>(rows_);
+  }
+
+ private:
+  std::vector<platform::TableRow> rows_;
+};
+
+// A formula saved without its result (by a program that does not calculate)
+// refuses its row when its column is imported, and only then.
+TEST_F(TransactionImportTest, AFormulaWithoutItsResultRefusesItsRow) {
+  using platform::TableValue;
+  const auto text = [](const char* t) { return TableValue::text(QString::fromUtf8(t)); };
+  const std::vector<platform::TableRow> rows = {
+      {text("Name"), text("IBAN"), text("Betrag"), text("Notiz")},
+      {text("Anna"), text("DE02120300000000202051"), TableValue::error(QString()), text("x")},
+      {text("Bert"), text("DE02120300000000202051"), text("3,00"), TableValue::error(QString())},
+  };
+  SetImportFileOpener([&](const QString&, QChar) { return std::make_unique<GivenRowsSource>(rows); });
+  const QString file = path(QStringLiteral("ohne-ergebnis.xls"));
+  writeFile(file, QByteArray());
+  wizard = [&](TVantoDataSetImportForm& form) {
+    return pickFileAndOk(form, file, [&](TVantoDataSetImportForm& f) {
+      control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
+      choose(f, 0, 1);
+      choose(f, 5, 2);
+      choose(f, 7, 3);
+    });
+  };
+  TTransactionData runner;
+  runner.SetAccountID(accountId);
+  ASSERT_EQ(runner.ImportDialog(traSepa, QString(), false), TImportResult::Done);
+  EXPECT_EQ(runner.LastImportSummary().Text(),
+            QStringLiteral("1 transactions imported, 1 rows refused:\r\nRow 2: cell C2 holds a formula without a result."));
+  EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'BERT' AND traAmount = 3")), 1);
+}
+
 // The first sheet of a workbook is a hidden template: the first sheet shown
 // is preselected, hidden sheets are marked, and stored choices of another
 // workbook do not take the hidden one either.

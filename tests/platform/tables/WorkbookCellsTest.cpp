@@ -54,6 +54,7 @@ TEST(WorkbookCells, XlsxCellsKeepTheirTypes) {
                   {"error cell", TableValue::error(QStringLiteral("#DIV/0!"))},
                   {"formula number", TableValue::integer(2)},
                   {"formula text", TableValue::text(QStringLiteral("ab"))},
+                  {"formula never calculated", TableValue::error(QString())},
                   {"serial 59 is 28 Feb 1900", TableValue::date(QDate(1900, 2, 28))},
                   {"serial 60 is the 29 Feb 1900 that never was", TableValue::integer(60)},
                   {"serial 61 is 1 Mar 1900", TableValue::date(QDate(1900, 3, 1))},

@@ -60,6 +60,22 @@ class TransactionImportTest : public ImportTestOn<ordertest::TransactionTest> {
     return result;
   }
   int orderCount() { return count(QStringLiteral("1 = 1")); }
+  // Imports `file` through the wizard, each field (by its number) from a
+  // column (counted from 1); the import's summary.
+  TImportSummary importColumns(TTransactionType kind, const QString& file, int ignoreLines,
+                               const std::vector<std::pair<int, int>>& fieldColumns) {
+    wizard = [=](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, file, [&](TVantoDataSetImportForm& f) {
+        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(ignoreLines);
+        f.FillColumnLists(f.Path());
+        for (const auto& [field, column] : fieldColumns) choose(f, field, column);
+      });
+    };
+    TTransactionData runner;
+    runner.SetAccountID(accountId);
+    EXPECT_EQ(runner.ImportDialog(kind, QString(), false), TImportResult::Done);
+    return runner.LastImportSummary();
+  }
   // Per stored order: name, amount, purpose lines (up to the last with text)
   // and execution date.
   QStringList shownOrders() {
@@ -426,18 +442,9 @@ TEST_F(TransactionImportTest, SpreadsheetsImportWhatTheirCellsShow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
-    wizard = [&](TVantoDataSetImportForm& form) {
-      return pickFileAndOk(form, importData(QLatin1String(c.file)), [&](TVantoDataSetImportForm& f) {
-        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
-        f.FillColumnLists(f.Path());
-        for (const auto& [field, column] : c.fieldColumns) choose(f, field, column);
-      });
-    };
-    TTransactionData runner;
-    runner.SetAccountID(accountId);
-    ASSERT_EQ(runner.ImportDialog(traSepa, QString(), false), TImportResult::Done);
+    const TImportSummary summary = importColumns(traSepa, importData(QLatin1String(c.file)), 1, c.fieldColumns);
     EXPECT_EQ(shownOrders().join(QLatin1Char('\n')).toStdString(), c.orders.join(QLatin1Char('\n')).toStdString());
-    EXPECT_EQ(runner.LastImportSummary().Text(), QString::fromUtf8(c.summary));
+    EXPECT_EQ(summary.Text(), QString::fromUtf8(c.summary));
   }
 }
 
@@ -480,18 +487,7 @@ TEST_F(TransactionImportTest, AFormulaWithoutItsResultRefusesItsRow) {
   SetImportFileOpener([&](const QString&, QChar) { return std::make_unique<GivenRowsSource>(rows); });
   const QString file = path(QStringLiteral("ohne-ergebnis.xls"));
   writeFile(file, QByteArray());
-  wizard = [&](TVantoDataSetImportForm& form) {
-    return pickFileAndOk(form, file, [&](TVantoDataSetImportForm& f) {
-      control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
-      choose(f, 0, 1);
-      choose(f, 5, 2);
-      choose(f, 7, 3);
-    });
-  };
-  TTransactionData runner;
-  runner.SetAccountID(accountId);
-  ASSERT_EQ(runner.ImportDialog(traSepa, QString(), false), TImportResult::Done);
-  EXPECT_EQ(runner.LastImportSummary().Text(),
+  EXPECT_EQ(importColumns(traSepa, file, 1, {{0, 1}, {5, 2}, {7, 3}}).Text(),
             QStringLiteral("1 transactions imported, 1 rows refused:\r\nRow 2: cell C2 holds a formula without a result."));
   EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'BERT' AND traAmount = 3")), 1);
 }
@@ -552,20 +548,8 @@ TEST_F(TransactionImportTest, AmountsWithTheirCurrencyAreAmounts) {
   for (const char* file : {"currency-libreoffice.csv", "currency-windows1252.csv", "currency-gnumeric.csv"}) {
     SCOPED_TRACE(file);
     ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
-    wizard = [&](TVantoDataSetImportForm& form) {
-      return pickFileAndOk(form, importData(QLatin1String(file)), [&](TVantoDataSetImportForm& f) {
-        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
-        f.FillColumnLists(f.Path());
-        choose(f, 0, 1);
-        choose(f, 5, 2);
-        choose(f, 7, 3);
-      });
-    };
-    TTransactionData runner;
-    runner.SetAccountID(accountId);
-    ASSERT_EQ(runner.ImportDialog(traSepa, QString(), false), TImportResult::Done);
+    EXPECT_EQ(importColumns(traSepa, importData(QLatin1String(file)), 1, {{0, 1}, {5, 2}, {7, 3}}).Text(), refused);
     EXPECT_EQ(shownOrders().join(QLatin1Char('\n')).toStdString(), orders.join(QLatin1Char('\n')).toStdString());
-    EXPECT_EQ(runner.LastImportSummary().Text(), refused);
     TTransactionData negative;
     negative.Load(QueryInteger(db, QStringLiteral("SELECT traID FROM Transactions WHERE traAmount < 0"), 0));
     EXPECT_TRUE(negative.ValidateData().contains(kTextAmountMinimum)) << negative.ValidateData().toStdString();
@@ -577,18 +561,7 @@ TEST_F(TransactionImportTest, AmountsWithTheirCurrencyAreAmounts) {
                                                                             "Bert;DE02120300000000202051;−3,00 usd;usd\n"
                                                                             "Carl;DE02120300000000202051;12,50 €;USD\n"
                                                                             "Dora;DE02120300000000202051;7,00 €;\n"));
-  wizard = [&](TVantoDataSetImportForm& form) {
-    return pickFileAndOk(form, csv, [&](TVantoDataSetImportForm& f) {
-      choose(f, 0, 1);
-      choose(f, 5, 2);
-      choose(f, 7, 3);
-      choose(f, 8, 4);
-    });
-  };
-  TTransactionData runner;
-  runner.SetAccountID(accountId);
-  ASSERT_EQ(runner.ImportDialog(traEuStd, QString(), false), TImportResult::Done);
-  EXPECT_EQ(runner.LastImportSummary().Text(),
+  EXPECT_EQ(importColumns(traEuStd, csv, 0, {{0, 1}, {5, 2}, {7, 3}, {8, 4}}).Text(),
             QStringLiteral("3 transactions imported, 1 rows refused:\r\nRow 3: \"12,50 €\" is not an amount."));
   EXPECT_EQ(count(QStringLiteral("traAmount = 12.5 AND traCurrency = 'USD'")), 1);
   EXPECT_EQ(count(QStringLiteral("traAmount = -3 AND traCurrency = 'USD'")), 1);

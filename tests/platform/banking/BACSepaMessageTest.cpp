@@ -50,9 +50,9 @@ using testsupport::readFileBytes;
 void writeMessageFile(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(testsupport::writeFileBytes(path, bytes)); }
 
 // xmllint's verdict on the file: "" when it is valid against the schema.
-QString schemaErrors(const QString& path) {
+QString schemaErrors(const QString& path, const QString& schema = kSchema) {
   QProcess xmllint;
-  xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), kSchema, path});
+  xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, path});
   if (!xmllint.waitForFinished(60000)) return QStringLiteral("xmllint did not run");
   if (xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0) return {};
   return QString::fromUtf8(xmllint.readAllStandardError());
@@ -729,14 +729,6 @@ std::function<void(QByteArray&)> settingSepaElement(const char* name, const char
   };
 }
 
-QString schemaErrorsAgainst(const QString& schema, const QString& path) {
-  QProcess xmllint;
-  xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, path});
-  if (!xmllint.waitForFinished(60000)) return QStringLiteral("xmllint did not run");
-  if (xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0) return {};
-  return QString::fromUtf8(xmllint.readAllStandardError());
-}
-
 }  // namespace
 
 // A file loaded to be sent is refused where its schema refuses it (and where
@@ -837,7 +829,7 @@ TEST(BACSepaMessage, ALoadedFileIsCheckedAsItsSchemaChecksIt) {
     auto loaded = CreateBACSepaMessage();
     loaded->Load(path);
     EXPECT_EQ(loaded->VerificationText(), c.expected);
-    EXPECT_EQ(!schemaErrorsAgainst(c.older ? olderSchema : kSchema, path).isEmpty(), c.schemaRefuses);
+    EXPECT_EQ(!schemaErrors(path, c.older ? olderSchema : kSchema).isEmpty(), c.schemaRefuses);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "common/controls/ProgressIndicator.h"
 #include "core/data/AccountInfo.h"
+#include "core/data/OrderClaim.h"
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbConnection.h"
 #include "core/database/DbUtils.h"
@@ -126,8 +127,13 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs && written; ++run) {
       QFile::remove(file);
       QStringList listed = ids;
+      // As the program exports: under the claim, the file recorded before it
+      // takes its name (the orders are not marked, so the next run finds the
+      // file gone and drops the record).
+      TOrderClaim claim;
       TTransactionData context;
       context.SetAccountID(account);
+      context.SetPaymentFileRecorder(claim.Recorder());
       bench::resetPeak();
       const qint64 before = bench::statusBytes("VmRSS");
       QElapsedTimer timer;

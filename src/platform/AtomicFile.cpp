@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits.h>
@@ -67,13 +68,32 @@ int AtomicFile::fail(int code) {
   return error_;
 }
 
+namespace {
+
+const QByteArray kTemporaryInfix = QByteArrayLiteral(".zahlora-");
+const QByteArray kTemporarySuffix = QByteArrayLiteral(".tmp");
+
+}  // namespace
+
+bool AtomicFile::isTemporaryOf(const QString& entryName, const QString& targetFileName) {
+  const QByteArray entry = QFile::encodeName(entryName);
+  const QByteArray head = '.' + QFile::encodeName(targetFileName) + kTemporaryInfix;
+  if (entry.size() != head.size() + 6 + kTemporarySuffix.size()) return false;
+  if (!entry.startsWith(head) || !entry.endsWith(kTemporarySuffix)) return false;
+  for (const char c : entry.mid(head.size(), 6)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 int AtomicFile::open() {
   if (fd_ >= 0) return 0;
   if (path_.isEmpty()) return error_ = ERROR_PATH_NOT_FOUND;
   const QByteArray target = QFile::encodeName(target_);
   const qsizetype slash = target.lastIndexOf('/');
-  tempName_ = (slash < 0 ? QByteArray() : target.left(slash + 1)) + '.' + target.mid(slash + 1) + ".XXXXXX";
-  fd_ = ::mkostemp(tempName_.data(), O_CLOEXEC);
+  tempName_ = (slash < 0 ? QByteArray() : target.left(slash + 1)) + '.' + target.mid(slash + 1) + kTemporaryInfix +
+              "XXXXXX" + kTemporarySuffix;
+  fd_ = ::mkostemps(tempName_.data(), int(kTemporarySuffix.size()), O_CLOEXEC);
   if (fd_ < 0) {
     const int e = errno;
     tempName_.clear();
@@ -167,9 +187,14 @@ int AtomicFile::commit() {
     if (::futimens(fd_, times) != 0) return fail(codeFor(errno));
   }
   if (::fsync(fd_) != 0) return fail(codeFor(errno));
+  struct stat written {};
+  if (options_.beforeRename && ::fstat(fd_, &written) != 0) return fail(codeFor(errno));
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return fail(codeFor(errno));
+  if (options_.beforeRename) {
+    if (const int code = options_.beforeRename(target_, written); code != 0) return fail(code);
+  }
 
   if (options_.failIfExists) {
     if (::renameat2(AT_FDCWD, tempName_.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {

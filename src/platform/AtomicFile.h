@@ -3,7 +3,9 @@
 // a temporary file beside the target, every byte is checked written (a short
 // write on a full disk is a failure), the file and its folder are synced, and
 // a rename puts it in place. A crash or a full disk leaves the old file or the
-// new one, never half of one, and no temporary file stays behind.
+// new one, never half of one, and no temporary file stays behind (but for a
+// kill: its name, ".NAME.zahlora-XXXXXX.tmp", is one no user file has, so a
+// later clean-up can tell it apart; see isTemporaryOf).
 //
 // The target's permission bits are kept; a symbolic link is written through
 // (the file it names gets the bytes, the link stays). Results are Windows
@@ -12,7 +14,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -27,6 +31,11 @@ class AtomicFile {
     bool failIfExists = false;
     // Last-change time given to the new file (a copy keeps its source's).
     std::optional<timespec> modificationTime;
+    // Called once the new file is complete and synced, just before the
+    // rename, with the file that is replaced (targetPath) and the new file's
+    // status (device, inode, size). A result other than 0 is an error code:
+    // the rename does not happen and commit() returns it.
+    std::function<int(const QString& target, const struct stat& file)> beforeRename;
   };
 
   explicit AtomicFile(const QString& path);
@@ -53,6 +62,9 @@ class AtomicFile {
   void discard();
 
   int error() const { return error_; }
+  // True when `entryName` (a name in the target's folder) is a temporary
+  // file of this class for the file named `targetFileName`.
+  static bool isTemporaryOf(const QString& entryName, const QString& targetFileName);
   // The file that is replaced: the path itself, or what its link names.
   const QString& targetPath() const { return target_; }
 

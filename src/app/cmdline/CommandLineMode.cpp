@@ -254,8 +254,10 @@ class CommandLineRun {
       put(failure(claim.Refusal()), true);
       return;
     }
-    QString message = RecoverInterruptedPaymentFile(fileName);
-    if (!message.isEmpty()) toStandardError(message);
+    if (!claim.Settled().isEmpty()) toStandardError(claim.Settled());
+    RemovePaymentFileLeftovers(fileName);
+    orders.SetPaymentFileRecorder(claim.Recorder());
+    QString message;
     if (writeFile(orders, kind, fileName, ids, message))
       put(markProcessed(claim, orders, ids, kTextFileNotMarked.arg(fileName), message), true);
     else
@@ -276,6 +278,7 @@ class CommandLineRun {
       put(failure(claim.Refusal()), true);
       return;
     }
+    if (!claim.Settled().isEmpty()) toStandardError(claim.Settled());
     // A fresh private folder, removed on every path.
     TTemporaryPaymentFile file(exportOptions(kind).FileName());
     if (!file.IsValid()) {

@@ -122,6 +122,7 @@ TReportPreviewData TReportPreviewData::FromDatabase(TDatabase& pDatabase, int pA
                           QStringLiteral("SELECT * FROM Transactions WHERE traAccountID = ? AND traOpenProcess = 1 "
                                          "ORDER BY traID LIMIT 20"),
                           {pAccountID}, transactionFields);
+    report::ShowOrdersAsListed(transactions);
   }
   if (accountFields.isEmpty()) {
     accountFields = {QStringLiteral("accID"),         QStringLiteral("accName"),    QStringLiteral("accClientName1"),

@@ -93,7 +93,7 @@ void TBaseTransactionFrame::BindSharedControls(const TSharedControls& pControls,
   shared_ = pControls;
   TZahloraSynMemo* memo = pControls.Purposes;
   memo->SetValidChars(pPurposes.ValidChars);
-  if (pPurposes.ReplaceUmlauts) memo->SetCharReplacements(cUmlautReplacements);
+  memo->SetCharReplacements(pPurposes.Replacements);
   memo->SetCharCase(TZahloraSynMemo::ecUpperCase);
   memo->SetMaxLines(pPurposes.Lines);
   memo->SetMaxCharsPerLine(pPurposes.Width);
@@ -110,9 +110,9 @@ void TBaseTransactionFrame::BindSharedControls(const TSharedControls& pControls,
 }
 
 void TBaseTransactionFrame::SetupNameEdit(TVantoEdit* pEdit, const QString& pValidChars, int pMaxLength,
-                                          bool pReplaceUmlauts) {
+                                          const QStringList& pReplacements) {
   pEdit->SetValidChars(pValidChars);
-  if (pReplaceUmlauts) pEdit->SetCharReplacements(cUmlautReplacements);
+  pEdit->SetCharReplacements(pReplacements);
   pEdit->SetCharCase(TVantoEdit::ecUpperCase);
   pEdit->SetMaxLength(pMaxLength);
 }

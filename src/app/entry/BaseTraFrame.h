@@ -41,6 +41,9 @@ inline const QString cIbanSet =
 inline const QStringList cUmlautReplacements = {QStringLiteral("ä=ae"), QStringLiteral("Ä=AE"), QStringLiteral("ü=ue"),
                                                 QStringLiteral("Ü=UE"), QStringLiteral("ö=oe"), QStringLiteral("Ö=OE"),
                                                 QStringLiteral("ß=ss")};
+// The EU standard and SEPA frames: umlauts spelled out, and "&" as "+", as
+// their files write it.
+inline const QStringList cForeignReplacements = cUmlautReplacements + QStringList{QStringLiteral("&=+")};
 
 // The purpose text as it is left in the memo: lines longer than pWidth cut
 // into pieces of pWidth, trailing blanks stripped, CR LF between the lines.
@@ -124,11 +127,12 @@ class TBaseTransactionFrame : public TBaseValidationFrame {
     QString ValidChars;
     int Lines = 4;
     int Width = 35;
-    bool ReplaceUmlauts = true;
+    QStringList Replacements;
   };
   void BindSharedControls(const TSharedControls& pControls, const TPurposeRules& pPurposes);
   // A name or address field: upper case, pValidChars only, at most pMaxLength characters.
-  static void SetupNameEdit(TVantoEdit* pEdit, const QString& pValidChars, int pMaxLength, bool pReplaceUmlauts);
+  static void SetupNameEdit(TVantoEdit* pEdit, const QString& pValidChars, int pMaxLength,
+                            const QStringList& pReplacements);
   // The IBAN and BIC fields of a foreign order with their checks.
   void SetupIbanBicEdits(TVantoValidationEdit* pIban, TVantoValidationEdit* pBic);
   // The state icons of the validating edits.

@@ -39,8 +39,8 @@ TDTAOrder::~TDTAOrder() = default;
 void TDTAOrder::initControls() {
   BindSharedControls({ui->chk_vwzbeh, ui->cmb_nameausvorlage, ui->edt_betrag, ui->PurposesMemo, ui->dtp_termin,
                       ui->chk_vorlage, ui->edt_empname},
-                     {cNameSetDTA, 14, 27, false});
-  SetupNameEdit(ui->edt_empname, cNameSetDTA, 27, false);
+                     {cNameSetDTA, 14, 27, {}});
+  SetupNameEdit(ui->edt_empname, cNameSetDTA, 27, {});
   ui->edt_empkto->SetValidChars(cDigits);
   ui->edt_empkto->SetMaxLength(10);
   ui->edt_empkto->SetTextHint(QStringLiteral("Enter the account number"));

@@ -26,14 +26,16 @@ TDtAusZv::~TDtAusZv() = default;
 void TDtAusZv::initControls() {
   BindSharedControls({ui->chk_vwzbeh, ui->cmb_nameausvorlage, ui->edt_betrag, ui->PurposesMemo, ui->dtp_termin,
                       ui->chk_vorlage, ui->edt_empName},
-                     {cNameSetDTA, 4, 35, true});
+                     {cNameSetDTA, 4, 35, cForeignReplacements});
   for (TVantoEdit* edit : {ui->edt_empName, ui->edt_empname2, ui->edt_empstrasse, ui->edt_emport->Edit()})
-    SetupNameEdit(edit, cNameSetDTA, 35, true);
+    SetupNameEdit(edit, cNameSetDTA, 35, cForeignReplacements);
   SetupIbanBicEdits(ui->edt_empIBAN, ui->edt_empBIC);
   ui->edt_betrag->SetCharCase(TVantoEdit::ecUpperCase);
   ui->cmb_buchungswaehrung->addItems(TCountryData::GetAvailableCurrenciesAsCSV().split(u',', Qt::SkipEmptyParts));
 
   HookValidation(ui->edt_emport, &TBaseValidationFrame::doDataFieldRequired);
+  connect(ui->edt_empIBAN, &TVantoValidationEdit::OnChange, this, guarded([this] { FollowIbanCountry(); }));
+  connect(ui->edt_empland, &QComboBox::activated, this, [this] { countryFollowsIban_ = false; });
   ui->edt_betrag->OnValidate = [this](QObject* pSender, int& pState) { edt_betragValidate(pSender, pState); };
   ShowValidationImages({ui->edt_emport, ui->edt_empIBAN, ui->edt_empBIC, ui->edt_betrag});
 
@@ -48,6 +50,27 @@ void TDtAusZv::initControls() {
 }
 
 bool TDtAusZv::AllowsCurrencyChange() { return Transaction() && Transaction()->GetAccount().AllowCurrencyChange(); }
+
+int TDtAusZv::IbanCountryId(const QString& pIban) {
+  const QString code = pIban.left(2).toUpper();
+  const auto letter = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+  if (code.size() != 2 || !letter(code[0]) || !letter(code[1])) return 0;
+  return TCountryData::FindCountryIdByCode(code);
+}
+
+void TDtAusZv::FollowIbanCountry() {
+  if (!countryFollowsIban_) return;
+  // Looked up once per country code, not for every character typed.
+  const QString code = ui->edt_empIBAN->Text().left(2).toUpper();
+  if (code == followedCode_) return;
+  followedCode_ = code;
+  const int country = IbanCountryId(code);
+  if (country == 0) return;
+  TCountryData found;
+  found.Load(country);
+  const int item = ui->edt_empland->findText(found.CountryName());
+  if (item >= 0) ui->edt_empland->setCurrentIndex(item);
+}
 
 void TDtAusZv::edt_betragValidate(QObject* Sender, int& State) {
   Apply(Sender, CheckAmount(ui->edt_betrag->Text(), AllowsCurrencyChange()), State);
@@ -65,6 +88,11 @@ void TDtAusZv::Load(TTransactionData* pTransactionData) {
   ui->edt_empland->clear();
   ui->edt_empland->addItems(order.GetCountry().GetNameList());
   ui->edt_empland->setCurrentIndex(ui->edt_empland->findText(order.GetCountry().CountryName()));
+  // A new order's country is the list's first only by default; a stored
+  // country that differs from its IBAN's was chosen.
+  const int ibanCountry = IbanCountryId(order.traIBAN);
+  countryFollowsIban_ = order.ID() <= 0 || ibanCountry == 0 || ibanCountry == order.traCountryCode;
+  followedCode_.clear();
   ui->edt_empIBAN->SetText(FormatIBAN(order.traIBAN));
   ui->edt_empBIC->SetText(order.GetBIC());
   ui->cmb_buchungswaehrung->setCurrentIndex(ui->cmb_buchungswaehrung->findText(order.traCurrency));

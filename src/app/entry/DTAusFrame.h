@@ -26,6 +26,13 @@ class TDtAusZv : public TBaseTransactionFrame {
 
  private:
   bool AllowsCurrencyChange();
+  // The country of the IBAN's country code, 0 when the table has none.
+  static int IbanCountryId(const QString& pIban);
+  // While the user has not chosen a country, it is the IBAN's.
+  void FollowIbanCountry();
+
+  bool countryFollowsIban_ = true;
+  QString followedCode_;  // the IBAN's country code the list follows
 
   std::unique_ptr<Ui::TDtAusZv> ui;
 };

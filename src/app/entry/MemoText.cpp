@@ -1,5 +1,7 @@
 #include "app/entry/MemoText.h"
 
+#include "common/support/FilteredText.h"
+
 namespace memotext {
 
 QStringList Lines(const QString& pCrLfText) {
@@ -28,19 +30,22 @@ QString ApplyCharCase(const QString& pText, CharCase pCase) {
 QString TransformString(const controls::CharFilter& pFilter, CharCase pCase, const QString& pText) {
   const QString cased = ApplyCharCase(pText, pCase);
   const bool blankIsValid = pFilter.IsValidChar(u' ');
-  QString result;
-  result.reserve(pText.size());
+  TFilteredText result;
+  result.Reserve(pText.size());
   for (qsizetype i = 0; i < cased.size(); ++i) {
     const QChar ch = cased.at(i);
     if (ch.category() == QChar::Other_Control && ch != u'\r' && ch != u'\n') {
-      if (blankIsValid) result += u' ';
+      if (blankIsValid) result.Keep(u' ');
       continue;
     }
-    if (!pFilter.IsValidChar(ch)) continue;
-    if (const auto replacement = pFilter.ReplacementFor(pText.at(i))) result += *replacement;
-    else result += ch;
+    if (!pFilter.IsValidChar(ch)) {
+      result.Drop();
+      continue;
+    }
+    if (const auto replacement = pFilter.ReplacementFor(pText.at(i))) result.Keep(*replacement);
+    else result.Keep(ch);
   }
-  return result;
+  return result.Take();
 }
 
 QString Reflow(const QString& pCrLfText, int pMaxLines, int pMaxCharsPerLine) {

@@ -29,7 +29,7 @@ QString ApplyCharCase(const QString& pText, CharCase pCase);
 // dropped, a character with a replacement line becomes the line's value (as
 // written there, not converted), the others are converted to the case. Control
 // characters other than CR and LF become a blank when a blank is valid, else
-// they are dropped.
+// they are dropped. No double blank is left where a character was dropped.
 QString TransformString(const controls::CharFilter& pFilter, CharCase pCase, const QString& pText);
 
 // The text kept inside the grid of pMaxLines lines of pMaxCharsPerLine

@@ -7,12 +7,14 @@
 #include "core/data/AccountInfo.h"
 #include "core/data/TransactionInfo.h"
 #include "core/iban/IbanBicLib.h"
-#include "core/paymentfiles/SepaText.h"
 #include "platform/ProgramInfo.h"
 
 namespace {
 
 const QColor kSepaPaper(255, 236, 204);
+constexpr int kPurposeLineWidth = 35;
+// "&" is let in as the "+" the file writes for it.
+const QString kNameSetTyped = cNameSetSEPA + u'&';
 
 }  // namespace
 
@@ -28,13 +30,12 @@ void TSepaTransactionFrame::initControls() {
   ui->lab_h1->setText(platform::applicationTitle());
   BindSharedControls({ui->chk_vwzbeh, ui->cmb_nameausvorlage, ui->edt_betrag, ui->PurposesMemo, ui->dtp_termin,
                       ui->chk_vorlage, ui->edt_empName},
-                     {cNameSetSEPA, 4, 35, true});
-  SetupNameEdit(ui->edt_empName, cNameSetSEPA, 35, true);
+                     {kNameSetTyped, 4, kPurposeLineWidth, cForeignReplacements});
+  SetupNameEdit(ui->edt_empName, kNameSetTyped, 35, cForeignReplacements);
   SetupIbanBicEdits(ui->edt_empIBAN, ui->edt_empBIC);
   ui->cmb_nameausvorlage->SetMaxLength(35);
 
   ui->edt_betrag->OnValidate = [this](QObject* pSender, int& pState) { edt_betragValidate(pSender, pState); };
-  ui->lab_purposeTooLong->setText(kTextPurposeTooLongSepa);
   QPalette warning = ui->lab_purposeTooLong->palette();
   warning.setColor(QPalette::WindowText, Qt::red);
   ui->lab_purposeTooLong->setPalette(warning);
@@ -54,7 +55,12 @@ void TSepaTransactionFrame::edt_betragValidate(QObject* Sender, int& State) {
 }
 
 void TSepaTransactionFrame::PurposesMemoValidate() {
-  ui->lab_purposeTooLong->setVisible(SepaPurpose(ui->PurposesMemo->Lines()).size() > kSepaPurposeLength);
+  ShowPurposeProblem(TTransactionData::SepaPurposeProblem(ui->PurposesMemo->Lines(), kPurposeLineWidth));
+}
+
+void TSepaTransactionFrame::ShowPurposeProblem(const QString& pProblem) {
+  ui->lab_purposeTooLong->setText(pProblem);
+  ui->lab_purposeTooLong->setVisible(!pProblem.isEmpty());
 }
 
 void TSepaTransactionFrame::Load(TTransactionData* pTransactionData) {
@@ -66,7 +72,9 @@ void TSepaTransactionFrame::Load(TTransactionData* pTransactionData) {
   ui->edt_empIBAN->SetText(FormatIBAN(order.traIBAN));
   ui->edt_empBIC->SetText(order.GetBIC());
   LoadSharedControls(order);
-  PurposesMemoValidate();
+  // The memo holds no more than fits its lines, so a purpose that is too
+  // long once its letters are written out is told by the order's own.
+  ShowPurposeProblem(TTransactionData::SepaPurposeProblem(order.GetPurposeLines(), kPurposeLineWidth));
 
   TAccountData& account = order.GetAccount();
   ui->instructingParty->setText(account.ClientName1());

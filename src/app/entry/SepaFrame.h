@@ -27,5 +27,8 @@ class TSepaTransactionFrame : public TBaseTransactionFrame {
   void PurposesMemoValidate();
 
  private:
+  // The warning under the memo, hidden for "".
+  void ShowPurposeProblem(const QString& pProblem);
+
   std::unique_ptr<Ui::TSepaTransactionFrame> ui;
 };

@@ -6,7 +6,6 @@
 #include "core/database/DbComponents.h"
 #include "core/database/FoldedSearchText.h"
 #include "core/database/SQLiteStatement.h"
-#include "core/iban/IbanBicLib.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -641,18 +640,3 @@ QList<TTransactionColumn> OrderDetailColumns() {
   };
 }
 
-QString DomesticAccountNo(const QString& pIban) {
-  QString country, bank, account;
-  SplitIBAN(pIban, country, bank, account);
-  return account;
-}
-
-QString DomesticBankCode(const QString& pIban, const QString& pBic) {
-  // The bank code an order carries is the one kept in its BIC column behind
-  // "///", as the DTAUS writer reads it; the IBAN of an order typed as
-  // account number and bank code has zeros in its place.
-  if (pBic.startsWith(QLatin1String("///"))) return pBic.mid(3, 8);
-  QString country, bank, account;
-  SplitIBAN(pIban, country, bank, account);
-  return bank;
-}

@@ -47,11 +47,6 @@ struct TTransactionColumn {
   TKind kind = ckText;
 };
 
-// What the order lists show of a domestic order in its IBAN and BIC columns:
-// the account number and the bank code the user typed.
-QString DomesticAccountNo(const QString& pIban);
-QString DomesticBankCode(const QString& pIban, const QString& pBic);
-
 // The columns both order grids show after the date: name, IBAN or account
 // number, BIC or bank code, purpose, amount and currency.
 QList<TTransactionColumn> OrderDetailColumns();

@@ -25,6 +25,7 @@
 #include "common/support/VantoUtils.h"
 #include "core/cardreader/ECCard.h"
 #include "core/data/AccountInfo.h"
+#include "core/data/OrderClaim.h"
 #include "core/data/TransactionInfo.h"
 #include "core/database/DbConnection.h"
 #include "core/import/ImportV1.h"
@@ -310,6 +311,7 @@ void TZahlora2Main::StartInteractive() {
     }
     OfferFirstVersionImport();
     startupprobe::Mark("first-version check");
+    SettleInterruptedExport();
     ShowInitialView();
     startupprobe::Mark("page");
   } catch (...) {
@@ -370,6 +372,17 @@ void TZahlora2Main::DisconnectEvents() {
   }
   accountEventsConnected_ = false;
   databaseEventsConnected_ = false;
+}
+
+void TZahlora2Main::SettleInterruptedExport() {
+  // Settled before the pages list the orders of a file that an export wrote
+  // but could not mark; while another export runs, that one settles it.
+  const TOrderClaim claim(0);
+  if (!claim.Settled().isEmpty()) {
+    ShowMessageOrLog(claim.Settled(), mtInformation, {mbOK});
+  } else if (!claim.Held() && claim.Refusal() != kTextClaimBusy) {
+    ShowMessageOrLog(claim.Refusal(), mtWarning, {mbOK});
+  }
 }
 
 void TZahlora2Main::OfferFirstVersionImport() {

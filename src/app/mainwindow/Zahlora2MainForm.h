@@ -116,6 +116,8 @@ class TZahlora2Main : public TVantoMainForm, public IDatabaseRelocationHost {
   void SetVersionCaption();
   void ConnectEvents();
   void OfferFirstVersionImport();
+  // Marks the orders of a payment file a killed export left recorded, and says so.
+  void SettleInterruptedExport();
   void ShowInitialView();
   void CreateActions();
 

@@ -177,8 +177,8 @@ void TTransactionExportFlow::RunFileAction(const TExportActionInfo& info) {
     host_.RefreshAfterExport();
     return;
   }
-  if (const QString putBack = RecoverInterruptedPaymentFile(target); !putBack.isEmpty())
-    tell(host_.DialogParent(), putBack, platform::PromptIcon::Warning);
+  if (!claim.Settled().isEmpty()) tell(host_.DialogParent(), claim.Settled(), platform::PromptIcon::Information);
+  RemovePaymentFileLeftovers(target);
   const QFileInfo existing(target);
   // A folder under the target's name is no file to overwrite; the writer refuses it.
   if ((existing.exists() || existing.isSymLink()) && !existing.isDir()) {
@@ -187,6 +187,9 @@ void TTransactionExportFlow::RunFileAction(const TExportActionInfo& info) {
     // the complete old file until the new one is complete.
     orders.SetReplaceExistingFile(true);
   }
+  // Mail and cover sheets run between the file taking its name and the
+  // marking: the journal settles the orders should the program end there.
+  orders.SetPaymentFileRecorder(claim.Recorder());
 
   QString message;
   if ((orders.*fileOperationOf(info.kind))(target, *ids, message, options.NumberReports())) {
@@ -216,6 +219,7 @@ void TTransactionExportFlow::RunHbciAction(const TExportActionInfo& info) {
     host_.RefreshAfterExport();
     return;
   }
+  if (!claim.Settled().isEmpty()) tell(host_.DialogParent(), claim.Settled(), platform::PromptIcon::Information);
   {
     // A fresh private folder: no file of an earlier run is in the way, no
     // other user can read or replace the payment file, and the folder goes

@@ -641,9 +641,29 @@ void TTransactionMgr::MarkTransactionModified() {
 
 void TTransactionMgr::SaveAndRefresh() {
   SaveData();
-  transaction_->Save();
-  showSavedValidity(this, *transaction_);
+  if (storeOrder()) RefreshTransactionList();
+}
+
+bool TTransactionMgr::storeOrder() {
+  switch (transaction_->SaveOrAsk()) {
+    case TTransactionData::TSaveOutcome::Saved: showSavedValidity(this, *transaction_); return true;
+    case TTransactionData::TSaveOutcome::Discarded: showStoredOrder(); return false;
+    case TTransactionData::TSaveOutcome::Cancelled: return false;
+  }
+  return false;
+}
+
+void TTransactionMgr::showStoredOrder() {
+  if (transaction_->HasID() && transaction_->traOpenProcess) {
+    EnsureFrameForKind(traUnknown);
+    LoadData();
+    RefreshTransactionList();
+    return;
+  }
+  // Gone, or in a payment file by now: no order of the sidebar.
+  if (!transaction_->HasID()) transaction_->SetAccountID(currentAccountId());
   RefreshTransactionList();
+  SelectFirstTransaction();
 }
 
 void TTransactionMgr::SetSidebarVisible(bool pVisible) {
@@ -666,15 +686,24 @@ void TTransactionMgr::NewTransactionActionExecute(TTransactionType pKind) {
 }
 
 void TTransactionMgr::SaveCurrentTransaction() {
-  if (!TakeEnteredData()) return;
-  transaction_->Save();
-  showSavedValidity(this, *transaction_);
+  if (!TakeEnteredData() || !storeOrder()) return;
   LoadData();
   RefreshTransactionList();
 }
 
 void TTransactionMgr::DeleteCurrentTransaction() {
-  if (!transaction_->PromptForDelete()) return;
+  try {
+    if (!transaction_->PromptForDelete()) return;
+  } catch (const EStaleRecord&) {
+    // Another window or program changed the order since it was shown here:
+    // nothing was deleted. The user learns why and sees what is stored now.
+    const QString why = transaction_->ChangedMeanwhileText();
+    transaction_->Reload();
+    ShowMessageOrLog(transaction_->HasID() ? why + QStringLiteral("\r\n\r\n") + kTextOrderNotDeleted : why, mtWarning,
+                     {mbOK});
+    showStoredOrder();
+    return;
+  }
   transaction_->SetAccountID(currentAccountId());
   RefreshTransactionList();
   SelectFirstTransaction();

@@ -35,6 +35,8 @@ inline const QString kTextDeleteAllOpenTransactions =
     QStringLiteral("Do you really want to delete all open transactions?");
 inline const QString kTextLoadFromSameIban = QStringLiteral(
     "A transaction with the same IBAN is available. Do you wish to load the data from that transaction?");
+// Delete found the order changed by another window or program.
+inline const QString kTextOrderNotDeleted = QStringLiteral("The transaction was not deleted.");
 // The status bar after an order was saved that is not fit for processing.
 inline const QString kTextSavedInvalid = QStringLiteral("The transaction was saved, but it is not valid: %1");
 
@@ -117,6 +119,13 @@ class TTransactionMgr : public TBaseFrame, public ITransactionExportHost {
   int currentAccountId() const;
   int openCount(TTransactionType pKind);
   QAction* exportAction(TExportActionKind pKind) const { return exportActions_.value(int(pKind)); }
+  // Saves the order; one that another window or program changed meanwhile
+  // only as the user decides (TTransactionData::SaveOrAsk). True when it was
+  // saved; after its changes were discarded, the page shows the stored order.
+  bool storeOrder();
+  // The order as it is stored now; when it is gone or no longer open, the
+  // first open order of the account.
+  void showStoredOrder();
 
   std::unique_ptr<Ui::TTransactionMgr> ui;
   std::unique_ptr<TTransactionData> transaction_;

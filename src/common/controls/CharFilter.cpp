@@ -1,5 +1,7 @@
 #include "common/controls/CharFilter.h"
 
+#include "common/support/FilteredText.h"
+
 namespace controls {
 
 bool CharFilter::IsValidChar(QChar pCh) const {
@@ -16,14 +18,17 @@ std::optional<QString> CharFilter::ReplacementFor(QChar pCh) const {
 }
 
 QString CharFilter::TransformString(const QString& pText) const {
-  QString result;
-  result.reserve(pText.size());
+  TFilteredText result;
+  result.Reserve(pText.size());
   for (const QChar ch : pText) {
-    if (!IsValidChar(ch)) continue;
-    if (const auto replacement = ReplacementFor(ch)) result += *replacement;
-    else result += ch;
+    if (!IsValidChar(ch)) {
+      result.Drop();
+      continue;
+    }
+    if (const auto replacement = ReplacementFor(ch)) result.Keep(*replacement);
+    else result.Keep(ch);
   }
-  return result;
+  return result.Take();
 }
 
 }  // namespace controls

@@ -21,7 +21,8 @@ class CharFilter {
   bool IsValidChar(QChar pCh) const;
   // The text that replaces pCh, or nothing when no line names it.
   std::optional<QString> ReplacementFor(QChar pCh) const;
-  // Refused characters dropped, replaced ones replaced.
+  // Refused characters dropped, replaced ones replaced; no double blank is
+  // left where a character was dropped.
   QString TransformString(const QString& pText) const;
 };
 

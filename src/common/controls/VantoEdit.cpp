@@ -65,19 +65,10 @@ void TVantoEdit::PasteFrom(QClipboard::Mode pMode) {
 }
 
 void TVantoEdit::TypeText(const QString& pTyped) {
-  QString accepted;
-  bool refused = false;
-  bool anyValid = false;
-  for (const QChar ch : pTyped) {
-    if (!IsValidChar(ch)) {
-      refused = true;
-      continue;
-    }
-    anyValid = true;
-    if (const auto replacement = filter_.ReplacementFor(ch)) accepted += *replacement;
-    else accepted += ch;
-  }
-  accepted = ApplyCharCase(accepted);
+  const auto valid = [this](QChar ch) { return IsValidChar(ch); };
+  bool refused = !std::all_of(pTyped.begin(), pTyped.end(), valid);
+  const bool anyValid = std::any_of(pTyped.begin(), pTyped.end(), valid);
+  const QString accepted = ApplyCharCase(TransformString(pTyped));
   const QString fitting = FitToRoom(accepted, selectedText());
   if (fitting.size() < accepted.size()) refused = true;
   if (refused) controls::Beep();

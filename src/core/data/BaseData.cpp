@@ -54,6 +54,7 @@ void TBaseData::SetOnChange(TNotifyEvent handler) {
 void TBaseData::Clear() {
   id_ = -1;
   name_.clear();
+  loadedRow_.clear();
   SetModified(false);
 }
 
@@ -100,6 +101,7 @@ void TBaseData::Load(int pId) {
                      Quoted(idFieldName_) + QStringLiteral(" = ") + QString::number(id_));
   dataSet.Open();
   LoadFromDataSet(dataSet);
+  keepLoadedRow(dataSet);
   dataSet.Close();
   SetModified(false);
 }
@@ -115,11 +117,47 @@ void TBaseData::Load(const QString& pName) {
                      Quoted(nameFieldName_) + QStringLiteral(" = ") + SQLString(pName));
   dataSet.Open();
   LoadFromDataSet(dataSet);
+  keepLoadedRow(dataSet);
   dataSet.Close();
   SetModified(false);
 }
 
 void TBaseData::Reload() { Load(id_); }
+
+void TBaseData::keepLoadedRow(const TVantoDataSet& pDataSet) {
+  loadedRow_.clear();
+  if (!guardsLoadedRow_ || !HasID() || pDataSet.Eof()) return;
+  loadedRow_.reserve(pDataSet.FieldCount());
+  for (int i = 0; i < pDataSet.FieldCount(); ++i) {
+    const TField field = pDataSet.Fields(i);
+    loadedRow_.append({field.FieldName(), field.Value()});
+  }
+}
+
+void TBaseData::readLoadedRow() {
+  TVantoDataSet dataSet(Connection());
+  dataSet.SetSQLText(QStringLiteral("SELECT * FROM ") + Quoted(tableName_) + QLatin1Char(' ') + WhereOwnRow());
+  dataSet.Open();
+  keepLoadedRow(dataSet);
+}
+
+void TBaseData::LoadedColumnChanged(const QString& column, const QVariant& value) {
+  for (auto& [name, stored] : loadedRow_)
+    if (name.compare(column, Qt::CaseInsensitive) == 0) stored = value;
+}
+
+QString TBaseData::guardOfOwnRow(QVariantList& values) const {
+  if (!guardsLoadedRow_ || !HasID()) return {};
+  QString condition;
+  if (!guardCondition_.isEmpty()) condition += QStringLiteral(" AND (") + guardCondition_ + QLatin1Char(')');
+  // IS matches NULL to NULL; texts compare exactly, not through the
+  // columns' case-blind collation, so that any change counts.
+  for (const auto& [name, value] : loadedRow_) {
+    condition += QStringLiteral(" AND ") + Quoted(name) + QStringLiteral(" IS ? COLLATE BINARY");
+    values.append(value);
+  }
+  return condition;
+}
 
 void TBaseData::EnsureRow() {
   if (!HasID()) id_ = GetPrimaryDatabase().NewRecord(idFieldName_, nameFieldName_, tableName_);
@@ -129,17 +167,29 @@ void TBaseData::WriteRow(const std::function<QStringList()>& statement) {
   TVantoConnection* connection = Connection();
   const int formerId = id_;
   const QString formerName = name_;
+  const QList<std::pair<QString, QVariant>> formerRow = loadedRow_;
   try {
     TVantoTransaction transaction(*connection);
+    // A row inserted here is the record's own: only a row it had before is guarded.
+    QVariantList guardValues;
+    const QString guard = guardOfOwnRow(guardValues);
+    const bool guarded = guardsLoadedRow_ && HasID();
     EnsureRow();
     TVantoDataSet dataSet(connection);
     dataSet.SQL() = statement();
-    dataSet.ExecSQL();
+    if (guarded) {
+      dataSet.SQL().last() += guard;
+      dataSet.SetParameters(guardValues);
+    }
+    // The check and the change are one statement: no other writer comes between them.
+    if (dataSet.ExecSQL() == 0 && guarded) throw EStaleRecord(kTextStaleRecord);
+    if (guardsLoadedRow_) readLoadedRow();
     transaction.Commit();
   } catch (...) {
     // Nothing was stored: the record stays what it was before.
     id_ = formerId;
     name_ = formerName;
+    loadedRow_ = formerRow;
     throw;
   }
 }
@@ -164,10 +214,13 @@ void TBaseData::Save() {
 
 void TBaseData::Delete() {
   if (HasID()) {
+    QVariantList guardValues;
+    const QString guard = guardOfOwnRow(guardValues);
     TVantoDataSet dataSet(Connection());
     dataSet.SetSQLText(QStringLiteral("DELETE FROM ") + tableName_ + QStringLiteral(" WHERE ") + idFieldName_ +
-                       QStringLiteral(" = ") + QString::number(id_));
-    dataSet.ExecSQL();
+                       QStringLiteral(" = ") + QString::number(id_) + guard);
+    dataSet.SetParameters(guardValues);
+    if (dataSet.ExecSQL() == 0 && guardsLoadedRow_) throw EStaleRecord(kTextStaleRecord);
   }
   Clear();
 }
@@ -198,13 +251,17 @@ void TBaseData::NewFrom(int pId, bool pWeNeedName) {
   const int formerId = id_;
   Load(pId);
   id_ = -1;
+  loadedRow_.clear();
   if (pWeNeedName) SaveNamedOrReturnTo(formerId);
 }
 
 void TBaseData::CopyFrom(int pId, bool pWeNeedName) {
   const int formerId = id_;
+  // The values change, the row they go to does not: its guard stays.
+  const QList<std::pair<QString, QVariant>> formerRow = loadedRow_;
   Load(pId);
   id_ = formerId;
+  loadedRow_ = formerRow;
   if (pWeNeedName) SaveNamedOrReturnTo(formerId);
 }
 

@@ -9,12 +9,23 @@
 //
 // Descendants set the table and column names in their constructors and add
 // their own columns through GetFieldAssignments, one "column = literal" per line.
+//
+// A descendant may guard its row (guardsLoadedRow_): Save and Delete then
+// change the row only while it still holds what the record last read or
+// wrote, and the descendant's guard condition holds. Another window or
+// program that changed or deleted the row meanwhile makes them raise
+// EStaleRecord, and nothing is written.
 
+#include "common/support/Exceptions.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class TVantoConnection;
 class TVantoDataSet;
@@ -27,6 +38,13 @@ inline const QString kTextDeleteNamed64648 = QStringLiteral("Do you really want 
 inline const QString kTextDelete64649 = QStringLiteral("Do you really want to delete?");
 inline const QString kTextUnsaved64650 = QStringLiteral("unsaved");
 inline const QString kTextNameNotUnique = QStringLiteral("Name is not set to unique!");
+
+inline const QString kTextStaleRecord = QStringLiteral(
+    "The record was changed or deleted in another window or program after it was read. Nothing was changed.");
+
+// Save or Delete found the guarded row changed or deleted since it was read:
+// nothing was written, and the record keeps its ID and values.
+ZAHLORA_EXCEPTION_CLASS(EStaleRecord, EVantoException);
 
 // The input box of PromptForName: the text entered, or nothing when it was
 // cancelled. The program asks with a QInputDialog; tests install their own.
@@ -52,7 +70,12 @@ class TBaseData {
 
   // -1 for an object without a row; 0 also counts as no row.
   int ID() const { return id_; }
-  void SetID(int value) { id_ = value; }
+  // The row read last is forgotten: a guarded record with a new ID knows no
+  // more of its row than the guard condition.
+  void SetID(int value) {
+    id_ = value;
+    loadedRow_.clear();
+  }
   bool HasID() const { return id_ != -1 && id_ != 0; }
   const QString& Name() const { return name_; }
   void SetName(const QString& value) { name_ = value; }
@@ -77,7 +100,10 @@ class TBaseData {
 
   // A missing row leaves a cleared object (ID -1, not modified).
   virtual void Load(int pId);
+  // A guarded record whose row changed meanwhile raises EStaleRecord.
   virtual void Save();
+  // A guarded record whose row changed meanwhile raises EStaleRecord and
+  // stays as it is.
   virtual void Delete();
   // Loads the own row again, discarding unsaved changes.
   virtual void Reload();
@@ -107,6 +133,15 @@ class TBaseData {
   QString nameFieldName_;
   QString defaultName_;
   bool uniqueName_ = true;
+  // Save and Delete change the own row only while every column holds what
+  // the record last read or wrote, and guardCondition_ (SQL, "" for none)
+  // holds as well. Not for records with unique names: their save writes a
+  // placeholder name into the row first.
+  bool guardsLoadedRow_ = false;
+  QString guardCondition_;
+  // The own row changed by the record's own statement: `column` holds
+  // `value` now, and the guard expects that.
+  void LoadedColumnChanged(const QString& column, const QVariant& value);
 
  private:
   // Inserts the empty row of a record that has none yet.
@@ -115,6 +150,12 @@ class TBaseData {
   // when missing), all in one transaction; on failure ID and name are put back.
   void WriteRow(const std::function<QStringList()>& statement);
   QString WhereOwnRow() const;
+  // The guard's part of a WHERE clause (" AND ..."), its values bound to
+  // its placeholders; "" for a record that is not guarded or has no row.
+  QString guardOfOwnRow(QVariantList& values) const;
+  // Keeps the row the data set stands on as the one read last.
+  void keepLoadedRow(const TVantoDataSet& pDataSet);
+  void readLoadedRow();
   // Saves under the name the user gives, or loads pFormerId again.
   void SaveNamedOrReturnTo(int pFormerId);
 
@@ -122,4 +163,7 @@ class TBaseData {
   QString name_;
   bool modified_ = false;
   TNotifyEvent onChange_;
+  // Column names and values of the own row as last read or written; empty
+  // when unknown.
+  QList<std::pair<QString, QVariant>> loadedRow_;
 };

@@ -82,6 +82,10 @@ int TCountryData::GetCountryIdByCode(const QString& pCountryCode) {
   return countryIdByCode(primaryConnection(), pCountryCode, 1);
 }
 
+int TCountryData::FindCountryIdByCode(const QString& pCountryCode) {
+  return countryIdByCode(primaryConnection(), pCountryCode, 0);
+}
+
 int TCountryData::GetCountryIdByName(const QString& pCountryName) {
   // Equal through the column's collation: without case for every letter, and
   // "%" or "_" in a name are no wildcards.

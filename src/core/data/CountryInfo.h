@@ -32,6 +32,8 @@ class TCountryData : public TBaseData {
   static QString GetAvailableCurrenciesAsCSV();
   // ctyID of the code; a code not in the table gives 1, the first country.
   static int GetCountryIdByCode(const QString& pCountryCode);
+  // The same, but 0 for a code not in the table.
+  static int FindCountryIdByCode(const QString& pCountryCode);
   // ctyID of the name, compared without case for every letter (no wildcards);
   // a name not in the table gives 0.
   static int GetCountryIdByName(const QString& pCountryName);

@@ -324,6 +324,14 @@ ExportReading readOrdersIntoFile(const ListedIds& ids, TTransactionType fileKind
   return reading;
 }
 
+// The hook that records a complete payment file with the orders it holds
+// before it takes its name; none without a recorder.
+std::function<int(const QString&, const struct stat&)> recordingHook(const TPaymentFileRecorder& recorder,
+                                                                      const QStringList& ids) {
+  if (!recorder) return {};
+  return [recorder, ids](const QString& target, const struct stat& file) { return recorder(target, file, ids); };
+}
+
 // A payment file written in pieces to a temporary file beside its final name
 // (created with the first piece) and moved into place by Commit in one
 // rename, replacing an existing file only when asked to. Without a Commit
@@ -339,13 +347,15 @@ class StreamedPaymentFile {
     if (file_) file_->write(bytes.data(), bytes.size());
   }
 
-  // Writes `rest`, syncs and renames into place; "" or the message of the failure.
-  QString Commit(QByteArrayView rest) {
+  // Writes `rest`, syncs, records the file with the orders `ids` and renames
+  // it into place; "" or the message of the failure.
+  QString Commit(QByteArrayView rest, const TPaymentFileRecorder& recorder, const QStringList& ids) {
     Write(rest);
     if (!folderError_.isEmpty()) {
       DebugLog(logPrefix_ + fileName_ + u" "_s + folderError_);
       return couldNotSaveMessage(fileName_, folderError_);
     }
+    beforeRename_ = recordingHook(recorder, ids);
     int code = file_->error();
     if (code == 0) code = file_->commit();
     if (code == 0) return {};
@@ -367,6 +377,10 @@ class StreamedPaymentFile {
     }
     platform::AtomicFile::Options options;
     options.failIfExists = !replace_;
+    // Set by Commit, once the orders in the file are known.
+    options.beforeRename = [this](const QString& renamedTo, const struct stat& file) {
+      return beforeRename_ ? beforeRename_(renamedTo, file) : 0;
+    };
     file_ = std::make_unique<platform::AtomicFile>(fileName_, options);
     file_->open();  // a failure stays in error()
   }
@@ -376,7 +390,36 @@ class StreamedPaymentFile {
   QString logPrefix_;
   bool opened_ = false;
   QString folderError_;
+  std::function<int(const QString&, const struct stat&)> beforeRename_;
   std::unique_ptr<platform::AtomicFile> file_;
+};
+
+// The number of a DTAZV file, taken from the settings when the file is
+// started (stored at once, so that no other file gets it) and given back
+// unless Keep says that the file was written with it: an export that writes
+// no file takes no number.
+class DtazvFileNumber {
+ public:
+  DtazvFileNumber() = default;
+  DtazvFileNumber(const DtazvFileNumber&) = delete;
+  DtazvFileNumber& operator=(const DtazvFileNumber&) = delete;
+  ~DtazvFileNumber() {
+    if (!taken_) return;
+    try {
+      GetGlobalOptions().DtaZVOptions()->GiveBackIncrementalID(*taken_);
+    } catch (const std::exception& e) {
+      DebugLog(u"The DTAZV file number %1 could not be given back: "_s.arg(*taken_) + QString::fromUtf8(e.what()));
+    }
+  }
+
+  int Take() {
+    taken_ = GetGlobalOptions().DtaZVOptions()->GetNextIncrementalID();
+    return *taken_;
+  }
+  void Keep() { taken_.reset(); }
+
+ private:
+  std::optional<int> taken_;
 };
 
 // The size of the pieces a streamed file is written in.
@@ -553,7 +596,7 @@ bool TTransactionData::WriteDTAFile(const QString& pFileName, QStringList& pTran
     pResultMessage = couldNotSaveMessage(pFileName, e.Message());
     return false;
   }
-  if (const QString failed = file.Commit(bytes); !failed.isEmpty()) {
+  if (const QString failed = file.Commit(bytes, paymentFileRecorder_, reading.written); !failed.isEmpty()) {
     pResultMessage = failed;
     return false;
   }
@@ -582,6 +625,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
   }
 
   const QFileInfo target(pFileName);
+  DtazvFileNumber fileNumber;
   TVantoDTAZV writer;
   StreamedPaymentFile file(pFileName, replaceExistingFile_, u"Saving DTAZV File to : "_s);
   writer.setChunkSink([&file](QByteArrayView bytes) { file.Write(bytes); }, kStreamedPieceBytes);
@@ -603,8 +647,7 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     writer.setIgnoreAmountAbove12500(account.AllowCurrencyChange());
     if (writer.Waehrungscode() == u"EUR"_s) writer.setZahlungsArtSchluessel(13);
     writer.setExpectedPayments(int(ids->numbers.size()));
-    // The number is stored as soon as it is taken, so no other file gets it.
-    writer.Start(GetGlobalOptions().DtaZVOptions()->GetNextIncrementalID());
+    writer.Start(fileNumber.Take());
   } catch (const Exception& e) {
     DebugLog(u"Error during writing of DTAZV-file. "_s + e.Message());
     pResultMessage = u"Error during writing of DTAZV-file.\r\n%1"_s.arg(e.Message());
@@ -672,10 +715,12 @@ bool TTransactionData::WriteDTAZVFile(const QString& pFileName, QStringList& pTr
     pResultMessage = couldNotSaveMessage(pFileName, e.Message());
     return false;
   }
-  if (const QString failed = file.Commit(writer.GetDataString()); !failed.isEmpty()) {
+  if (const QString failed = file.Commit(writer.GetDataString(), paymentFileRecorder_, reading.written);
+      !failed.isEmpty()) {
     pResultMessage = failed;
     return false;
   }
+  fileNumber.Keep();
   pResultMessage = withLeftOut(writer.GetReport(), reading.leftOut);
   pTransactionList = reading.written;
   printCoverSheets(std::vector<TVantoDTAZV*>{&writer}, pFileName, pNumberReports, pResultMessage);
@@ -747,10 +792,10 @@ bool TTransactionData::WriteSepaFile(const QString& pFileName, QStringList& pTra
     return false;
   }
   try {
-    if (replaceExistingFile_)
-      message->Save(pFileName);
-    else
-      message->SaveNew(pFileName);
+    platform::AtomicFile::Options options;
+    options.failIfExists = !replaceExistingFile_;
+    options.beforeRename = recordingHook(paymentFileRecorder_, reading.written);
+    message->Save(pFileName, options);
   } catch (const banking::EBankingError& e) {
     DebugLog(u"Saving SEPA File to : "_s + pFileName + u" "_s + e.Message());
     pResultMessage = QFileInfo::exists(pFileName) && !replaceExistingFile_ ? alreadyExistsMessage(pFileName)

@@ -1,5 +1,6 @@
 #include "core/data/TransactionInfo.h"
 
+#include "common/support/FilteredText.h"
 #include "common/support/VantoStringUtils.h"
 #include "core/banking/HBCIBanking.h"
 #include "core/data/AccountInfo.h"
@@ -74,12 +75,32 @@ QString shortDate(const QDateTime& value) {
 
 }  // namespace
 
+QString DomesticAccountNo(const QString& pIban) {
+  QString country, bank, account;
+  SplitIBAN(pIban, country, bank, account);
+  return account;
+}
+
+QString DomesticBankCode(const QString& pIban, const QString& pBic) {
+  // The bank code an order carries is the one kept in its BIC column behind
+  // "///", as the DTAUS writer reads it; the IBAN of an order typed as
+  // account number and bank code has zeros in its place.
+  if (pBic.startsWith(kDomesticBicPrefix)) return pBic.mid(3, 8);
+  QString country, bank, account;
+  SplitIBAN(pIban, country, bank, account);
+  return bank;
+}
+
 TTransactionData::TTransactionData() {
   tableName_ = QStringLiteral("Transactions");
   idFieldName_ = QStringLiteral("traID");
   nameFieldName_ = QStringLiteral("traRecipientName1");
   defaultName_ = kTextTransaction;
   uniqueName_ = false;
+  // A window's order is saved or deleted only while it is still open and as
+  // the window read it.
+  guardsLoadedRow_ = true;
+  guardCondition_ = QStringLiteral("traOpenProcess = 1");
   TTransactionData::Clear();
 }
 
@@ -672,8 +693,13 @@ void TTransactionData::SetPurposeLine(int n, const QString& pText) {
   SetPurposes(fixed.left(before) + padded(pText, width) + fixed.mid(before + width));
 }
 
-QString TTransactionData::GetSepaPurpose() const {
-  return SepaPurpose(GetFormatedPurposes(kLineBreak, false).split(kLineBreak, Qt::SkipEmptyParts));
+QString TTransactionData::GetSepaPurpose() const { return SepaPurpose(GetPurposeLines(), PurposeWidth()); }
+
+QString TTransactionData::SepaPurposeProblem(const QStringList& pLines, int pLineWidth) {
+  const qsizetype length = SepaPurpose(pLines, pLineWidth).size();
+  if (length <= kSepaPurposeLength) return {};
+  const bool plainFits = JoinPurposeLines(pLines, pLineWidth).size() <= kSepaPurposeLength;
+  return (plainFits ? kTextPurposeTooLongSpelledOut : kTextPurposeTooLongSepa).arg(length);
 }
 
 bool TTransactionData::HasPurposes() const {
@@ -709,7 +735,10 @@ QStringList TTransactionData::problemsWith(const std::function<QString()>& bic,
       const QString problem = BicProblem(bic());
       if (!problem.isEmpty()) problems << problem;
     }
-    if (traKind == traSepa && GetSepaPurpose().size() > kSepaPurposeLength) problems << kTextPurposeTooLongSepa;
+    if (traKind == traSepa) {
+      if (QString problem = SepaPurposeProblem(GetPurposeLines(), PurposeWidth()); !problem.isEmpty())
+        problems << std::move(problem);
+    }
   } else {
     const QString accountNo = GetAccountNo();
     if (isBlank(accountNo))
@@ -751,48 +780,48 @@ bool TTransactionData::IsDirty(int pId) {
 }
 
 QString TTransactionData::RemoveInvalidChars(const QString& pString) const {
+  TFilteredText result;
   switch (traKind) {
     case traEuStd:
     case traSepa: {
-      // Upper case ("ß" as "SS"), the umlauts spelt out, and only A to Z,
-      // digits, blanks and "+,-./" kept: one pass into a buffer of the
-      // largest size.
+      // Upper case ("ß" as "SS"), the umlauts spelt out, "&" as "+" as the
+      // files write it, and only A to Z, digits, blanks and "+,-./" kept.
       const QString letters = WithBaseLetters(pString);
-      QString result(letters.size() * 2, Qt::Uninitialized);
-      QChar* out = result.data();
-      const auto put = [&](char16_t c) { *out++ = QChar(c); };
+      result.Reserve(letters.size() + 8);
       for (const QChar c : letters) {
         if (c == QChar(0xDF)) {
-          put(u'S');
-          put(u'S');
+          result.Keep(u"SS");
           continue;
         }
         const char16_t u = c.unicode() < 0x80 ? (c >= u'a' && c <= u'z' ? char16_t(c.unicode() - 0x20) : c.unicode())
                                                : c.toUpper().unicode();
         if (u == 0xC4) {
-          put(u'A');
-          put(u'E');
+          result.Keep(u"AE");
         } else if (u == 0xD6) {
-          put(u'O');
-          put(u'E');
+          result.Keep(u"OE");
         } else if (u == 0xDC) {
-          put(u'U');
-          put(u'E');
+          result.Keep(u"UE");
+        } else if (u == '&') {
+          result.Keep(u'+');
         } else if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' || u == '+' || u == ',' || u == '-' ||
                    u == '.' || u == '/') {
-          put(u);
+          result.Keep(QChar(u));
+        } else {
+          result.Drop();
         }
       }
-      result.truncate(out - result.constData());
-      return result;
+      return result.Take();
     }
     case traDTA: {
       static const QString kAllowed = QStringLiteral(
           "äÄöÖüÜßabcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,&-/+*$% ");
-      QString result;
-      for (const QChar c : upperPerCharacter(WithBaseLetters(pString)))
-        if (kAllowed.contains(c)) result += c;
-      return result;
+      for (const QChar c : upperPerCharacter(WithBaseLetters(pString))) {
+        if (kAllowed.contains(c))
+          result.Keep(c);
+        else
+          result.Drop();
+      }
+      return result.Take();
     }
     default: return pString;
   }

@@ -8,6 +8,7 @@
 
 #include "common/support/Currency.h"
 #include "core/data/BaseData.h"
+#include "core/data/PaymentFileJournal.h"
 #include "core/data/TransactionExportRows.h"
 #include "core/data/TransactionType.h"
 
@@ -59,9 +60,31 @@ inline const QString kTextBankNoInvalid = QStringLiteral("The Bank number must b
 inline const QString kTextAmountMinimum = QStringLiteral("Please enter a amount with a minimum of 1");
 inline const QString kTextAmountRangeLarge = QStringLiteral("Please enter a amount between 1 and 999999999.99");
 inline const QString kTextAmountRangeEuStd = QStringLiteral("Please enter a amount between 1 and 50000");
+// %1: the length the purpose has in the file.
 inline const QString kTextPurposeTooLongSepa =
-    QStringLiteral("The reason for payment may not be longer than 140 characters (umlauts written out, one blank between "
-                   "the lines)");
+    QStringLiteral("The reason for payment may not be longer than 140 characters; it has %1");
+inline const QString kTextPurposeTooLongSpelledOut =
+    QStringLiteral("The reason for payment may not be longer than 140 characters; with its umlauts and ß written "
+                   "out as two letters each (ä as ae) it has %1");
+
+// What the order lists show of a domestic order in its IBAN and BIC columns:
+// the account number and the bank code the user typed.
+QString DomesticAccountNo(const QString& pIban);
+QString DomesticBankCode(const QString& pIban, const QString& pBic);
+
+// A save or delete that found the order changed since the window read it.
+inline const QString kTextOrderDeletedMeanwhile =
+    QStringLiteral("This transaction was deleted in the meantime, in another window or program.");
+inline const QString kTextOrderProcessedMeanwhile = QStringLiteral(
+    "This transaction was written to a payment file in the meantime (processed on %1), in another window or program.");
+inline const QString kTextOrderProcessedMeanwhileUndated = QStringLiteral(
+    "This transaction was written to a payment file in the meantime, in another window or program.");
+inline const QString kTextOrderChangedMeanwhile =
+    QStringLiteral("This transaction was changed in the meantime, in another window or program.");
+inline const QString kTextChangesNotSaved =
+    QStringLiteral("Your changes were not saved. Do you want to save them as a new transaction, or discard them?");
+inline const QString kTextSaveAsNewTransaction = QStringLiteral("Save as &New Transaction");
+inline const QString kTextDiscardChanges = QStringLiteral("&Discard Changes");
 
 class TTransactionData : public TBaseData {
  public:
@@ -101,6 +124,24 @@ class TTransactionData : public TBaseData {
   void NewFrom(int pId, bool pWeNeedName) override;
   // Open again, without a processing date.
   void ResetProcessed();
+
+  // ---- a row changed meanwhile
+  // Save and Delete change the order's row only while it is still open and
+  // holds what this record read or wrote last; otherwise they raise
+  // EStaleRecord and write nothing (see TBaseData). A window that kept an
+  // order open while a payment file took it never opens it again.
+  enum class TSaveOutcome { Saved, Discarded, Cancelled };
+  // Saves the order. When its row changed meanwhile, the user is told why
+  // and chooses: the changes saved as a new open order (Saved), or dropped
+  // and the stored row read again (Discarded; a row that is gone leaves a
+  // new empty order of the same account and kind); Escape changes nothing
+  // (Cancelled).
+  TSaveOutcome SaveOrAsk();
+  // As the base, with a changed row handled as SaveOrAsk does; false only on Cancel.
+  bool PromptForSave() override;
+  // Why the stored row is no longer what this record read: deleted, written
+  // to a payment file, or changed.
+  QString ChangedMeanwhileText();
 
   // Every order of the ID list, read with one query in the order of their
   // IDs; `visit` gets the same record, loaded with one row after the other.
@@ -169,8 +210,12 @@ class TTransactionData : public TBaseData {
   void SetPurposeLine(int n, const QString& pText);
   bool HasPurposes() const;
   // The purpose a SEPA file carries: the lines in the SEPA character set,
-  // joined by one blank; never cut (ValidateData refuses one that is too long).
+  // joined as typed (SepaPurpose); never cut (ValidateData refuses one that
+  // is too long).
   QString GetSepaPurpose() const;
+  // Why purpose lines of pLineWidth cannot be a SEPA payment's purpose; ""
+  // when they fit. Says so when only the letters written out made it too long.
+  static QString SepaPurposeProblem(const QStringList& pLines, int pLineWidth);
 
   // ---- validation and cleaning
   // The problems of the order, one per line; "" when it may be exported.
@@ -180,6 +225,9 @@ class TTransactionData : public TBaseData {
   // What ValidateData says of a SEPA or EU standard order's BIC; "" when it is fine.
   static QString BicProblem(const QString& pBIC);
   bool IsDirty(int pId);
+  // The text as an order of this kind keeps it (an EU standard or SEPA order
+  // with "&" as "+", as its file writes it); no double blank is left where a
+  // character was dropped.
   QString RemoveInvalidChars(const QString& pString) const;
 
   // ---- the orders of the sender account traAccountID (none changes this record)
@@ -250,6 +298,9 @@ class TTransactionData : public TBaseData {
   // With True the exports replace an existing target file: the new file is
   // written beside it and takes its place in one rename.
   void SetReplaceExistingFile(bool pReplace) { replaceExistingFile_ = pReplace; }
+  // Called with the complete file and the IDs it holds just before the file
+  // takes its name (TOrderClaim::Recorder); its error stops the export.
+  void SetPaymentFileRecorder(TPaymentFileRecorder pRecorder) { paymentFileRecorder_ = std::move(pRecorder); }
   bool WriteDTAFile(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
                     int pNumberReports);
   bool WriteDTAZVFile(const QString& pFileName, QStringList& pTransactionList, QString& pResultMessage,
@@ -271,6 +322,11 @@ class TTransactionData : public TBaseData {
   bool ParseDataString(const QString& pDataString);
 
  private:
+  // The question after a save found the row changed meanwhile, and what the answer does.
+  TSaveOutcome askAboutChangedRow();
+  void saveAsNewOrder();
+  void discardChanges();
+
   struct Columns;
   // Clear with `now` as the moment of creation.
   void clearAt(const QDateTime& now);
@@ -325,6 +381,7 @@ class TTransactionData : public TBaseData {
   std::unique_ptr<THBCIBlzBankInfo> bankInfo_;
   QString bankInfoCode_;
   bool replaceExistingFile_ = false;
+  TPaymentFileRecorder paymentFileRecorder_;
 };
 
 // The notation of the dates GetProcessedTransactionDates lists: the

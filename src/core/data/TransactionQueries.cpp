@@ -236,7 +236,10 @@ QStringList TTransactionData::GetTemplatesList() {
 }
 
 void TTransactionData::DeleteTemplate(int pId) {
-  ExecuteSQL(Connection(), QStringLiteral("UPDATE Transactions SET traTemplate=0 WHERE traID=") + QString::number(pId));
+  const bool done = ExecuteSQL(Connection(), QStringLiteral("UPDATE Transactions SET traTemplate=0 WHERE traID=") +
+                                                 QString::number(pId));
+  // The own row changed by the program itself: a later save is no stale one.
+  if (done && HasID() && pId == ID()) LoadedColumnChanged(QStringLiteral("traTemplate"), 0);
 }
 
 void TTransactionData::DeleteAllTransactions(TTransactionType pTransactionKind, bool pOpenTransactions) {

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <cerrno>
@@ -12,7 +13,8 @@
 
 TDatabaseFileLock::Result TDatabaseFileLock::TryAcquire(const QString& databaseFile, Mode mode, int waitMs) {
   Release();
-  const QByteArray path = QFile::encodeName(databaseFile + QStringLiteral("-lock"));
+  // Every path to one file meets one lock: beside the file that links lead to.
+  const QByteArray path = QFile::encodeName(LockedFile(databaseFile) + QStringLiteral("-lock"));
   const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return Result::Unavailable;
   const int operation = (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
@@ -35,4 +37,9 @@ void TDatabaseFileLock::Release() {
   if (fd_ < 0) return;
   ::close(fd_);  // closing the descriptor releases the flock
   fd_ = -1;
+}
+
+QString TDatabaseFileLock::LockedFile(const QString& databaseFile) {
+  const QString real = QFileInfo(databaseFile).canonicalFilePath();
+  return real.isEmpty() ? databaseFile : real;
 }

@@ -6,7 +6,9 @@
 // to the replaced file and be lost).
 //
 // The lock is a separate file on purpose: closing any descriptor of the
-// database file itself would drop the POSIX locks SQLite holds on it.
+// database file itself would drop the POSIX locks SQLite holds on it. It lies
+// beside the file that symbolic links lead to, so a link and the file meet
+// the same lock; a second mount of the file (a bind mount) does not.
 
 #include <QString>
 
@@ -28,6 +30,9 @@ class TDatabaseFileLock {
   Result TryAcquire(const QString& databaseFile, Mode mode, int waitMs = 0);
   void Release();
   bool Held() const { return fd_ >= 0; }
+  // The file whose lock TryAcquire takes: the file links lead to (the path
+  // itself while it does not exist).
+  static QString LockedFile(const QString& databaseFile);
 
  private:
   int fd_ = -1;

@@ -75,14 +75,6 @@ void copyFileAtomically(const QString& source, const QString& target, mode_t mod
     throw EDatabaseError(QStringLiteral("Could not set the permissions of '%1': %2").arg(target, osErrorText(errno)));
 }
 
-// The file a path names, links followed; the path itself when it names none.
-QString fileBehindLinks(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.isSymLink()) return path;
-  const QString real = info.canonicalFilePath();
-  return real.isEmpty() ? path : real;
-}
-
 void syncFolderOf(const QString& path) {
   const int dirFd =
       ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -376,8 +368,11 @@ QString TMDBUtils::CreateMDBFile(const QString& pFilePath, bool pLatestVersion, 
 bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPriorCompact,
                                const QString& /*pDatabasePassword: SQLite files carry none*/) {
   CheckIsSQLiteFile(pAccessFile);
+  // A link stays a link: the file it leads to is locked, compacted and
+  // replaced by its compacted copy.
+  const QString realFile = TDatabaseFileLock::LockedFile(pAccessFile);
   TDatabaseFileLock lock;
-  switch (lock.TryAcquire(pAccessFile, TDatabaseFileLock::Mode::Exclusive)) {
+  switch (lock.TryAcquire(realFile, TDatabaseFileLock::Mode::Exclusive)) {
     case TDatabaseFileLock::Result::Acquired: break;
     case TDatabaseFileLock::Result::Busy:
       throw EDatabaseError(
@@ -386,8 +381,10 @@ bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPri
       throw EDatabaseError(QStringLiteral("The database file '%1' cannot be locked for compacting (read-only folder?).")
                                .arg(pAccessFile));
   }
-  // A link stays a link: the compacted copy is renamed onto the file it names.
-  const QString realFile = fileBehindLinks(pAccessFile);
+  // A link turned to another file meanwhile leads to a file whose lock is not held.
+  if (TDatabaseFileLock::LockedFile(pAccessFile) != realFile)
+    throw EDatabaseError(
+        QStringLiteral("The database file '%1' changed while it was locked and is not compacted now.").arg(pAccessFile));
   const mode_t mode = fileMode(realFile);
   const QString backupPath = changeFileExt(pAccessFile, QStringLiteral(".bak"));
   const QString tempPath = changeFileExt(realFile, QStringLiteral(".$$$"));
@@ -395,7 +392,7 @@ bool TMDBUtils::CompactMDBFile(const QString& pAccessFile, bool pCreateBackupPri
   {
     // Opening the file rolls back what a crashed writer left in its journal,
     // so the backup and the compacted copy both see a consistent database.
-    ScopedSQLite source(pAccessFile);
+    ScopedSQLite source(realFile);
     // A damaged file is neither compacted (which could drop what is left of
     // the damaged part) nor copied over the backup, which may be the last
     // good copy.

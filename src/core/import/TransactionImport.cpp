@@ -207,15 +207,22 @@ QStringList purposeLinesOf(const QStringList& fieldTexts) {
   return lines;
 }
 
-// Each line through the purpose-line setter. An empty line is left out: the
-// lines close up over blank ones anyway, and setting it would only append
-// blanks.
+// The lines as the order's purpose lines, each from the start of a purpose
+// line. A line longer than the width goes on over as many purpose lines as it
+// needs, whole: the line after it starts below (setting it as the next
+// purpose line would cut off the rest). A blank line is left out: the lines
+// close up over blank ones anyway.
 void setPurposeLines(TTransactionData& order, const QStringList& lines,
                      const std::function<QString(const QString& line)>& cleaned) {
-  for (qsizetype line = 0; line < lines.size(); ++line) {
-    const QString text = cleaned(lines[line]);
-    if (!text.isEmpty()) order.SetPurposeLine(int(line + 1), text);
+  const qsizetype width = order.PurposeWidth();
+  QString purposes;
+  for (const QString& line : lines) {
+    const QString text = cleaned(line);
+    if (text.trimmed().isEmpty()) continue;
+    purposes += text;
+    purposes.resize(purposes.size() + (width - text.size() % width) % width, QLatin1Char(' '));
   }
+  order.SetPurposes(purposes);
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ int TDtaZVOptions::GetNextIncrementalID() {
   return incrementalID_;
 }
 
+void TDtaZVOptions::GiveBackIncrementalID(int Number) {
+  if (return_) return_(Number);
+  if (incrementalID_ == Number) incrementalID_ = Number - 1;
+}
+
 // ---------------------------------------------------------------------------
 // Printers and report
 
@@ -166,6 +171,7 @@ void TGlobalOptions::CreateSubObjects() {
   zipFile_ = std::make_unique<TZipOptions>();
   dtaZVOptions_ = std::make_unique<TDtaZVOptions>();
   dtaZVOptions_->SetIncrementalIDSource([this](int Held) { return takeNextIncrementalID(Held); });
+  dtaZVOptions_->SetIncrementalIDReturn([this](int Number) { giveBackIncrementalID(Number); });
   sepaOptions_ = std::make_unique<TSepaOptions>();
   dtaOptions_ = std::make_unique<TDtaOptions>();
   reportOptions_ = std::make_unique<TPrintReportOptions>();
@@ -237,6 +243,18 @@ int TGlobalOptions::takeNextIncrementalID(int Held) {
   }
   stored.Flush(false);
   return next;
+}
+
+void TGlobalOptions::giveBackIncrementalID(int Number) {
+  if (FileName().isEmpty()) return;
+  const TSettingsFileLock lock(FileName());
+  if (!TFile::Exists(FileName()) || storedIncrementalID() != Number) return;
+  TXMLOptionsReaderWriter stored(FileName(), Name());
+  {
+    const TOpenSection section(stored, kDtaZVSection, true);
+    stored.WriteInteger(kIncrementalID, Number - 1);
+  }
+  stored.Flush(false);
 }
 
 void TGlobalOptions::Save() {

@@ -119,6 +119,8 @@ class TDtaZVOptions : public TExportFileOptions {
  public:
   // Takes the next number from the settings store, given the number held.
   using TIncrementalIDSource = std::function<int(int Held)>;
+  // Gives a number taken from the store back to it.
+  using TIncrementalIDReturn = std::function<void(int Number)>;
 
   TDtaZVOptions() : TExportFileOptions(QStringLiteral("DTAZV.TXT")) {}
 
@@ -128,11 +130,17 @@ class TDtaZVOptions : public TExportFileOptions {
   // the number is taken from the store, so that it survives a crash and no
   // other process hands it out again.
   int GetNextIncrementalID();
+  // Gives back the number GetNextIncrementalID gave for a file that was not
+  // written, so that the next file gets it; unless a later number was taken
+  // meanwhile: a gap in the numbers does no harm, a number twice would.
+  void GiveBackIncrementalID(int Number);
   void SetIncrementalIDSource(TIncrementalIDSource Source) { source_ = std::move(Source); }
+  void SetIncrementalIDReturn(TIncrementalIDReturn Return) { return_ = std::move(Return); }
 
  private:
   int incrementalID_ = 0;
   TIncrementalIDSource source_;
+  TIncrementalIDReturn return_;
 };
 
 class TSepaOptions : public TExportFileOptions {
@@ -268,6 +276,7 @@ class TGlobalOptions : public TVantoGlobalOptions {
 
  private:
   int takeNextIncrementalID(int Held);
+  void giveBackIncrementalID(int Number);
   int storedIncrementalID() const;
   void uninstall();
 

@@ -66,16 +66,29 @@ QString SepaText(const QString& pText) {
   return result;
 }
 
-QString SepaPurpose(const QStringList& pLines) {
-  QStringList kept;
+QString JoinPurposeLines(const QStringList& pLines, int pLineWidth,
+                         const std::function<QString(const QString&)>& pConvert) {
+  QString joined;
+  bool continues = false;  // the line before filled its width
   for (const QString& line : pLines) {
-    // Blanks only: SepaText has made every other white space one.
-    const QString text = SepaText(line);
+    qsizetype typed = line.size();
+    while (typed > 0 && line[typed - 1] == u' ') --typed;
+    const QString raw = line.left(typed);
+    const QString text = pConvert ? pConvert(raw) : raw;
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ') ++begin;
-    while (end > begin && text[end - 1] == u' ') --end;
-    if (end > begin) kept << text.mid(begin, end - begin);
+    while (end > 0 && text[end - 1] == u' ') --end;
+    if (!continues || joined.isEmpty())
+      while (begin < end && text[begin] == u' ') ++begin;
+    // A blank line is no break: the stored purpose has none either.
+    if (end <= begin) continue;
+    if (!continues && !joined.isEmpty()) joined += u' ';
+    joined += QStringView(text).sliced(begin, end - begin);
+    continues = typed >= pLineWidth;
   }
-  return kept.join(u' ');
+  return joined;
+}
+
+QString SepaPurpose(const QStringList& pLines, int pLineWidth) {
+  return JoinPurposeLines(pLines, pLineWidth, &SepaText);
 }

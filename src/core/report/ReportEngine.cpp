@@ -1,5 +1,6 @@
 #include "core/report/ReportEngine.h"
 
+#include "core/data/TransactionInfo.h"
 #include "core/report/ReportComposer.h"
 #include "platform/Clock.h"
 
@@ -7,6 +8,18 @@
 #include <memory>
 
 namespace report {
+
+void ShowOrdersAsListed(TReportRows& orders) {
+  const QString kind = QStringLiteral("traKind"), iban = QStringLiteral("traIBAN"), bic = QStringLiteral("traBIC");
+  if (!orders.HasField(kind)) return;
+  for (int row = 0; row < orders.Count(); ++row) {
+    if (TTransactionType(orders.Field(row, kind).AsInteger()) != traDTA) continue;
+    const QString storedIban = orders.Field(row, iban).AsString();
+    const QString storedBic = orders.Field(row, bic).AsString();
+    orders.SetValue(row, iban, DomesticAccountNo(storedIban));
+    orders.SetValue(row, bic, DomesticBankCode(storedIban, storedBic));
+  }
+}
 
 void TReportEngine::LoadFromFile(const QString& templatePath) {
   template_.reset();
@@ -32,7 +45,9 @@ platform::PrintService::PageComposer TReportEngine::composer(TVantoDataSet& acco
   const TReportTemplate& reportTemplate = loadedTemplate();
   std::map<QString, TReportRows> dataSets;
   dataSets.emplace(QLatin1String(kAccountData), TReportRows::Read(accountData));
-  dataSets.emplace(QLatin1String(kTransactionData), TReportRows::Read(transactionData));
+  TReportRows orders = TReportRows::Read(transactionData);
+  ShowOrdersAsListed(orders);
+  dataSets.emplace(QLatin1String(kTransactionData), std::move(orders));
   auto report = std::make_shared<TReportComposer>(reportTemplate, std::move(dataSets), QLocale(),
                                                   platform::Clock::current().today());
   return [report](int printableHeight) { return report->Compose(printableHeight); };

@@ -5,6 +5,7 @@
 // of them), and printed as one job on the selected printer.
 
 #include "core/database/DbComponents.h"
+#include "core/report/ReportRows.h"
 #include "core/report/ReportTemplate.h"
 #include "platform/PrintService.h"
 
@@ -17,6 +18,11 @@
 class QPainter;
 
 namespace report {
+
+// The orders as the order lists show them: a domestic order with the account
+// number and bank code the user typed in its IBAN and BIC fields, not the
+// IBAN the program keeps them in.
+void ShowOrdersAsListed(TReportRows& orders);
 
 class TReportEngine {
  public:

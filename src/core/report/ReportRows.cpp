@@ -25,6 +25,13 @@ TField TReportRows::Field(int row, const QString& name) const {
   return TField(fieldNames_.at(index), std::size_t(index) < values.size() ? values[std::size_t(index)] : QVariant());
 }
 
+void TReportRows::SetValue(int row, const QString& name, const QVariant& value) {
+  const int index = fieldIndex(name);
+  if (index < 0 || row < 0 || row >= Count()) return;
+  std::vector<QVariant>& values = rows_[std::size_t(row)];
+  if (std::size_t(index) < values.size()) values[std::size_t(index)] = value;
+}
+
 int TReportRows::fieldIndex(const QString& name) const {
   for (int i = 0; i < fieldNames_.size(); ++i) {
     if (fieldNames_.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;

@@ -23,6 +23,8 @@ class TReportRows {
   bool HasField(const QString& name) const { return fieldIndex(name) >= 0; }
   // Null when the row does not exist.
   TField Field(int row, const QString& name) const;
+  // Changes a field of a row; nothing happens when either does not exist.
+  void SetValue(int row, const QString& name, const QVariant& value);
 
  private:
   int fieldIndex(const QString& name) const;

@@ -16,6 +16,7 @@
 // currency ("Summenfeld1" / "Waehrung1") and the schema name
 // ("SEPADescriptor1") are the sender's to set on the segment given back.
 
+#include "platform/AtomicFile.h"
 #include "platform/banking/BACSegment.h"
 
 #include <QDate>
@@ -74,6 +75,9 @@ class BACSepaMessage {
   // As Save, but never replaces a file: EBankingError when one exists, also
   // when it appeared while the message was being written.
   virtual void SaveNew(const QString& fileName) const = 0;
+  // As Save, with the atomic-write helper's options (never replacing a
+  // file, a step just before the rename).
+  virtual void Save(const QString& fileName, const AtomicFile::Options& options) const = 0;
 
   // Pain00100109 for a new message; a loaded one has the file's.
   virtual const SepaFormat& Format() const = 0;

@@ -71,13 +71,13 @@ class SepaMessage final : public BACSepaMessage {
     writeIntoSegment();
   }
 
-  void Save(const QString& fileName) const override { save(fileName, false); }
-  void SaveNew(const QString& fileName) const override { save(fileName, true); }
-
- private:
-  void save(const QString& fileName, bool failIfExists) const {
+  void Save(const QString& fileName) const override { Save(fileName, AtomicFile::Options{}); }
+  void SaveNew(const QString& fileName) const override {
     AtomicFile::Options options;
-    options.failIfExists = failIfExists;
+    options.failIfExists = true;
+    Save(fileName, options);
+  }
+  void Save(const QString& fileName, const AtomicFile::Options& options) const override {
     const int code = loaded_ ? writeFileAtomically(fileName, loaded_->bytes, options) : stream(fileName, options);
     if (code != 0) {
       throw EBankingError(QStringLiteral("Die SEPA-Datei \"%1\" konnte nicht gespeichert werden: %2 (Fehler %3)")
@@ -86,7 +86,6 @@ class SepaMessage final : public BACSepaMessage {
     }
   }
 
- public:
   const SepaFormat& Format() const override { return loaded_ ? *loaded_->format : SepaFormat::Pain00100109(); }
 
   SepaAccount DebtorAccount() const override {

@@ -129,7 +129,8 @@ TEST_F(EntryFrameTest, NameFieldsTakeTheirFormatsCharacters) {
     const char* typed;
     QString sepa, euStd, domestic;
   };
-  for (const Case& c : {Case{"ä", "AE", "AE", "Ä"}, Case{"&", "", "&", "&"}, Case{"?", "?", "", ""},
+  // The EU standard and SEPA files write "&" as "+": it is shown and stored so.
+  for (const Case& c : {Case{"ä", "AE", "AE", "Ä"}, Case{"&", "+", "+", "&"}, Case{"?", "?", "", ""},
                         Case{"ß", "SS", "SS", "ß"}}) {
     show<TSepaTransactionFrame>();
     type("edt_empName", c.typed);
@@ -357,32 +358,36 @@ TEST_F(EntryFrameTest, LeavingTheMemoWrapsLongLinesAndLeavesAnUnchangedTextAlone
   EXPECT_EQ(WrapPurposeLines("", 27), "");
 }
 
-TEST_F(EntryFrameTest, SepaPurposeThatNoLongerFitsOnceJoinedSaysSoWhileTyping) {
+// The memo carries what runs past a line over to the next: four full lines
+// are the 140 characters a SEPA file takes. A stored purpose that grows past
+// them once its umlauts are written out says so when it is loaded.
+TEST_F(EntryFrameTest, SepaPurposeOfFourFullLinesFitsAndOneTooLongOnceWrittenOutSaysSo) {
   show<TSepaTransactionFrame>();
   auto* warning = get<QLabel>("lab_purposeTooLong");
   auto* memo = get<TZahloraSynMemo>("PurposesMemo");
   EXPECT_TRUE(warning->isHidden());
-  // 35 + 35 + 35 + 32 characters and three blanks between the lines: 140.
-  type("PurposesMemo", QString(35, u'A') + u'\n' + QString(35, u'B') + u'\n' + QString(35, u'C') + u'\n' +
-                           QString(32, u'D'));
-  EXPECT_TRUE(warning->isHidden());
-  typeText(memo, QStringLiteral("E"));
-  EXPECT_FALSE(warning->isHidden());
-  EXPECT_EQ(warning->text(), kTextPurposeTooLongSepa);
-  frame->Save();
-  EXPECT_TRUE(order.ValidateData().contains(kTextPurposeTooLongSepa)) << "the order is invalid until it fits";
-  pressKey(memo, Qt::Key_Backspace);
+  QString typed;
+  while (typed.size() < 140) typed += QStringLiteral("Abschlag 17/4 Kd. 0815, ");
+  typed.truncate(140);
+  type("PurposesMemo", typed);
+  EXPECT_EQ(memo->Lines().size(), 4);
   EXPECT_TRUE(warning->isHidden());
   frame->Save();
-  EXPECT_FALSE(order.ValidateData().contains(kTextPurposeTooLongSepa));
+  EXPECT_EQ(order.GetSepaPurpose(), typed.toUpper());
+  EXPECT_FALSE(order.ValidateData().contains(QStringLiteral("reason for payment")));
 
-  // A stored purpose that only grows past the limit once its umlauts are spelled out.
   TTransactionData stored;
   stored.traKind = traSepa;
   stored.SetFormatedPurposes(QStringList(4, QStringLiteral("Ärger über Öl, Übel und Maß: März")).join(u"\r\n"),
                              QStringLiteral("\r\n"));
   frame->Load(&stored);
   EXPECT_FALSE(warning->isHidden());
+  EXPECT_EQ(warning->text(), kTextPurposeTooLongSpelledOut.arg(4 * 39 + 3));
+  // From the first change on the warning speaks of what the memo holds.
+  memo->setFocus();
+  pressKey(memo, Qt::Key_End, Qt::ControlModifier);
+  pressKey(memo, Qt::Key_Backspace);
+  EXPECT_TRUE(warning->isHidden());
   stored.SetFormatedPurposes(QStringLiteral("Rechnung"), QStringLiteral("\r\n"));
   frame->Load(&stored);
   EXPECT_TRUE(warning->isHidden());
@@ -413,7 +418,7 @@ TEST_F(EntryFrameTest, LoadThenSaveChangesNoFieldAndMarksNothing) {
       o.SetFormatedPurposes("RECHNUNG 4711\r\n" + QString(35, u'P'), "\r\n");
     }
     if (kind == traEuStd) {
-      o.SetRecipientName1(QString(35, u'&'));
+      o.SetRecipientName1(QString(35, u'+'));
       o.traRecipientName2 = QStringLiteral("ZUSATZ");
       o.traAddress1 = QStringLiteral("HAUPTSTRASSE 1");
       o.traAddress2 = QStringLiteral("VALLETTA");
@@ -452,6 +457,54 @@ TEST_F(EntryFrameTest, SavingWithoutCountryOrCurrencyKeepsTheOrders) {
   frame->Save();
   EXPECT_EQ(order.traCountryCode, TCountryData::GetCountryIdByCode(QStringLiteral("AT")));
   EXPECT_EQ(order.traCurrency, "EUR");
+}
+
+// An EU standard order's country is the recipient's: until the user chooses
+// one it is the IBAN's (a new order's first list entry is only a default); a
+// chosen country that differs from the IBAN's stays.
+TEST_F(EntryFrameTest, TheCountryFollowsTheIbanUntilTheUserChoosesOne) {
+  const QString swiss = QStringLiteral("CH9300762011623852957");
+  const QString austrian = QStringLiteral("AT611904300234573201");
+  const auto id = [](const char* code) { return TCountryData::GetCountryIdByCode(QLatin1String(code)); };
+  const struct {
+    const char* what;
+    int storedCountry;  // 0: a new order
+    QString storedIban;
+    const char* chosen;  // typed into the country list, or nullptr
+    QString typedIban;
+    int expected;
+  } cases[] = {
+      {"a new order", 0, {}, nullptr, swiss, id("CH")},
+      {"a new order, the country chosen first", 0, {}, "Frankreich", swiss, id("FR")},
+      {"a stored order whose country was chosen", id("FR"), swiss, nullptr, austrian, id("FR")},
+      {"a stored order of the IBAN's country", id("CH"), swiss, nullptr, austrian, id("AT")},
+      {"a stored order without an IBAN", 1, {}, nullptr, swiss, id("CH")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    order.New(false);
+    order.SetAccountID(accountId);
+    if (c.storedCountry != 0) {
+      order.traKind = traEuStd;
+      order.SetRecipientName1(QStringLiteral("EMPFAENGER"));
+      order.SetCountryCode(c.storedCountry);
+      order.SetIBAN(c.storedIban);
+      order.Save();
+    }
+    show<TDtAusZv>();
+    auto* country = get<QComboBox>("edt_empland");
+    if (c.chosen) {
+      country->setFocus();
+      typeText(country, QLatin1String(c.chosen));
+    }
+    vedit("edt_empIBAN")->SelectAll();
+    type("edt_empIBAN", c.typedIban);
+    TCountryData expected;
+    expected.Load(c.expected);
+    EXPECT_EQ(country->currentText(), expected.CountryName());
+    frame->Save();
+    EXPECT_EQ(order.traCountryCode, c.expected);
+  }
 }
 
 TEST_F(EntryFrameTest, TypedOrdersAreStoredAsTyped) {
@@ -516,7 +569,7 @@ TEST_F(EntryFrameTest, TypedOrdersAreStoredAsTyped) {
     return values.join(" | ").toStdString();
   };
   const QString malta = QString::number(TCountryData::GetCountryIdByCode(QStringLiteral("MT")));
-  EXPECT_EQ(row(euStd), ("1 | 51000 | MUELLER & SOEHNE | VALLETTA | " + kMalteseIban +
+  EXPECT_EQ(row(euStd), ("1 | 51000 | MUELLER + SOEHNE | VALLETTA | " + kMalteseIban +
                          " | MALTMTMT | CHF | 60000.5 | RECHNUNG 17 |  | 2010-07-01 | 0 | 1")
                             .toStdString());
   EXPECT_EQ(row(sepa), ("2 | 51000 | JAN DE VRIES |  | " + kDutchIban +

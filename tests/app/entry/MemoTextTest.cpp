@@ -81,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "Straße", "STRAßE"},
         TransformCase{"LowerCase", controls::CharFilter{}, CharCase::Lower, "AbC", "abc"},
         TransformCase{"RefusedCharactersDropped", controls::CharFilter{kCapitals, {}}, CharCase::Upper, "a@b#c", "ABC"},
+        // Where a character is dropped between blanks one blank stays; blanks typed side by side stay.
+        TransformCase{"NoDoubleBlankWhereDropped", controls::CharFilter{kCapitals, {}}, CharCase::Upper,
+                      "a & b @# c  d\r\n& e", "A B C  D\r\n E"},
         TransformCase{"LineBreaksPass", controls::CharFilter{kCapitals, {}}, CharCase::Normal, "A\r\nB", "A\r\nB"},
         TransformCase{"TabBecomesBlank", controls::CharFilter{kCapitals, {}}, CharCase::Normal, "A\tB\x1b" "C",
                       "A B C"},

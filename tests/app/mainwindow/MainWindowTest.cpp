@@ -15,6 +15,7 @@
 #include "common/controls/VantoListBox.h"
 #include "core/data/AccountInfo.h"
 #include "core/data/CountryInfo.h"
+#include "core/data/PaymentFileJournal.h"
 #include "common/forms/VantoHelp.h"
 #include "common/support/VantoUtils.h"
 #include "core/cardreader/ECCard.h"
@@ -57,6 +58,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 using platform::PromptButton;
 using platform::Registry;
@@ -229,6 +232,31 @@ TEST_F(MainWindowTest, StartsOnTheStoredViewWhenTheAccountAllowsIt) {
     window.reset();
   }
   EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
+}
+
+TEST_F(MainWindowTest, AnExportKilledBeforeItsMarkingIsSettledAtTheStart) {
+  recordPages();
+  const int paid = addOrder(traSepa, QStringLiteral("Vermieter"));
+  const int stillOpen = addOrder(traSepa, QStringLiteral("Hausmeister"));
+  // The file took its name, the program ended before the marking.
+  const QString file = path(QStringLiteral("Sepa.xml"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<Document/>");
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+  ASSERT_EQ(TPaymentFileJournal(path(QStringLiteral("eu.mdb-export-journal")))
+                .Write({file, status.st_dev, status.st_ino, qint64(status.st_size), {QString::number(paid)}}),
+            0);
+  prompter.expect(QStringLiteral("interrupted after it had written the payment file \"%1\"").arg(file),
+                  platform::PromptButton::Ok);
+  open();
+  EXPECT_EQ(count(QStringLiteral("traOpenProcess = 1")), 1);
+  EXPECT_EQ(count(QStringLiteral("traOpenProcess = 1 AND traID = %1").arg(stillOpen)), 1);
+  window.reset();
+  open();  // settled once: nothing is said at the next start
 }
 
 TEST_F(MainWindowTest, PageMenusStandBeforeHelpWhileThePageIsShown) {

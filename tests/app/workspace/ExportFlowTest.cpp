@@ -11,6 +11,7 @@
 #include "common/controls/ProgressIndicator.h"
 #include "common/support/Exceptions.h"
 #include "core/data/CountryInfo.h"
+#include "core/data/PaymentFileJournal.h"
 #include "core/data/TransactionTestSupport.h"
 #include "core/options/GOptions.h"
 #include "core/paymentfiles/VantoDTA.h"
@@ -33,6 +34,8 @@
 #include <QTest>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::PromptButton;
@@ -409,18 +412,30 @@ TEST_F(ExportFlowTest, OrdersAnotherExportTookWhileTheDialogWasOpenAreLeftOutAnd
   EXPECT_FALSE(isOpen(left));
 }
 
-TEST_F(ExportFlowTest, AFileSetAsideByAnInterruptedExportIsPutBackAndTold) {
+TEST_F(ExportFlowTest, AnExportKilledAfterItsFileTookItsNameIsSettledAndTold) {
   const QString target = exportFolder + u"/DTAUS0.TXT"_s;
-  writeBytes(exportFolder + u"/.DTAUS0.TXT.0a1b2c.old"_s, "the file of yesterday's orders");
-  writeBytes(exportFolder + u"/.DTAUS0.TXT.Q7xZ2k"_s, "half of a new fi");
-  const int id = addDomestic(u"Vermieter"_s);
+  const int paid = addDomestic(u"Vermieter"_s);
+  // What an export killed before its marking left: the file under its name,
+  // the record of it, and another file's temporary.
+  writeBytes(target, "the file of yesterday's orders");
+  struct stat file {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &file), 0);
+  ASSERT_EQ(TPaymentFileJournal(path(u"eu.mdb-export-journal"_s))
+                .Write({target, file.st_dev, file.st_ino, qint64(file.st_size), {QString::number(paid)}}),
+            0);
+  writeBytes(exportFolder + u"/.DTAUS0.TXT.zahlora-Q7xZ2k.tmp"_s, "half of a new fi");
+  writeBytes(exportFolder + u"/.DTAUS0.TXT.backup"_s, "the user's own copy");
+  const int open = addDomestic(u"Hausmeister"_s);
   platform::ScriptedPrompter prompter(reporter());
-  prompter.expect(u"The payment file \""_s + target + u"\" was missing after an interrupted export"_s, PromptButton::Ok);
+  prompter.expect(u"interrupted after it had written the payment file \""_s + target +
+                      u"\". Its transaction is now marked as processed (ID %1)"_s.arg(paid),
+                  PromptButton::Ok);
   prompter.expect(u"already exists.\r\nDo you wish to overwrite this file?"_s, PromptButton::No);
   run(TExportActionKind::SaveDtaFile);
+  EXPECT_FALSE(isOpen(paid));
+  EXPECT_TRUE(isOpen(open));
   EXPECT_EQ(readBytes(target), "the file of yesterday's orders");
-  EXPECT_EQ(entries(exportFolder), QStringList{u"DTAUS0.TXT"_s});
-  EXPECT_TRUE(isOpen(id));
+  EXPECT_EQ(entries(exportFolder), (QStringList{u".DTAUS0.TXT.backup"_s, u"DTAUS0.TXT"_s}));
 }
 
 TEST_F(ExportFlowTest, AWriteThatFailsOrRaisesAfterYesPutsTheOldFileBackByteForByte) {

@@ -204,7 +204,7 @@ TEST_F(WorkspaceEndToEndTest, OrdersTypedIntoTheFramesAreExportedToTheirFilesAnd
   const int debit = save();
 
   EXPECT_EQ(shownRows().join(u" | "_s).toStdString(),
-            "BOULANGERIE DUPONT & FILS (1234,56 EUR) | JOERG GROESSER (99,99 EUR) | "
+            "BOULANGERIE DUPONT + FILS (1234,56 EUR) | JOERG GROESSER (99,99 EUR) | "
             "SPORTVEREIN GRÜN-WEIß (45,00 EUR) | STRAßENBAU GMBH (1500,50 EUR)");
   EXPECT_EQ(count(u"traOpenProcess = 1 AND traDirty = 0"_s), 4) << "all four are open and valid";
 

@@ -46,12 +46,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using controlstest::pressKey;
 using controlstest::saveScreenshot;
 using controlstest::ScopedModalRunner;
 using platform::PromptButton;
+using platform::PromptReply;
 using platform::ScriptedPrompter;
 
 namespace {
@@ -439,6 +441,129 @@ TEST_F(WorkspaceTest, DeletingTheOrderShowsTheFirstOfTheRest) {
   EXPECT_EQ(order().ID(), second);
   EXPECT_EQ(shownRows(), QStringList{QStringLiteral("Berta (10,00 EUR)")});
   EXPECT_TRUE(qobject_cast<TDTAOrder*>(ws->EntryFrame()));
+}
+
+// ---------------------------------------------------------------- an order changed in another window or program
+
+TEST_F(WorkspaceTest, AnOrderPaidMeanwhileStaysPaidWhicheverWayTheWindowSavesItsChanges) {
+  TVantoConnection other(db->ConnectionString());
+  other.Open();
+  const struct {
+    const char* way;
+    bool asksToSaveFirst;
+    std::function<void()> save;
+    bool showsTheRest;  // the sidebar and the frame move on to the open orders
+  } ways[] = {
+      {"the Save action", false, [&] { action(QStringLiteral("SaveCurrentTransactionAction"))->trigger(); }, true},
+      {"moving to the next order", true,
+       [&] {
+         list()->setFocus();
+         pressKey(list(), Qt::Key_Down);
+       },
+       true},
+      {"an export storing the order first", true, [&] { EXPECT_TRUE(ws->StoreEditedOrder()); }, false},
+      {"leaving the page", true, [&] { EXPECT_TRUE(ws->HideFrame()); }, false},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions"));
+    const int paid = add(traSepa, QStringLiteral("Anton"));
+    const int open = add(traSepa, QStringLiteral("Berta"));
+    show();
+    ASSERT_EQ(order().ID(), paid);
+    // A command-line export writes it into a payment file and marks it.
+    ASSERT_TRUE(ExecuteSQL(&other, QStringLiteral("UPDATE Transactions SET traOpenProcess = 0, traOpenProcessDate = "
+                                                  "'2010-06-15' WHERE traID = %1")
+                                       .arg(paid)));
+    get<TVantoValidationEdit>("edt_betrag")->SelectAll();
+    type("edt_betrag", QStringLiteral("500"));
+
+    if (w.asksToSaveFirst) prompter.expect(QStringLiteral("Save changes?"), PromptButton::Yes);
+    prompter.expect(QStringLiteral("This transaction was written to a payment file in the meantime (processed on "
+                                   "15.06.2010)"),
+                    PromptReply::custom(1));  // discard
+    w.save();
+    ASSERT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(prompter.asked().last().icon, platform::PromptIcon::Warning);
+    EXPECT_EQ(count(QStringLiteral("traID = %1 AND traOpenProcess = 0 AND traOpenProcessDate = '2010-06-15' AND "
+                                   "traAmount = 10")
+                        .arg(paid)),
+              1)
+        << "the history keeps the payment as it was made";
+    EXPECT_EQ(count(QStringLiteral("traOpenProcess = 1")), 1) << "the next export finds only the other order";
+    if (w.showsTheRest) {
+      EXPECT_EQ(order().ID(), open);
+      EXPECT_EQ(shownRows(), QStringList{QStringLiteral("Berta (10,00 EUR)")});
+      EXPECT_EQ(get<TVantoValidationEdit>("edt_betrag")->Text(), QStringLiteral("10,00"));
+    }
+    ws.reset();
+  }
+}
+
+TEST_F(WorkspaceTest, ChangesToAnOrderPaidMeanwhileCanBeSavedAsANewOrder) {
+  const int paid = add(traSepa, QStringLiteral("Anton"));
+  show();
+  TVantoConnection other(db->ConnectionString());
+  other.Open();
+  ASSERT_TRUE(
+      ExecuteSQL(&other, QStringLiteral("UPDATE Transactions SET traOpenProcess = 0 WHERE traID = %1").arg(paid)));
+  get<TVantoValidationEdit>("edt_betrag")->SelectAll();
+  type("edt_betrag", QStringLiteral("500"));
+
+  prompter.expect(QStringLiteral("Do you want to save them as a new transaction, or discard them?"),
+                  PromptReply::custom(0));
+  action(QStringLiteral("SaveCurrentTransactionAction"))->trigger();
+  EXPECT_EQ(count(QStringLiteral("traID = %1 AND traOpenProcess = 0 AND traAmount = 10").arg(paid)), 1);
+  EXPECT_NE(order().ID(), paid);
+  EXPECT_EQ(count(QStringLiteral("traID = %1 AND traOpenProcess = 1 AND traAmount = 500").arg(order().ID())), 1);
+  EXPECT_EQ(shownRows(), QStringList{QStringLiteral("ANTON (500,00 EUR)")});
+  EXPECT_EQ(list()->currentRow(), 0);
+  EXPECT_FALSE(order().Modified());
+}
+
+TEST_F(WorkspaceTest, DeletingAnOrderChangedMeanwhileDeletesNothingAndSaysWhy) {
+  TVantoConnection other(db->ConnectionString());
+  other.Open();
+  const struct {
+    const char* what;
+    const char* statement;  // %1: the shown order's ID
+    QString told;
+    bool staysShown;
+  } cases[] = {
+      {"written to a payment file",
+       "UPDATE Transactions SET traOpenProcess = 0, traOpenProcessDate = '2010-06-15' WHERE traID = %1",
+       QStringLiteral("This transaction was written to a payment file in the meantime (processed on 15.06.2010), in "
+                      "another window or program.\r\n\r\nThe transaction was not deleted."),
+       false},
+      {"changed", "UPDATE Transactions SET traAmount = 20 WHERE traID = %1",
+       kTextOrderChangedMeanwhile + QStringLiteral("\r\n\r\nThe transaction was not deleted."), true},
+      {"deleted", "DELETE FROM Transactions WHERE traID = %1", kTextOrderDeletedMeanwhile, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions"));
+    const int shown = add(traSepa, QStringLiteral("Anton"));
+    const int rest = add(traSepa, QStringLiteral("Berta"));
+    show();
+    ASSERT_TRUE(ExecuteSQL(&other, QString::fromLatin1(c.statement).arg(shown)));
+    const int rows = count(QStringLiteral("1 = 1"));
+
+    prompter.expect(QStringLiteral("Do you really want to delete?"), PromptButton::Yes)
+        .expect(c.told, PromptButton::Ok);
+    action(QStringLiteral("DeleteCurrentTransactionAction"))->trigger();
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(prompter.asked().last().content, c.told);
+    EXPECT_EQ(prompter.asked().last().icon, platform::PromptIcon::Warning);
+    EXPECT_EQ(count(QStringLiteral("1 = 1")), rows) << "nothing deleted";
+    if (c.staysShown) {
+      EXPECT_EQ(order().ID(), shown);
+      EXPECT_EQ(get<TVantoValidationEdit>("edt_betrag")->Text(), QStringLiteral("20,00")) << "as stored now";
+    } else {
+      EXPECT_EQ(order().ID(), rest);
+      EXPECT_EQ(shownRows(), QStringList{QStringLiteral("Berta (10,00 EUR)")});
+    }
+    ws.reset();
+  }
 }
 
 // ---------------------------------------------------------------- discount and templates

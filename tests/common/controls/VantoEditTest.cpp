@@ -275,6 +275,9 @@ TEST(VantoEdit, TransformStringKeepsControlCharactersAndDropsEscape) {
   EXPECT_EQ(edit.TransformString("1\t2\x1b" "3 x"), "one\t3");
   EXPECT_TRUE(edit.IsValidChar(QChar(26)));
   EXPECT_FALSE(edit.IsValidChar(QChar(27)));
+  // A character dropped between blanks leaves one blank, not two.
+  edit.SetValidChars(kDigits + u' ');
+  EXPECT_EQ(edit.TransformString("1 x 3  4 \x1b 5"), "one 3  4 5");
 }
 
 }  // namespace

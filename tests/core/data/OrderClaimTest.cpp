@@ -26,6 +26,7 @@
 #include <random>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,10 +61,11 @@ bool isCompleteDtaus(const QByteArray& file) {
 int claimedExport(int account, const QString& file, const QStringList& ids, bool replace) {
   TOrderClaim claim;
   if (!claim.Held()) return 3;
-  RecoverInterruptedPaymentFile(file);
+  RemovePaymentFileLeftovers(file);
   TTransactionData orders;
   orders.SetAccountID(account);
   orders.SetReplaceExistingFile(replace);
+  orders.SetPaymentFileRecorder(claim.Recorder());
   QStringList written = ids;
   QString message;
   if (!orders.WriteDTAFile(file, written, message, 0)) return 1;
@@ -241,6 +243,11 @@ class OrderClaimTest : public ordertest::TransactionTest {
 
 TEST_F(OrderClaimTest, TwoProcessesExportingTheSameOrdersWriteEachOnce) {
   const QString database = path(u"eu.mdb"_s);
+  // Every other round the second process reaches the file through a link
+  // in another folder: the claim belongs to the file, not to the path.
+  QDir().mkpath(path(u"elsewhere"_s));
+  const QString link = path(u"elsewhere/eu.mdb"_s);
+  ASSERT_TRUE(QFile::link(database, link));
   for (int round = 0; round < 20; ++round) {
     const QString prefix = u"R%1"_s.arg(round);
     addOpenOrders(prefix, 300);
@@ -249,7 +256,8 @@ TEST_F(OrderClaimTest, TwoProcessesExportingTheSameOrdersWriteEachOnce) {
     QProcess first, second;
     const QString fileA = out + u"/A%1.TXT"_s.arg(round), fileB = out + u"/B%1.TXT"_s.arg(round);
     testsupport::startChild(first, u"claim-export"_s, {database, QString::number(account), fileA, ids.join(u',')});
-    testsupport::startChild(second, u"claim-export"_s, {database, QString::number(account), fileB, ids.join(u',')});
+    testsupport::startChild(second, u"claim-export"_s,
+                            {round % 2 ? link : database, QString::number(account), fileB, ids.join(u',')});
     ASSERT_EQ(awaitLine(first, u"ready"_s), u"ready"_s);
     ASSERT_EQ(awaitLine(second, u"ready"_s), u"ready"_s);
     first.write("go\n");
@@ -362,11 +370,16 @@ TEST_F(OrderClaimTest, AnOverwriteKilledAtAnyMomentLosesNoFileAndNoOrder) {
     }
     seen += recipientsIn(now);
 
-    // The next export deals with the leftovers and writes what is still open.
-    if (!openIds().isEmpty()) {
-      ASSERT_EQ(claimedExport(account, target, openIds(), true), 0) << "round " << round;
+    // The next export settles what the killed one recorded, deals with the
+    // leftovers and writes what is still open; a killed export whose file
+    // took its name left nothing open.
+    if (const QStringList open = openIds(); !open.isEmpty()) {
+      const int code = claimedExport(account, target, open, true);
+      ASSERT_TRUE(code == 0 || (code == 1 && openIds().isEmpty())) << "round " << round << ": " << code;
     }
     seen += recipientsIn(readBytes(target));
+    EXPECT_TRUE(processedNames().contains(recipientsIn(readBytes(target))))
+        << "round " << round << ": an order of the file under the real name is still open";
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{u"DTAUS0.TXT"_s})
         << "round " << round;
   }
@@ -378,40 +391,125 @@ TEST_F(OrderClaimTest, AnOverwriteKilledAtAnyMomentLosesNoFileAndNoOrder) {
   EXPECT_TRUE(seen.contains(processed)) << "an order was marked processed without standing in a complete file";
 }
 
-TEST_F(OrderClaimTest, LeftoversOfAnInterruptedWriteArePutBackOrRemoved) {
+TEST_F(OrderClaimTest, LeftoverCleanUpRemovesOnlyTheWritersOwnTemporaries) {
   const QString target = out + u"/Sepa.xml"_s;
   const auto write = [](const QString& file, const QByteArray& bytes) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
   };
-  struct Case {
-    const char* what;
-    std::optional<QByteArray> real;  // nullopt: no file under the real name
-    QByteArray expected;
-    bool told;
-  } cases[] = {
-      {"real name missing", std::nullopt, "old file", true},
-      {"real name empty", QByteArray(), "old file", true},
-      {"real name holds the new file", QByteArray("new file"), "new file", false},
+  struct Entry {
+    QString name;
+    bool removed;
+  } entries[] = {
+      {u".Sepa.xml.zahlora-a1B2c3.tmp"_s, true},   // a killed export's temporary
+      {u".Sepa.xml.zahlora-Xy7Qz9.tmp"_s, true},
+      {u"Sepa.xml"_s, false},                      // the file itself
+      {u".Sepa.xml.backup"_s, false},              // the user's own look-alikes
+      {u".Sepa.xml.v2old1"_s, false},
+      {u".Sepa.xml.backup.old"_s, false},
+      {u".Sepa.xml.a1b2c3.old"_s, false},
+      {u".Sepa.xml.zahlora-a1b2c.tmp"_s, false},   // five characters
+      {u".Sepa.xml.zahlora-a1b2c3.tmp.old"_s, false},
+      {u".Sepa.xml.zahlora-a1-2c3.tmp"_s, false},
+      {u".Other.xml.zahlora-a1b2c3.tmp"_s, false},  // another file's temporary
   };
-  for (const Case& c : cases) {
-    QDir(out).removeRecursively();
-    QDir().mkpath(out);
-    if (c.real) write(target, *c.real);
-    write(out + u"/.Sepa.xml.a1b2c3.old"_s, "old file");
-    write(out + u"/.Sepa.xml.Xy7Qz9"_s, "half a new fi");
-    write(out + u"/.Other.xml.a1b2c3.old"_s, "another file's copy");
-    const QString told = RecoverInterruptedPaymentFile(target);
-    EXPECT_EQ(!told.isEmpty(), c.told) << c.what;
-    if (c.told) {
-      EXPECT_TRUE(told.contains(target)) << c.what;
-    }
-    EXPECT_EQ(readBytes(target), c.expected) << c.what;
-    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System),
-              (QStringList{u".Other.xml.a1b2c3.old"_s, u"Sepa.xml"_s}))
-        << c.what;
+  QStringList expected;
+  for (const Entry& entry : entries) {
+    write(out + u"/"_s + entry.name, "content");
+    if (!entry.removed) expected << entry.name;
   }
+  RemovePaymentFileLeftovers(target);
+  expected.sort();
+  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+  EXPECT_EQ(readBytes(target), "content") << "the file itself is never put back or replaced";
+
+  // The writer's own temporary matches the pattern the clean-up looks for.
+  platform::AtomicFile file(out + u"/DTAZV.TXT"_s);
+  ASSERT_EQ(file.open(), 0);
+  const QStringList temporaries = QDir(out).entryList({u".DTAZV.TXT*"_s}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(temporaries.size(), 1);
+  EXPECT_TRUE(platform::AtomicFile::isTemporaryOf(temporaries.front(), u"DTAZV.TXT"_s)) << temporaries.front().toStdString();
+  RemovePaymentFileLeftovers(out + u"/DTAZV.TXT"_s);
+  EXPECT_TRUE(QDir(out).entryList({u".DTAZV.TXT*"_s}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(OrderClaimTest, TheNextClaimSettlesWhatAKilledExportRecorded) {
+  const TPaymentFileJournal journal(path(u"eu.mdb-export-journal"_s));
+  const auto statusOf = [](const QString& file) {
+    struct stat st {};
+    ::stat(QFile::encodeName(file).constData(), &st);
+    return st;
+  };
+  const auto writeFile = [](const QString& file, const QByteArray& bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  enum class Then { InPlace, Missing, Replaced, Changed };
+  const struct {
+    const char* what;
+    Then then;
+    bool marked;
+  } cases[] = {
+      {"renamed into place, killed before the marking", Then::InPlace, true},
+      {"killed before the rename", Then::Missing, false},
+      {"another file under the name since", Then::Replaced, false},
+      {"the same file, changed since", Then::Changed, false},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    const QString prefix = u"J%1"_s.arg(round++);
+    addOpenOrders(prefix, 2);
+    const QStringList ids = openIds();
+    const QString file = out + u"/"_s + prefix + u".TXT"_s;
+    writeFile(file, "a whole payment file");
+    TPaymentFileRecord record;
+    record.file = file;
+    record.device = statusOf(file).st_dev;
+    record.inode = statusOf(file).st_ino;
+    record.size = statusOf(file).st_size;
+    record.ids = ids;
+    ASSERT_EQ(journal.Write(record), 0);
+    switch (c.then) {
+      case Then::InPlace: break;
+      case Then::Missing: QFile::remove(file); break;
+      case Then::Replaced:
+        QFile::remove(file);
+        writeFile(file + u".new"_s, "the user's own file");
+        QFile::rename(file + u".new"_s, file);
+        break;
+      case Then::Changed: writeFile(file, "edited"); break;
+    }
+
+    TOrderClaim claim;
+    ASSERT_TRUE(claim.Held()) << c.what << ": " << claim.Refusal().toStdString();
+    EXPECT_FALSE(QFile::exists(journal.Path())) << c.what;
+    EXPECT_EQ(openIds().isEmpty(), c.marked) << c.what;
+    if (c.marked) {
+      EXPECT_TRUE(claim.Settled().contains(file)) << claim.Settled().toStdString();
+      EXPECT_TRUE(claim.Settled().contains(ids.join(u", "_s))) << claim.Settled().toStdString();
+    } else {
+      EXPECT_EQ(claim.Settled(), QString()) << c.what;
+      TTransactionData().SetProcessed(ids);
+    }
+  }
+
+  // A record that cannot be read stops every export until someone looks.
+  writeFile(journal.Path(), "{not a record");
+  {
+    TOrderClaim claim;
+    EXPECT_FALSE(claim.Held());
+    EXPECT_TRUE(claim.Refusal().contains(journal.Path())) << claim.Refusal().toStdString();
+  }
+  EXPECT_TRUE(QFile::exists(journal.Path()));
+  QFile::remove(journal.Path());
+
+  // An export that runs to its end leaves no record behind.
+  addOpenOrders(u"J9"_s, 2);
+  ASSERT_EQ(claimedExport(account, out + u"/J9.TXT"_s, openIds(), false), 0);
+  EXPECT_FALSE(QFile::exists(journal.Path()));
+  EXPECT_TRUE(openIds().isEmpty());
 }
 
 TEST_F(OrderClaimTest, SetProcessedChangesOnlyOpenOrdersAndCountsThem) {

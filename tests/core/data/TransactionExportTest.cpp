@@ -396,32 +396,65 @@ TEST_F(ExportTest, SepaFileOfAnAccountThatIsNotOnlineLeavesTheContactStoreAlone)
   EXPECT_TRUE(xml.contains(u"<IBAN>"_s + sender.GetIBAN().remove(u' ') + u"</IBAN>"_s)) << xml.toStdString();
 }
 
-TEST_F(ExportTest, SepaPurposeLinesAreJoinedByOneBlankAndOneTooLongOnceSpelledOutIsRefusedNotCut) {
+// The purpose memo carries what runs past 35 characters over to the next
+// line: a line that fills its width goes on directly with the next one, a
+// shorter one is followed by one blank. So the 140 characters the memo takes
+// fit; only letters written out make a purpose too long, and the refusal says
+// so. Never cut.
+TEST_F(ExportTest, SepaPurposeIsWrittenAsTypedAndOnlyLettersWrittenOutMakeItTooLong) {
   const int account = sepaSender();
-  // 34 characters, 40 spelled out: four of them are 163 characters.
-  const QString line = u"Ärger über Öl, Übel und Maß: März!"_s;
-  const int tooLong = addSepa(account, u"Empfänger"_s, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("1"),
-                              QStringList(4, line).join(u"\r\n"_s));
-  // Four lines of 35 characters are 143 with the blanks between them.
-  const int full = addSepa(account, u"Voll"_s, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("1"),
-                           QStringList(4, QString(35, u'x')).join(u"\r\n"_s));
-  const int fits = addSepa(account, u"Passt"_s, ibanOfKnownBank(), u"TESTDEFF222"_s, amount("2"),
-                           u"  Rechnung für März   \r\n\r\nKunde Müller, Öse 3   "_s);
-  QStringList ids{QString::number(tooLong), QString::number(full), QString::number(fits)};
+  // The lines of 35 the memo makes of a typed text.
+  const auto asTyped = [](const QString& typed) {
+    QStringList lines;
+    for (qsizetype at = 0; at < typed.size(); at += 35) lines << typed.mid(at, 35);
+    return lines.join(u"\r\n"_s);
+  };
+  const QString wordCarried = u"Rechnung 2024-0815 fuer die Lieferung vom 12.03.2024"_s;  // cut inside "Lieferung"
+  const QString blankCarried = u"Rechnung 2024-0815 fuer Lieferung x und Montage"_s;       // the blank after "x" is the 36th
+  QString full;  // four full lines of plain text
+  while (full.size() < 140) full += u"Abschlag 17/4 Kd. 0815, "_s;
+  full.truncate(140);
+  QString umlauts = full;  // 140 typed characters, 146 once six umlauts are written out
+  for (const qsizetype at : {0, 25, 50, 75, 100, 125}) umlauts[at] = u'Ä';
+  const struct {
+    const char* what;
+    QString purpose;  // as stored from the memo's lines
+    QString written;  // the purpose in the file, or
+    QString refusal;  // the reason it is left out
+  } cases[] = {
+      {"a word carried over", asTyped(wordCarried), wordCarried, {}},
+      {"the blank after a word carried over", asTyped(blankCarried), blankCarried, {}},
+      {"short lines, blank lines and blanks around",
+       u"  Rechnung für März   \r\n\r\nKunde Müller, Öse 3   "_s, u"Rechnung fuer Maerz Kunde Mueller, Oese 3"_s, {}},
+      {"a line of 34 and a blank is a short line", u"%1 \r\nEnde"_s.arg(QString(34, u'x')),
+       QString(34, u'x') + u" Ende"_s, {}},
+      {"four full lines of plain text", asTyped(full), full, {}},
+      {"umlauts past 140", asTyped(umlauts), {}, kTextPurposeTooLongSpelledOut.arg(146)},
+      {"five lines of plain text", asTyped(full + u"noch mehr"_s), {}, kTextPurposeTooLongSepa.arg(149)},
+  };
+  QStringList ids;
+  for (const auto& c : cases)
+    ids << QString::number(addSepa(account, QString::fromLatin1(c.what), ibanOfKnownBank(), u"TESTDEFF222"_s,
+                                   amount("1"), c.purpose));
   QString message;
   const QString file = out + u"/Sepa.xml"_s;
-  ASSERT_TRUE(contextOf(account)->WriteSepaFile(file, ids, message, 0)) << message.toStdString();
-  EXPECT_EQ(ids, QStringList{QString::number(fits)});
-  for (const int refused : {tooLong, full}) {
-    EXPECT_TRUE(message.contains(u"(ID %1): %2"_s.arg(refused).arg(kTextPurposeTooLongSepa))) << message.toStdString();
-  }
+  QStringList written = ids;
+  ASSERT_TRUE(contextOf(account)->WriteSepaFile(file, written, message, 0)) << message.toStdString();
   const QString xml = QString::fromUtf8(readBytes(file));
-  EXPECT_TRUE(xml.contains(u"<Ustrd>Rechnung fuer Maerz Kunde Mueller, Oese 3</Ustrd>"_s)) << xml.toStdString();
-
-  TTransactionData order;
-  order.Load(tooLong);
-  EXPECT_TRUE(order.ValidateData().contains(kTextPurposeTooLongSepa));
-  EXPECT_EQ(order.GetSepaPurpose().size(), 4 * 40 + 3) << "never cut";
+  for (qsizetype i = 0; i < std::ssize(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(written.contains(ids[i]), c.refusal.isEmpty());
+    if (c.refusal.isEmpty()) {
+      EXPECT_TRUE(xml.contains(u"<Ustrd>"_s + c.written + u"</Ustrd>"_s)) << xml.toStdString();
+    } else {
+      EXPECT_TRUE(message.contains(u"(ID %1): %2"_s.arg(ids[i], c.refusal))) << message.toStdString();
+      TTransactionData order;
+      order.Load(ids[i].toInt());
+      EXPECT_TRUE(order.ValidateData().contains(c.refusal));
+      EXPECT_GT(order.GetSepaPurpose().size(), 140) << "never cut";
+    }
+  }
 }
 
 TEST_F(ExportTest, SepaFileHasOnePaymentBlockPerProcessingDateAndAPastDateIsToday) {
@@ -965,6 +998,39 @@ TEST_F(ExportTest, ADtazvFileWrittenInPiecesIsCompleteOrNotThere) {
   EXPECT_TRUE(written.endsWith(QByteArray("0256Z") + QByteArray::number(kOrders * 12).rightJustified(15, '0') +
                                QByteArray::number(kOrders).rightJustified(15, '0') + QByteArray(221, ' ')));
   EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{u"DTAZV"_s});
+}
+
+// A DTAZV export that writes no file takes no file number, whether nothing
+// was left to write or an order was refused while writing: the next file
+// gets the number, in the settings file too.
+TEST_F(ExportTest, ADtazvExportThatWritesNoFileTakesNoFileNumber) {
+  const int account = foreignSender();
+  const auto add = [&](const QString& name) {
+    return QString::number(addEuStd(account, u"BNPAFRPPXXX"_s, u"FR1420041010050500013M02606"_s, name, QString(),
+                                    QString(), u"75001 Paris"_s, u"FR"_s, amount("1"), {}, kToday, u"EUR"_s));
+  };
+  const QString processed = add(u"Erledigt"_s);
+  ASSERT_EQ(TTransactionData().SetProcessed({processed}), 1);
+  const QString nameless = add(u"§§§"_s);  // refused when it is written
+  const auto numbers = [] {
+    const int held = GetGlobalOptions().DtaZVOptions()->IncrementalID();
+    const int stored = TVantoGlobalOptions::Create<TGlobalOptions>(true, GetGlobalOptions().FileName(), 0, true)
+                           ->DtaZVOptions()
+                           ->IncrementalID();
+    return std::pair{held, stored};
+  };
+  const QString file = out + u"/DTAZV.TXT"_s;
+  QString message;
+  for (const QString& id : {processed, nameless}) {
+    QStringList ids{id};
+    EXPECT_FALSE(contextOf(account)->WriteDTAZVFile(file, ids, message, 0)) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(numbers(), std::pair(102, 102)) << message.toStdString();
+  }
+  QStringList ids{add(u"Valide"_s)};
+  ASSERT_TRUE(contextOf(account)->WriteDTAZVFile(file, ids, message, 0)) << message.toStdString();
+  EXPECT_EQ(readBytes(file).mid(4 + 1 + 8 + 10 + 4 * 35 + 6, 2), "03") << "the file number of the Q record";
+  EXPECT_EQ(numbers(), std::pair(103, 103));
 }
 
 TEST_F(ExportTest, MailVariantsHandOverTheFileOrItsArchive) {

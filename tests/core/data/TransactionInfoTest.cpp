@@ -293,7 +293,11 @@ TEST_F(TransactionTest, CleaningKeepsOnlyWhatTheFileFormatAllows) {
     const char* text;
     const char* expected;
   } cases[] = {
-      {traSepa, "Müller & Söhne", "MUELLER  SOEHNE"},
+      // "&" as the files write it; where a character is dropped, no double blank.
+      {traSepa, "Müller & Söhne", "MUELLER + SOEHNE"},
+      {traEuStd, "Müller ! Söhne * Co", "MUELLER SOEHNE CO"},
+      {traSepa, "A  B", "A  B"},
+      {traDTA, "Müller : Söhne", "MÜLLER SÖHNE"},
       {traEuStd, "Straße 1/2, +é", "STRASSE 1/2, +E"},
       // Letters keep their base letter; other characters whose code only
       // shares its low byte with A to Z stay out.

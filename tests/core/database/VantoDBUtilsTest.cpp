@@ -331,6 +331,15 @@ TEST(VantoDBUtilsTest, CompactionWaitsForNoConnectionAndLeavesAnOpenFileAlone) {
   ASSERT_TRUE(ExecuteSQL(connection.get(), QStringLiteral("CREATE TABLE t (x INTEGER)")));
   EXPECT_THROW(TMDBUtils::CompactMDBFile(file, true, QString()), EDatabaseError);
   CompactDatabase(file, QString());  // only logged
+  // A connection through a link holds the file as much as one through its name.
+  const QString link = dir.filePath(QStringLiteral("link.mdb"));
+  ASSERT_TRUE(QFile::link(file, link));
+  auto throughLink = openFile(link);
+  connection.reset();
+  EXPECT_THROW(TMDBUtils::CompactMDBFile(file, true, QString()), EDatabaseError);
+  throughLink.reset();
+  connection = openFile(file);
+  EXPECT_THROW(TMDBUtils::CompactMDBFile(link, true, QString()), EDatabaseError);
   ASSERT_TRUE(ExecuteSQL(connection.get(), QStringLiteral("INSERT INTO t VALUES (1)")));
   connection.reset();
   EXPECT_TRUE(TMDBUtils::CompactMDBFile(file, false, QString()));

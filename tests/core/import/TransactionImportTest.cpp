@@ -95,6 +95,21 @@ class TransactionImportTest : public ImportTestOn<ordertest::TransactionTest> {
     }
     return result;
   }
+  // A file after its line of captions: name, IBAN, amount and two purposes in
+  // its columns 1 to 5.
+  static WizardScript withTwoPurposes(const QString& path) {
+    return [=](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, path, [&](TVantoDataSetImportForm& f) {
+        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
+        f.FillColumnLists(f.Path());
+        choose(f, 0, 1);
+        choose(f, 5, 2);
+        choose(f, 7, 3);
+        choose(f, 8, 4);
+        choose(f, 9, 5);
+      });
+    };
+  }
   // Name, IBAN, amount, date and purpose of the scenario's columns 1 to 5.
   static void mapScenario(TVantoDataSetImportForm& form) {
     choose(form, 0, 1);
@@ -161,7 +176,7 @@ TEST_F(TransactionImportTest, TheScenarioGivesTheSameOrdersFromEverySource) {
   EXPECT_EQ(order.traKind, traSepa);
   // No country column: the country of the IBAN.
   EXPECT_EQ(order.traCountryCode, TCountryData::GetCountryIdByCode(QStringLiteral("DE")));
-  EXPECT_EQ(count(QStringLiteral("traAmount = 1234.56 AND traRecipientName1 = 'GROESSE  SOEHNE GMBH'")), 1);
+  EXPECT_EQ(count(QStringLiteral("traAmount = 1234.56 AND traRecipientName1 = 'GROESSE + SOEHNE GMBH'")), 1);
   EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'MEIER, HANS' AND RTRIM(traPurpose1) = 'SPENDE'")), 1);
 }
 
@@ -256,23 +271,10 @@ TEST_F(TransactionImportTest, LineBreaksInPurposeCellsStartPurposeLines) {
                                                "\"Jürgen\r\nMüller\";DE89 3704 0044 0532 0130 00;12,5;\"Rechnung 4711\r\n4712\";\r\n"
                                                "Anna Schmidt;DE12 5001 0517 0648 4898 90;1;\"Rechnung 4711\n4712\";Danke\r\n"
                                                "\"Meier, Hans\";DE91 1000 0000 0123 4567 89;5;\"A\nB\n\nC\r\nD\nE\";\r\n"));
-  const auto file = [&](const QString& path) {
-    return [=](TVantoDataSetImportForm& form) {
-      return pickFileAndOk(form, path, [&](TVantoDataSetImportForm& f) {
-        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
-        f.FillColumnLists(f.Path());
-        choose(f, 0, 1);
-        choose(f, 5, 2);
-        choose(f, 7, 3);
-        choose(f, 8, 4);
-        choose(f, 9, 5);
-      });
-    };
-  };
   const std::pair<const char*, WizardScript> sources[] = {
-      {"CSV", file(csv)},
-      {".xlsx", file(importData(QStringLiteral("multiline.xlsx")))},
-      {".xls", file(importData(QStringLiteral("multiline.xls")))},
+      {"CSV", withTwoPurposes(csv)},
+      {".xlsx", withTwoPurposes(importData(QStringLiteral("multiline.xlsx")))},
+      {".xls", withTwoPurposes(importData(QStringLiteral("multiline.xls")))},
   };
   const struct {
     const char* name;
@@ -302,6 +304,25 @@ TEST_F(TransactionImportTest, LineBreaksInPurposeCellsStartPurposeLines) {
     }
     EXPECT_TRUE(dataSet.Eof());
   }
+}
+
+// A purpose cell longer than a purpose line goes on over the following
+// lines, whole, and the next cell starts below it; a SEPA file joins the full
+// lines again as they were: no blank in the middle of a word.
+TEST_F(TransactionImportTest, APurposeLongerThanALineStaysWholeAndIsWrittenAsItWas) {
+  const QString longPurpose = QStringLiteral("Rechnung 2024-0815 fuer die Lieferung vom 12.03.2024");
+  const QString csv = writeText(QStringLiteral("lang.csv"),
+                                QStringLiteral("Empfänger;IBAN;Betrag;Verwendungszweck;Verwendungszweck 2\r\n"
+                                               "Anna Schmidt;DE12 5001 0517 0648 4898 90;1;%1;Danke\r\n")
+                                    .arg(longPurpose));
+  wizard = withTwoPurposes(csv);
+  ASSERT_EQ(importOrders(traSepa), TImportResult::Done);
+  TTransactionData order;
+  order.Load(QueryInteger(db, QStringLiteral("SELECT MIN(traID) FROM Transactions"), 0));
+  const QString cleaned = longPurpose.toUpper();
+  EXPECT_EQ(order.GetPurposeLines().join(u'|').toStdString(),
+            (cleaned.left(35) + u'|' + cleaned.mid(35) + QStringLiteral("|DANKE")).toStdString());
+  EXPECT_EQ(order.GetSepaPurpose().toStdString(), (cleaned + QStringLiteral(" DANKE")).toStdString());
 }
 
 TEST_F(TransactionImportTest, TextsConvertInTheProgramsLocale) {

@@ -338,6 +338,27 @@ TEST_F(GlobalOptionsTest, TwoProcessesNeverHandOutOneDtaZVNumberTwice) {
       << "the number is stored when it is taken";
 }
 
+// A number given back (no file was written with it) goes to the next file,
+// of this process or another, unless a later number was taken meanwhile.
+TEST_F(GlobalOptionsTest, ADtaZVNumberGivenBackIsHandedOutAgainUnlessALaterOneWasTaken) {
+  const QString fileName = path(QStringLiteral("Zahlora.config"));
+  auto first = fileOptions(fileName, true);
+  first->Save();
+  auto second = fileOptions(fileName, true);
+  TDtaZVOptions& a = *first->DtaZVOptions();
+  TDtaZVOptions& b = *second->DtaZVOptions();
+  EXPECT_EQ(a.GetNextIncrementalID(), 1);
+  a.GiveBackIncrementalID(1);
+  EXPECT_EQ(a.IncrementalID(), 0);
+  EXPECT_EQ(b.GetNextIncrementalID(), 1);
+  EXPECT_EQ(a.GetNextIncrementalID(), 2);
+  b.GiveBackIncrementalID(1);
+  EXPECT_EQ(fileOptions(fileName, true)->DtaZVOptions()->IncrementalID(), 2) << "2 was taken after 1";
+  second->Save();
+  EXPECT_EQ(fileOptions(fileName, true)->DtaZVOptions()->IncrementalID(), 2);
+  EXPECT_EQ(b.GetNextIncrementalID(), 3);
+}
+
 TEST_F(GlobalOptionsTest, ANumberTakenBeforeTheFirstSaveIsStoredWithTheSettings) {
   const QString fileName = path(QStringLiteral("new/Zahlora.config"));
   auto options = fileOptions(fileName, true);

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,27 @@ TEST_F(ReportEngineTest, PrintsAnAccountWithSixtyOrdersOnTwoPagesWithTheGermanSu
   EXPECT_TRUE(second.contains(u"Seite 2 von 2"_s));
   EXPECT_TRUE(second.contains(u"Gedruckt am 14.03.26"_s));
   EXPECT_FALSE(second.contains(u"Auftragsliste"_s));
+}
+
+// The list shows a domestic order as the order lists do: the account number
+// and bank code typed, not the IBAN the program keeps them in; a French
+// IBAN and a BIC of eleven characters whole.
+TEST_F(ReportEngineTest, ADomesticOrderIsListedWithItsAccountNumberAndBankCode) {
+  const int accountId = insertAccount(0);
+  exec(u"INSERT INTO Transactions (traRecipientName1, traIBAN, traBIC, traAmount, traCurrency, traAccountID, traKind) "
+       "VALUES ('Inland', 'DE57000000000532013000', '///37040044', 10, 'EUR', %1, 3), "
+       "('Paris', 'FR1420041010050500013M02606', 'BNPAFRPPXXX', 20, 'EUR', %1, 1)"_s.arg(accountId));
+  openDataSets(accountId);
+  TReportEngine engine;
+  engine.LoadFromFile(kShippedTemplate);
+  engine.Print(accounts_, transactions_, u"Auftragsliste"_s);
+  const QString text = pdfPages(pdf()).join(QString());
+  const QRegularExpression inland(u"Inland +0532013000 +37040044 "_s);
+  EXPECT_TRUE(inland.match(text).hasMatch()) << text.toStdString();
+  EXPECT_FALSE(text.contains(u"DE57000000000532013000"_s));
+  EXPECT_TRUE(text.contains(u"BIC / BLZ"_s));
+  const QRegularExpression paris(u"Paris +FR1420041010050500013M02606 +BNPAFRPPXXX "_s);
+  EXPECT_TRUE(paris.match(text).hasMatch()) << text.toStdString();
 }
 
 TEST_F(ReportEngineTest, ATemplateThatCannotBeUsedRaisesNamingTheFileAndPrintsNothing) {

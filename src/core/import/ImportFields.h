@@ -36,6 +36,11 @@ class TImportField {
   // field a line break is a blank.
   bool KeepsLineBreaks() const { return keepsLineBreaks_; }
   void SetKeepsLineBreaks(bool value) { keepsLineBreaks_ = value; }
+  // A field of text (a name, a purpose, an account) takes what a number cell
+  // shows: a customer number formatted 000000 is "004711", not "4711". A
+  // field of a number or date (an amount) takes the value.
+  bool TakesShownText() const { return takesShownText_; }
+  void SetTakesShownText(bool value) { takesShownText_ = value; }
 
   TImportFields* Collection() const { return collection_; }
 
@@ -47,6 +52,7 @@ class TImportField {
   QString dbFieldName_;
   QString invalidChars_;  // sorted, no duplicates
   bool keepsLineBreaks_ = false;
+  bool takesShownText_ = false;
 };
 
 class TImportFields {

@@ -120,6 +120,36 @@ std::optional<QDateTime> parseImportedDateTime(const QString& input, const QLoca
   return std::nullopt;
 }
 
+const QString kTextImportRowCellError = QStringLiteral("Row %1: cell %2 holds the error %3.");
+const QString kTextImportRowCellWithoutResult = QStringLiteral("Row %1: cell %2 holds a formula without a result.");
+
+// An amount as a spreadsheet writes it into a file: in the locale's form
+// (Currency::parse), with the order's currency before or after it ("2.500,00
+// €", "EUR 12,50", with or without a blank; "€" stands for EUR only), and a
+// Unicode minus as the minus sign. Any other currency makes it no amount.
+std::optional<Currency> parseImportedAmount(const QString& input, const QString& currency, const QLocale& locale) {
+  QString text = input.trimmed();
+  text.replace(QChar(0x2212), locale.negativeSign());
+  const QString minus = locale.negativeSign();
+  const bool negative = !minus.isEmpty() && text.startsWith(minus);
+  if (negative) text = text.mid(minus.size()).trimmed();
+  QStringList signs{currency};
+  if (currency == QLatin1String("EUR")) signs << QStringLiteral("€");
+  for (const QString& sign : signs) {
+    if (sign.isEmpty()) continue;
+    if (text.startsWith(sign, Qt::CaseInsensitive)) {
+      text = text.mid(sign.size()).trimmed();
+      break;
+    }
+    if (text.endsWith(sign, Qt::CaseInsensitive)) {
+      text = text.left(text.size() - sign.size()).trimmed();
+      break;
+    }
+  }
+  if (negative) text.prepend(minus);
+  return Currency::parse(text, locale);
+}
+
 const char* const kEuStdFields[][2] = {
     {"Name", "traRecipientName1"},   {"Name (2)", "traRecipientName2"},  {"Address", "traAddress1"},
     {"Address (2)", "traAddress2"},  {"Country Code", "traCountryCode"}, {"IBAN", "traIBAN"},
@@ -248,7 +278,8 @@ struct TTransactionData::ImportedOrder final : TVantoDataSetImport::TPreparedRow
   enum class Outcome { CaptionLine, Refused, Order };
   Outcome outcome = Outcome::Order;
   int sourceRow = 0;
-  QString amountText;  // of a refused row
+  QString amountText;  // of a row refused for it
+  QString reason;      // of a row refused for anything else
   std::vector<ImportBoundValue> values;
   QByteArray utf8;  // the texts of `values`, one after the other
   QString bic;  // as read
@@ -331,6 +362,8 @@ TImportResult TTransactionData::ImportDialog(TTransactionType pImportedTransacti
   for (int i = 0; i < component->ImportFields().Count(); ++i) {
     TImportField& field = component->ImportFields()[i];
     field.SetKeepsLineBreaks(field.DBFieldName().startsWith(QLatin1String("traPurpose")));
+    field.SetTakesShownText(field.DBFieldName() != QLatin1String("traAmount") &&
+                            field.DBFieldName() != QLatin1String("traTransactionDate"));
   }
   component->HelpContext = kImportHelpContext;
   // Below the program settings' own registry key.
@@ -349,7 +382,19 @@ TImportResult TTransactionData::ImportDialog(TTransactionType pImportedTransacti
     auto worker = std::make_shared<std::pair<TTransactionData, ImportSettings>>();
     worker->second = std::move(settings);
     return [worker](const TVantoDataSetImport::TSourceRow& row) -> std::unique_ptr<TVantoDataSetImport::TPreparedRow> {
-      return worker->first.prepareImportedOrder(row.values, row.sourceRowNo, row.gaveCaptions, worker->second);
+      std::unique_ptr<ImportedOrder> order =
+          worker->first.prepareImportedOrder(row.values, row.sourceRowNo, row.gaveCaptions, worker->second);
+      // A cell without a value refuses its row, which would else be stored
+      // without it; the line of the captions stays what it is.
+      if (!row.errorCell.isEmpty() && order->outcome != ImportedOrder::Outcome::CaptionLine) {
+        *order = ImportedOrder();
+        order->outcome = ImportedOrder::Outcome::Refused;
+        order->sourceRow = row.sourceRowNo;
+        order->reason = row.errorName.isEmpty()
+                            ? kTextImportRowCellWithoutResult.arg(row.sourceRowNo).arg(row.errorCell)
+                            : kTextImportRowCellError.arg(row.sourceRowNo).arg(row.errorCell, row.errorName);
+      }
+      return order;
     };
   };
   component->OnPreparedRowOutput = [this](TVantoDataSetImport::TPreparedRow& row) {
@@ -399,8 +444,11 @@ std::unique_ptr<TTransactionData::ImportedOrder> TTransactionData::prepareImport
   // line the captions came from is then no data at all.
   const int amountField = settings.kind == traDTA ? 4 : 7;
   const QString amountText = text(amountField).trimmed();
+  // The amount may carry the order's currency: EUR, or an EU standard order's own.
+  QString currency = settings.kind == traEuStd ? text(8).trimmed().left(3).toUpper() : QString();
+  if (currency.isEmpty()) currency = QStringLiteral("EUR");
   const std::optional<Currency> rowAmount =
-      amountText.isEmpty() ? std::optional<Currency>(Currency()) : Currency::parse(amountText, settings.locale);
+      amountText.isEmpty() ? std::optional<Currency>(Currency()) : parseImportedAmount(amountText, currency, settings.locale);
   if (!rowAmount) {
     prepared->outcome = pCaptionLine ? ImportedOrder::Outcome::CaptionLine : ImportedOrder::Outcome::Refused;
     prepared->amountText = amountText;
@@ -494,7 +542,8 @@ void TTransactionData::storeImportedOrder(ImportedOrder& pOrder) {
   if (pOrder.outcome == ImportedOrder::Outcome::CaptionLine) return;
   if (pOrder.outcome == ImportedOrder::Outcome::Refused) {
     if (state.summary.reasons.size() < TImportSummary::kReasonsShown)
-      state.summary.reasons << kTextImportRowNotAnAmount.arg(pOrder.sourceRow).arg(pOrder.amountText);
+      state.summary.reasons << (pOrder.reason.isEmpty() ? kTextImportRowNotAnAmount.arg(pOrder.sourceRow).arg(pOrder.amountText)
+                                                        : pOrder.reason);
     ++state.summary.refused;
     return;
   }

@@ -263,7 +263,16 @@ TImportResult TVantoDataSetImport::runImport(TVantoDataSetImportForm& form) {
             line.row.values[i] = constants[i];
           } else if (columns[i] >= 1) {
             const size_t column = size_t(columns[i] - 1);
-            const QString text = column < values.size() ? platform::tableValueText(values[column], locale) : QString();
+            QString text;
+            if (column < values.size()) {
+              const platform::TableValue& value = values[column];
+              if (value.kind() == platform::TableValue::Kind::Error && line.row.errorCell.isEmpty()) {
+                line.row.errorCell = ColumnLetters(int(column) + 1) + QString::number(line.row.sourceRowNo);
+                line.row.errorName = value.asErrorName();
+              }
+              text = importFields_[i].TakesShownText() ? platform::tableValueShownText(value, locale)
+                                                       : platform::tableValueText(value, locale);
+            }
             line.row.values[i] =
                 importFields_[i].WithoutInvalidChars(importedFieldText(text, importFields_[i].KeepsLineBreaks()));
           } else if (assigned[i]) {

@@ -67,11 +67,16 @@ class TVantoDataSetImport {
   TFileSelectedEvent OnFileSelected;
 
   // A row on its way to a preparer: the values OnRowOutput would get, the
-  // row's number in the source and whether it gave the column captions.
+  // row's number in the source and whether it gave the column captions. A
+  // cell of a chosen column that holds no value (a formula whose result is
+  // an error or missing) is named: its value is then the error's name, and
+  // the row cannot be taken as it stands.
   struct TSourceRow {
     QVariantList values;
     int sourceRowNo = 0;
     bool gaveCaptions = false;
+    QString errorCell;  // "C3": the first such cell; empty when there is none
+    QString errorName;  // "#DIV/0!"; empty for a formula without a result
   };
   // What a preparer made of a row; its user derives its own kind.
   class TPreparedRow {

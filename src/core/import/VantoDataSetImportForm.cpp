@@ -31,6 +31,11 @@ using platform::RegValue;
 
 namespace {
 
+// What a table list item holds besides its text: the table's own name, and
+// whether the workbook hides it.
+constexpr int kTableNameRole = Qt::UserRole;
+constexpr int kTableHiddenRole = Qt::UserRole + 1;
+
 // The delimiters of the wizard, in the order of its list.
 const QString kDelimiterItems[] = {QStringLiteral(";"), QStringLiteral(":"), QStringLiteral(","),
                                    QStringLiteral("\t (Tabulator)")};
@@ -208,7 +213,21 @@ QChar TVantoDataSetImportForm::Delimiter() const {
   return item.isEmpty() ? QLatin1Char(';') : item.at(0);
 }
 
-QString TVantoDataSetImportForm::SelectedTable() const { return ui_->cmb_table->currentText(); }
+QString TVantoDataSetImportForm::SelectedTable() const {
+  const QVariant name = ui_->cmb_table->currentData(kTableNameRole);
+  return name.isValid() ? name.toString() : ui_->cmb_table->currentText();
+}
+
+bool TVantoDataSetImportForm::isHiddenTable(int index) const {
+  return ui_->cmb_table->itemData(index, kTableHiddenRole).toBool();
+}
+
+int TVantoDataSetImportForm::firstShownTable() const {
+  for (int i = 0; i < ui_->cmb_table->count(); ++i) {
+    if (!isHiddenTable(i)) return i;
+  }
+  return -1;
+}
 int TVantoDataSetImportForm::IgnoreLines() const { return qMax(0, ui_->edt_ignorelines->Value()); }
 bool TVantoDataSetImportForm::CountLines() const { return ui_->edt_importlinecount->Checked(); }
 int TVantoDataSetImportForm::ImportLinesCount() const { return ui_->edt_importlinecount->Value(); }
@@ -347,7 +366,8 @@ void TVantoDataSetImportForm::edt_filepathChange() {
     ui_->cmb_table->setEnabled(true);
     ui_->lab_table->setEnabled(true);
     if (!LoadTableNames(path)) return;
-    if (ui_->cmb_table->count() > 0) ui_->cmb_table->setCurrentIndex(0);
+    // A hidden sheet (a template, a list of values) is never taken unless chosen.
+    ui_->cmb_table->setCurrentIndex(firstShownTable());
   }
   FillColumnLists(path);
   if (QFileInfo(SavedPath).suffix().compare(QFileInfo(path).suffix(), Qt::CaseInsensitive) == 0)
@@ -413,8 +433,10 @@ bool TVantoDataSetImportForm::LoadTableNames(const QString& pathOrMarker) {
   if (kind != TImportSourceKind::Custom && kind != TImportSourceKind::Access && kind != TImportSourceKind::Workbook)
     return true;
   QStringList names;
+  QStringList hidden;
   try {
     names = OpenSource().tableNames();
+    hidden = OpenSource().hiddenTableNames();
   } catch (const platform::TableSourceError& e) {
     CloseSource();
     if (kind == TImportSourceKind::Workbook)
@@ -424,9 +446,14 @@ bool TVantoDataSetImportForm::LoadTableNames(const QString& pathOrMarker) {
                       QStringLiteral("\r\n") + e.message());
     return false;
   }
-  ui_->cmb_table->addItems(names);
+  for (const QString& name : names) {
+    const bool isHidden = hidden.contains(name);
+    ui_->cmb_table->addItem(isHidden ? kTextImportHiddenTable.arg(name) : name);
+    ui_->cmb_table->setItemData(ui_->cmb_table->count() - 1, name, kTableNameRole);
+    ui_->cmb_table->setItemData(ui_->cmb_table->count() - 1, isHidden, kTableHiddenRole);
+  }
   if (custom) {
-    if (!names.isEmpty()) ui_->cmb_table->setCurrentIndex(0);
+    ui_->cmb_table->setCurrentIndex(firstShownTable());
     FillColumnLists(kCustomDb);
   }
   return true;
@@ -492,8 +519,10 @@ void TVantoDataSetImportForm::RestoreColumnSettings() {
     const std::optional<quint32> value = Registry::readDword(RegRoot::CurrentUser, key, name);
     return value ? int(qint32(*value)) : fallback;
   };
+  // A hidden sheet is taken again only from the file it was chosen in.
   const int table = readInt(QStringLiteral("Table"), -1);
-  if (table >= 0 && table < ui_->cmb_table->count()) {
+  const bool sameFile = ui_->rdb_importdatei->isChecked() && Path() == SavedPath;
+  if (table >= 0 && table < ui_->cmb_table->count() && (!isHiddenTable(table) || sameFile)) {
     ui_->cmb_table->setCurrentIndex(table);
     cmb_tableChange();
   }

@@ -39,6 +39,8 @@ inline const QString kTextImportFileMissing = QStringLiteral("Die angegebene Dat
 inline const QString kTextImportItemsMax = QStringLiteral(
     "Die maximal erlaubte Anzahl von importierten Datensätzen\r\nist erreicht. Der Import-Assistent wird nun beendet.");
 inline const QString kTextImportNotImported = QStringLiteral("Nicht importieren");
+// A sheet the workbook hides, as the table list shows it.
+inline const QString kTextImportHiddenTable = QStringLiteral("%1 (ausgeblendet)");
 inline const QString kTextImportConstantHint =
     QStringLiteral("Hier können Sie einen Wert angeben, der für alle importierten Buchungen konstant sein soll");
 inline const QString kTextImportReadError =
@@ -91,6 +93,7 @@ class TVantoDataSetImportForm : public TVantoForm {
   TImportSourceKind SourceKind() const;
   QString Path() const;
   QChar Delimiter() const;
+  // The name of the table chosen (a hidden sheet is listed with a mark).
   QString SelectedTable() const;
   int IgnoreLines() const;
   bool CountLines() const;
@@ -131,6 +134,9 @@ class TVantoDataSetImportForm : public TVantoForm {
  private:
   QString importKey() const;
   QString connectionForRegistry() const;
+  bool isHiddenTable(int index) const;
+  // The first table that is not hidden; -1 when every one is.
+  int firstShownTable() const;
   void showError(const QString& text, const QString& title = QStringLiteral("Fehler")) const;
   void showInformation(const QString& text, const QString& title = QString()) const;
   // The texts of the header row: the last ignored row, or the first.

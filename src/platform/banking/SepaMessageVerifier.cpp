@@ -66,6 +66,58 @@ std::optional<SepaDecimal> parseSepaDecimal(const QString& text) {
 
 QString formatSepaCents(qint64 cents) { return formatSepaAmount(cents * 100); }
 
+// The date part of xs:date and xs:dateTime ("2024-03-01", a year of four or
+// more digits, optionally negative): a day the calendar has.
+bool isSepaXmlDate(QStringView year, QStringView month, QStringView day) {
+  if (year.startsWith(u'-')) year = year.mid(1);
+  if (year.size() > 4 && year.startsWith(u'0')) return false;
+  bool ok = false;
+  const qint64 y = year.size() <= 9 ? year.toLongLong(&ok) : 0;
+  if (!ok || y == 0) return false;
+  const int m = month.toInt();
+  const int d = day.toInt();
+  if (m < 1 || m > 12 || d < 1) return false;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return d <= kDays[m - 1] && (m != 2 || d <= 28 || leap);
+}
+
+// A time zone of xs:date and xs:dateTime: none, "Z" or "+hh:mm" up to 14:00.
+bool isSepaXmlTimeZone(QStringView zone) {
+  if (zone.isEmpty() || zone == u"Z") return true;
+  const int hours = zone.mid(1, 2).toInt();
+  const int minutes = zone.mid(4, 2).toInt();
+  return minutes <= 59 && (hours < 14 || (hours == 14 && minutes == 0));
+}
+
+// xs:date as the schemas take it (white space around it collapses).
+bool isSepaXmlDate(const QString& text) {
+  static const QRegularExpression date(
+      QStringLiteral("\\A(-?[0-9]{4,})-([0-9]{2})-([0-9]{2})(Z|[+-][0-9]{2}:[0-9]{2})?\\z"));
+  const QRegularExpressionMatch m = date.match(withoutSepaXmlWhiteSpace(text));
+  return m.hasMatch() && isSepaXmlDate(m.capturedView(1), m.capturedView(2), m.capturedView(3)) &&
+         isSepaXmlTimeZone(m.capturedView(4));
+}
+
+// xs:dateTime as the schemas take it: "2024-03-01T10:00:00", optionally with
+// a fraction of a second and a time zone; 24:00:00 is the end of the day.
+bool isSepaXmlDateTime(const QString& text) {
+  static const QRegularExpression dateTime(QStringLiteral(
+      "\\A(-?[0-9]{4,})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(?:\\.([0-9]+))?"
+      "(Z|[+-][0-9]{2}:[0-9]{2})?\\z"));
+  const QRegularExpressionMatch m = dateTime.match(withoutSepaXmlWhiteSpace(text));
+  if (!m.hasMatch() || !isSepaXmlDate(m.capturedView(1), m.capturedView(2), m.capturedView(3)) ||
+      !isSepaXmlTimeZone(m.capturedView(8))) {
+    return false;
+  }
+  const int hours = m.capturedView(4).toInt();
+  const int minutes = m.capturedView(5).toInt();
+  const int seconds = m.capturedView(6).toInt();
+  const bool endOfDay = hours == 24 && minutes == 0 && seconds == 0 &&
+                        std::all_of(m.capturedView(7).begin(), m.capturedView(7).end(), [](QChar c) { return c == u'0'; });
+  return endOfDay || (hours <= 23 && minutes <= 59 && seconds <= 59);
+}
+
 // Collects the lines of one part of the message (the header, a payment block,
 // the debtor or a payment).
 class RuleChecker {
@@ -103,12 +155,17 @@ class RuleChecker {
     }
   }
 
-  // The stated number of payments (NbOfTxs) against those contained.
+  // The stated number of payments (NbOfTxs) against those contained; a
+  // missing one has a line of its own where it is required.
   void count(const SepaXmlElement* stated, std::size_t contained) {
-    if (!stated || stated->stringValue().isEmpty()) return;  // missing: a line of its own
-    if (stated->stringValue() != QString::number(contained)) {
+    if (!stated) return;
+    static const QRegularExpression numeric(QStringLiteral("\\A[0-9]{1,15}\\z"));
+    const QString value = stated->stringValue();
+    if (!numeric.match(value).hasMatch()) {
+      fail(QStringLiteral("Die Anzahl der Überweisungen (NbOfTxs) \"%1\" ist keine Zahl.").arg(value));
+    } else if (value != QString::number(contained)) {
       fail(QStringLiteral("Die Anzahl der Überweisungen (NbOfTxs) ist \"%1\", enthalten sind %2.")
-               .arg(stated->stringValue())
+               .arg(value)
                .arg(contained));
     }
   }
@@ -116,22 +173,46 @@ class RuleChecker {
   // The stated control sum (CtrlSum) against the sum of the amounts; nothing
   // to compare when an amount is no amount (it has a line of its own).
   void controlSum(const SepaXmlElement* stated, const std::optional<qint64>& sumCents) {
-    if (!stated || !sumCents) return;
+    if (!stated) return;
     const QString value = withoutSepaXmlWhiteSpace(stated->stringValue());
-    if (value.isEmpty()) return;
     const std::optional<SepaDecimal> decimal = parseSepaDecimal(value);
-    const std::optional<qint64> cents = decimal ? decimal->cents() : std::nullopt;
-    if (cents != sumCents) {
+    if (!decimal) {
+      fail(QStringLiteral("Die Kontrollsumme (CtrlSum) \"%1\" ist keine Zahl.").arg(value));
+      return;
+    }
+    if (!sumCents) return;
+    if (decimal->cents() != sumCents) {
       fail(QStringLiteral("Die Kontrollsumme (CtrlSum) \"%1\" ist nicht die Summe der Beträge %2.")
                .arg(value, formatSepaCents(*sumCents)));
     }
   }
 
-  void iban(const QString& value) {
-    static const QRegularExpression pattern(QStringLiteral("\\A[a-zA-Z]{2}[0-9]{2}[a-zA-Z0-9]{1,30}\\z"));
+  // A code of which the rules allow one value only.
+  void code(const QString& label, const SepaXmlElement* stated, QLatin1StringView allowed) {
+    if (!stated) return;  // missing: a line of its own
+    const QString value = stated->stringValue();
+    if (value != allowed) fail(QStringLiteral("%1 \"%2\" ist nicht erlaubt, nur %3.").arg(label, value, allowed));
+  }
+
+  void dateTime(const QString& label, const SepaXmlElement* stated) {
+    if (stated && !isSepaXmlDateTime(stated->stringValue())) {
+      fail(QStringLiteral("%1 \"%2\" ist kein Zeitpunkt.").arg(label, stated->stringValue()));
+    }
+  }
+
+  void date(const QString& label, const SepaXmlElement* stated) {
+    if (stated && !isSepaXmlDate(stated->stringValue())) {
+      fail(QStringLiteral("%1 \"%2\" ist kein Datum.").arg(label, stated->stringValue()));
+    }
+  }
+
+  void iban(const QString& value, const SepaFormat& format) {
+    // The older format also takes the country in small letters.
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Z]{2}[0-9]{2}[a-zA-Z0-9]{1,30}\\z"));
+    static const QRegularExpression olderPattern(QStringLiteral("\\A[a-zA-Z]{2}[0-9]{2}[a-zA-Z0-9]{1,30}\\z"));
     if (value.isEmpty()) {
       fail(QStringLiteral("Die IBAN fehlt."));
-    } else if (!pattern.match(value).hasMatch()) {
+    } else if (!(format == SepaFormat::Pain00100109() ? pattern : olderPattern).match(value).hasMatch()) {
       fail(QStringLiteral("Die IBAN \"%1\" hat nicht die Form einer IBAN.").arg(value));
     } else if (!sepaIbanCheckDigitsValid(value)) {
       fail(QStringLiteral("Die Prüfziffern der IBAN \"%1\" stimmen nicht.").arg(value));
@@ -194,6 +275,28 @@ void addToSepaSum(std::optional<qint64>& sum, const std::optional<qint64>& cents
 const QString kMessageSubject = QStringLiteral("Nachricht");
 const QString kNoTransfer = QStringLiteral("Es ist keine Überweisung enthalten.");
 
+// The element when it holds something: an element required and left empty
+// has the line of a missing one.
+const SepaXmlElement* filled(const SepaXmlElement* element) {
+  if (!element || (element->children.empty() && withoutSepaXmlWhiteSpace(element->text).isEmpty())) return nullptr;
+  return element;
+}
+
+// The requested execution date: a date of its own in the older format, a
+// choice of a date (Dt) or a date and time (DtTm) in the newer one.
+void verifyExecutionDate(RuleChecker& block, const SepaXmlElement* stated, const SepaFormat& format) {
+  if (!stated) return;  // missing: a line of its own
+  if (format != SepaFormat::Pain00100109()) {
+    block.date(QStringLiteral("Das Ausführungsdatum (ReqdExctnDt)"), stated);
+  } else if (const SepaXmlElement* date = stated->child(QStringLiteral("Dt"))) {
+    block.date(QStringLiteral("Das Ausführungsdatum (ReqdExctnDt/Dt)"), date);
+  } else if (const SepaXmlElement* dateTime = stated->child(QStringLiteral("DtTm"))) {
+    block.dateTime(QStringLiteral("Der Ausführungszeitpunkt (ReqdExctnDt/DtTm)"), dateTime);
+  } else {
+    block.fail(QStringLiteral("Das Pflichtelement ReqdExctnDt/Dt fehlt."));
+  }
+}
+
 std::optional<qint64> verifyTransfer(QStringList& lines, int number, const SepaXmlElement& transfer,
                                      const SepaFormat& format) {
   const QString name = transfer.valueAt({"Cdtr", "Nm"});
@@ -207,7 +310,7 @@ std::optional<qint64> verifyTransfer(QStringList& lines, int number, const SepaX
   const SepaXmlElement* bic = institution ? institution->child(format.bicElement) : nullptr;
   check.bic(bic ? bic->stringValue() : QString());
   check.text(QStringLiteral("Der Name des Empfängers"), name, 70);
-  check.iban(transfer.valueAt({"CdtrAcct", "Id", "IBAN"}));
+  check.iban(transfer.valueAt({"CdtrAcct", "Id", "IBAN"}), format);
   if (const SepaXmlElement* remittance = transfer.child(QStringLiteral("RmtInf"))) {
     if (!remittance->child(QStringLiteral("Ustrd"))) {
       check.fail(QStringLiteral("Der Verwendungszweck ist nicht unstrukturiert (Ustrd)."));
@@ -223,7 +326,7 @@ void verifyDebtor(QStringList& lines, const SepaXmlElement& batch, const SepaFor
   RuleChecker debtor(lines, QStringLiteral("Auftraggeber"));
   debtor.setOnlyOnce();
   debtor.text(QStringLiteral("Der Name des Auftraggebers"), batch.valueAt({"Dbtr", "Nm"}), 70);
-  debtor.iban(batch.valueAt({"DbtrAcct", "Id", "IBAN"}));
+  debtor.iban(batch.valueAt({"DbtrAcct", "Id", "IBAN"}), format);
   const SepaXmlElement* agent = batch.child(QStringLiteral("DbtrAgt"));
   const SepaXmlElement* institution = agent ? agent->child(QStringLiteral("FinInstnId")) : nullptr;
   const SepaXmlElement* bic = institution ? institution->child(format.bicElement) : nullptr;
@@ -271,6 +374,7 @@ bool sepaBicPlainlyValid(QStringView bic) {
 
 bool sepaIbanPlainlyValid(QStringView iban) {
   if (iban.size() < 5 || iban.size() > 34) return false;
+  // Small letters are written as capitals.
   if (!sepaAsciiLetter(iban[0].unicode()) || !sepaAsciiLetter(iban[1].unicode()) || !sepaDigit(iban[2].unicode()) ||
       !sepaDigit(iban[3].unicode())) {
     return false;
@@ -334,7 +438,7 @@ SepaXmlElement transferElement(const SepaCreditTransfer& transfer) {
                                                   element("Amt", {std::move(amount)})});
   if (!transfer.creditor.bic.isEmpty()) result.children.push_back(agentElement("CdtrAgt", transfer.creditor.bic));
   result.children.push_back(element("Cdtr", {leaf("Nm", transfer.creditor.holderName)}));
-  result.children.push_back(element("CdtrAcct", {element("Id", {leaf("IBAN", transfer.creditor.iban)})}));
+  result.children.push_back(element("CdtrAcct", {element("Id", {leaf("IBAN", sepaIbanAsWritten(transfer.creditor.iban))})}));
   if (!sepaTextIsBlank(transfer.remittanceText)) {
     result.children.push_back(element("RmtInf", {leaf("Ustrd", transfer.remittanceText)}));
   }
@@ -372,7 +476,15 @@ QStringList verifySepaMessage(const SepaXmlElement& message, const SepaFormat& f
   for (std::size_t n = 0; n < batches.size(); ++n) {
     const SepaXmlElement& batch = *batches[n];
     RuleChecker block(batchLines, QStringLiteral("Zahlungsblock %1").arg(n + 1));
+    // The older format may leave the block's reference out.
+    const SepaXmlElement* id = batch.child(QStringLiteral("PmtInfId"));
+    block.text(QStringLiteral("Die Kennung des Zahlungsblocks (PmtInfId)"), id ? id->stringValue() : QString(), 35,
+               id || format == SepaFormat::Pain00100109());
     for (const char* path : {"PmtMtd", "PmtTpInf", "ReqdExctnDt", "ChrgBr"}) block.required(&batch, QString::fromLatin1(path));
+    block.code(QStringLiteral("Die Zahlungsart (PmtMtd)"), filled(batch.child(QStringLiteral("PmtMtd"))), QLatin1StringView("TRF"));
+    verifyExecutionDate(block, filled(batch.child(QStringLiteral("ReqdExctnDt"))), format);
+    block.code(QStringLiteral("Die Entgeltverrechnung (ChrgBr)"), filled(batch.child(QStringLiteral("ChrgBr"))),
+               QLatin1StringView("SLEV"));
     verifyDebtor(batchLines, batch, format);
     const std::vector<const SepaXmlElement*> transfers = batch.childrenNamed(QStringLiteral("CdtTrfTxInf"));
     std::optional<qint64> batchSum = 0;
@@ -381,6 +493,7 @@ QStringList verifySepaMessage(const SepaXmlElement& message, const SepaFormat& f
     for (const SepaXmlElement* transfer : transfers) {
       addToSepaSum(batchSum, verifyTransfer(transferLines, ++number, *transfer, format));
     }
+    if (transfers.empty()) block.fail(kNoTransfer);
     block.count(batch.child(QStringLiteral("NbOfTxs")), transfers.size());
     block.controlSum(batch.child(QStringLiteral("CtrlSum")), batchSum);
     batchLines << transferLines;
@@ -396,8 +509,9 @@ QStringList verifySepaMessage(const SepaXmlElement& message, const SepaFormat& f
   } else {
     header.text(QStringLiteral("Die Nachrichtenkennung (MsgId)"), group->valueAt({"MsgId"}), 35);
     for (const char* path : {"CreDtTm", "NbOfTxs", "CtrlSum", "InitgPty"}) header.required(group, QString::fromLatin1(path));
-    header.count(group->child(QStringLiteral("NbOfTxs")), count);
-    header.controlSum(group->child(QStringLiteral("CtrlSum")), sum);
+    header.dateTime(QStringLiteral("Der Erstellungszeitpunkt (CreDtTm)"), filled(group->child(QStringLiteral("CreDtTm"))));
+    header.count(filled(group->child(QStringLiteral("NbOfTxs"))), count);
+    header.controlSum(filled(group->child(QStringLiteral("CtrlSum"))), sum);
   }
   if (count == 0) header.fail(kNoTransfer);
   return lines + batchLines;
@@ -411,7 +525,7 @@ QStringList verifySepaMessage(const SepaMessageHeader& header, const SepaAccount
   if (transfers.empty()) RuleChecker(lines, kMessageSubject).fail(kNoTransfer);
   verifyDebtor(lines,
                element("PmtInf", {element("Dbtr", {leaf("Nm", debtor.holderName)}),
-                                  element("DbtrAcct", {element("Id", {leaf("IBAN", debtor.iban)})}),
+                                  element("DbtrAcct", {element("Id", {leaf("IBAN", sepaIbanAsWritten(debtor.iban))})}),
                                   agentElement("DbtrAgt", debtor.bic)}),
                format);
   // Numbered as the written message holds them: block after block.

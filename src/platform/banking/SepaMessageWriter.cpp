@@ -157,7 +157,7 @@ constexpr QLatin1StringView kSepaNotProvided("NOTPROVIDED");
 void writeSepaAccount(SepaXmlText& xml, std::string_view element, const QString& iban) {
   xml.open(element);
   xml.open("Id");
-  xml.leaf("IBAN", iban);
+  xml.leaf("IBAN", sepaIbanAsWritten(iban));
   xml.close("Id");
   xml.close(element);
 }
@@ -350,6 +350,16 @@ QString sepaPaymentInfoId(const QString& messageId, std::size_t number) {
 }
 
 QString formatSepaAmount(qint64 tenThousandths) { return SepaAmountText(tenThousandths).view(); }
+
+QString sepaIbanAsWritten(const QString& iban) {
+  const auto small = [](QChar c) { return c >= u'a' && c <= u'z'; };
+  if (std::none_of(iban.begin(), iban.end(), small)) return iban;
+  QString written = iban;
+  for (QChar& c : written) {
+    if (small(c)) c = QChar(c.unicode() - u'a' + u'A');
+  }
+  return written;
+}
 
 bool sepaTextIsBlank(QStringView text) {
   for (const QChar c : text) {

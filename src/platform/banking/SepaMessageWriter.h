@@ -59,6 +59,10 @@ QString sepaPaymentInfoId(const QString& messageId, std::size_t number);
 // decimals, more only where they are not zero ("12.50", "12.345", "-0.01").
 QString formatSepaAmount(qint64 tenThousandths);
 
+// An IBAN as the message carries it: its letters in capitals, as its
+// electronic form has them and the schema wants the country.
+QString sepaIbanAsWritten(const QString& iban);
+
 // True when the text holds nothing but white space: such a remittance text is
 // not written.
 bool sepaTextIsBlank(QStringView text);

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,13 +27,21 @@ constexpr int kChildExecFailed = 127;
 // Between fork and exec only async-signal-safe calls: the parent may have
 // other threads whose locks the child inherits held.
 [[noreturn]] void becomeLimitedChild(const char* program, char* const* argv, int messageFd, int nullFd,
-                                     const rlimit& processor, const rlimit* addressSpace) {
+                                     const rlimit& processor, const rlimit* addressSpace, pid_t parent,
+                                     unsigned int lifetimeSeconds) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   // Ignored signals stay ignored across exec; the limits rely on these.
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXCPU, SIG_DFL);
+  signal(SIGALRM, SIG_DFL);
+  // Killed with the program, which may itself be killed without a chance to
+  // stop it; one that died before this line is not waited for either.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(kChildExecFailed);
+  // The alarm outlives the exec: a child stuck where it uses no processor
+  // time (a FIFO, a lock) still ends.
+  alarm(lifetimeSeconds);
   if (messageFd == kChildMessageDescriptor) {
     if (fcntl(messageFd, F_SETFD, 0) != 0) _exit(kChildExecFailed);
   } else if (dup2(messageFd, kChildMessageDescriptor) != kChildMessageDescriptor) {
@@ -84,10 +93,12 @@ LimitedChildProcess::LimitedChildProcess(const QString& program, const QStringLi
   if (::pipe2(fds, O_CLOEXEC) != 0)
     throw Failure(Failure::Kind::NotStarted, QStringLiteral("no pipe (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
   const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = ::getpid();
+  const auto lifetime = unsigned(std::clamp<qint64>(limits.lifetime.count(), 1, 24 * 3600));
   pid_ = nullFd < 0 ? -1 : ::fork();
   if (pid_ == 0)
     becomeLimitedChild(argv[0], argv.data(), fds[1], nullFd, processor,
-                       limits.addressSpaceBytes > 0 ? &addressSpace : nullptr);
+                       limits.addressSpaceBytes > 0 ? &addressSpace : nullptr, parent, lifetime);
   const int forkError = errno;
   ::close(fds[1]);
   if (nullFd >= 0) ::close(nullFd);

@@ -1,7 +1,11 @@
 #pragma once
 // A helper program run as a short-lived child with limits: processor time
-// and address space (setrlimit) and a wall-clock limit on every wait for its
-// next message, after which it is killed. The child writes its results as
+// and address space (setrlimit), a wall-clock limit on every wait for its
+// next message, after which it is killed, and a lifetime of its own after
+// which it ends even when nobody waits for it. It also ends when the thread
+// that started it ends (PR_SET_PDEATHSIG), so that a program killed in the
+// middle leaves no child behind: start and use it on a thread that lives as
+// long as the conversation with it. The child writes its results as
 // messages (a 32-bit length in host order, then that many bytes) to its file
 // descriptor 3. The child is started by fork and an immediate exec, so it
 // never runs on a copy of this process's threads and locks.
@@ -21,6 +25,8 @@ class LimitedChildProcess {
   struct Limits {
     int processorSeconds = 8;
     std::chrono::milliseconds longestWait{8000};
+    // From its start, whatever it does or waits for (SIGALRM).
+    std::chrono::seconds lifetime{60};
     // The child's whole address space; 0 leaves it unlimited.
     qint64 addressSpaceBytes = 0;
     qint64 longestMessage = 64 * 1024 * 1024;

@@ -110,6 +110,7 @@ class AccessTableReader : public TableReader {
   }
 
   std::optional<qint64> rowCount() const override { return table_->num_rows; }
+  std::optional<int> columnCount() const override { return int(table_->num_cols); }
 
   bool next(TableRow& row) override {
     {

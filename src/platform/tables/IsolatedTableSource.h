@@ -5,6 +5,8 @@
 // with it. Every request is one short-lived child with limits on processor
 // time, memory and the wait for its answers; a child that crashes or runs
 // out of a limit means the file is damaged, and nothing of it is handed on.
+// What one request may hand over is bounded too (its bytes, its values, and
+// no row wider than the table), whatever the child sends.
 
 #include "platform/tables/TableSource.h"
 
@@ -19,6 +21,7 @@ class IsolatedTableSource : public TableSource {
 
   QString sourceName() const override { return path_; }
   QStringList tableNames() override { return tableNames_; }
+  QStringList hiddenTableNames() override { return hiddenTableNames_; }
   bool namesFromFirstRow() const override { return kind_ == FileKind::Xls; }
   QStringList columnNames(const QString& table) override;
   std::unique_ptr<TableReader> openTable(const QString& table) override;
@@ -32,6 +35,7 @@ class IsolatedTableSource : public TableSource {
   QString path_;
   FileKind kind_;
   QStringList tableNames_;
+  QStringList hiddenTableNames_;
 };
 
 }  // namespace platform

@@ -36,6 +36,15 @@ bool isDateNumberFormat(int formatId, const QString& formatCode) {
   return false;
 }
 
+int zeroPaddedDigits(const QString& formatCode) {
+  const QStringView positive = QStringView(formatCode).left(formatCode.indexOf(QLatin1Char(';'))).trimmed();
+  if (positive.size() < 2 || positive.size() > 30) return 0;
+  for (const QChar c : positive) {
+    if (c != QLatin1Char('0')) return 0;
+  }
+  return int(positive.size());
+}
+
 std::optional<TableValue> dateFromSerial(double serial, bool dates1904) {
   if (!std::isfinite(serial) || serial < (dates1904 ? 0 : 1) || serial >= 2958466) return std::nullopt;
   auto days = static_cast<qint64>(std::floor(serial));

@@ -45,12 +45,14 @@ std::unique_ptr<TableSource> openTableReaderSource(const char* kind, const QStri
 // The answer, ended by End (a refusal is thrown before it).
 bool answerTableReaderRequest(TableSource& source, const char* operation, const QString& table) {
   if (std::strcmp(operation, kTableReaderTables) == 0) {
-    if (!writeTableReaderMessage(TableReaderMessage::encodeNames(source.tableNames()))) return false;
+    if (!writeTableReaderMessage(TableReaderMessage::encodeNames(source.tableNames(), source.hiddenTableNames())))
+      return false;
   } else if (std::strcmp(operation, kTableReaderColumns) == 0) {
     if (!writeTableReaderMessage(TableReaderMessage::encodeNames(source.columnNames(table)))) return false;
   } else if (std::strcmp(operation, kTableReaderRows) == 0) {
     const std::unique_ptr<TableReader> reader = source.openTable(table);
-    if (!writeTableReaderMessage(TableReaderMessage::encodeRowCount(reader->rowCount()))) return false;
+    const int columns = reader->columnCount().value_or(kTableReaderMostColumns);
+    if (!writeTableReaderMessage(TableReaderMessage::encodeRowCount(reader->rowCount(), columns))) return false;
     TableRow row;
     while (reader->next(row)) {
       if (!writeTableReaderMessage(TableReaderMessage::encodeRow(row))) return false;

@@ -3,6 +3,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -27,12 +29,13 @@ void writeTableValue(QDataStream& out, const TableValue& value) {
   switch (value.kind()) {
     case TableValue::Kind::Null: break;
     case TableValue::Kind::Text: out << value.asText(); break;
-    case TableValue::Kind::Integer: out << qint64(value.asInteger()); break;
+    case TableValue::Kind::Integer: out << qint64(value.asInteger()) << quint8(value.shownDigits()); break;
     case TableValue::Kind::Decimal: out << value.asDecimal(); break;
     case TableValue::Kind::Currency: out << qint64(value.asCurrencyRaw()); break;
     case TableValue::Kind::Date: out << value.asDate(); break;
     case TableValue::Kind::DateTime: out << value.asDate() << value.asTime(); break;
     case TableValue::Kind::Boolean: out << value.asBoolean(); break;
+    case TableValue::Kind::Error: out << value.asErrorName(); break;
   }
 }
 
@@ -49,8 +52,9 @@ bool readTableValue(QDataStream& in, TableValue& value) {
     }
     case TableValue::Kind::Integer: {
       qint64 n = 0;
-      in >> n;
-      value = TableValue::integer(n);
+      quint8 digits = 0;
+      in >> n >> digits;
+      value = TableValue::integer(n, std::min<int>(digits, 30));
       return true;
     }
     case TableValue::Kind::Decimal: {
@@ -84,6 +88,12 @@ bool readTableValue(QDataStream& in, TableValue& value) {
       value = TableValue::boolean(b);
       return true;
     }
+    case TableValue::Kind::Error: {
+      QString name;
+      in >> name;
+      value = TableValue::error(name);
+      return true;
+    }
   }
   return false;
 }
@@ -92,16 +102,16 @@ bool readTableValue(QDataStream& in, TableValue& value) {
 
 // Counts are checked against the message before anything is made of that
 // size: a child that went astray must not make the program allocate.
-QByteArray TableReaderMessage::encodeNames(const QStringList& names) {
+QByteArray TableReaderMessage::encodeNames(const QStringList& names, const QStringList& hiddenNames) {
   TableMessageWriter writer(MessageType::Names);
   writer.stream() << quint32(names.size());
-  for (const QString& name : names) writer.stream() << name;
+  for (const QString& name : names) writer.stream() << name << hiddenNames.contains(name);
   return writer.bytes();
 }
 
-QByteArray TableReaderMessage::encodeRowCount(std::optional<qint64> count) {
+QByteArray TableReaderMessage::encodeRowCount(std::optional<qint64> count, int columns) {
   TableMessageWriter writer(MessageType::RowCount);
-  writer.stream() << bool(count) << count.value_or(0);
+  writer.stream() << bool(count) << count.value_or(0) << qint32(columns);
   return writer.bytes();
 }
 
@@ -120,7 +130,7 @@ QByteArray TableReaderMessage::encodeRefusal(const QString& reason) {
   return writer.bytes();
 }
 
-std::optional<TableReaderMessage> TableReaderMessage::decode(const QByteArray& bytes) {
+std::optional<TableReaderMessage> TableReaderMessage::decode(const QByteArray& bytes, int widestRow) {
   QDataStream in(bytes);
   in.setVersion(QDataStream::Qt_6_0);
   quint8 type = 0;
@@ -134,22 +144,28 @@ std::optional<TableReaderMessage> TableReaderMessage::decode(const QByteArray& b
       if (qint64(count) > bytes.size()) return std::nullopt;
       for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         QString name;
-        in >> name;
+        bool hidden = false;
+        in >> name >> hidden;
         message.names.append(name);
+        if (hidden) message.hiddenNames.append(name);
       }
       break;
     }
     case MessageType::RowCount: {
       bool known = false;
       qint64 count = 0;
-      in >> known >> count;
+      qint32 columns = 0;
+      in >> known >> count >> columns;
+      if (known && count < 0) return std::nullopt;
+      if (columns < 0 || columns > kTableReaderMostColumns) return std::nullopt;
       if (known) message.rowCount = count;
+      message.columnCount = columns;
       break;
     }
     case MessageType::Row: {
       quint32 size = 0;
       in >> size;
-      if (qint64(size) > bytes.size()) return std::nullopt;
+      if (qint64(size) > bytes.size() || qint64(size) > widestRow) return std::nullopt;
       message.row.resize(size);
       for (TableValue& value : message.row) {
         if (!readTableValue(in, value)) return std::nullopt;

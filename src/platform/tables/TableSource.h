@@ -22,6 +22,8 @@ class TableReader {
   virtual bool next(TableRow& row) = 0;
   // How many rows next() will give, when the source knows it beforehand.
   virtual std::optional<qint64> rowCount() const { return std::nullopt; }
+  // How many values a row has at most, when the source knows it beforehand.
+  virtual std::optional<int> columnCount() const { return std::nullopt; }
 };
 
 class TableSource {
@@ -31,6 +33,9 @@ class TableSource {
   virtual QString sourceName() const = 0;
   // Sheets, tables of the catalogue (no system tables), or the one table of a text file.
   virtual QStringList tableNames() = 0;
+  // The sheets among them that the workbook hides (a template, a list of
+  // values): listed, but never taken without being chosen.
+  virtual QStringList hiddenTableNames() { return {}; }
   // True for text files and workbooks: they have no column names of their own,
   // columnNames() gives the texts of the first row, and that row is also the
   // first row read. Database tables give their field names and data rows only.

@@ -19,6 +19,15 @@ class TableSourceError : public std::runtime_error {
     return TableSourceError(path, message, message);
   }
 
+  // A file whose reader handed over more than one table may hold.
+  static TableSourceError tooLarge(const QString& path, qint64 megabytes, qint64 values) {
+    const QString message = QStringLiteral("The file %1 could not be read: a table of more than %2 MB or %3 values is not read")
+                                .arg(path)
+                                .arg(megabytes)
+                                .arg(values);
+    return TableSourceError(path, message, message);
+  }
+
   // The file path or the data source (never with its password).
   const QString& source() const { return source_; }
   const QString& reason() const { return reason_; }

@@ -90,8 +90,18 @@ QString tableValueText(const TableValue& value, const QLocale& locale) {
     }
     case TableValue::Kind::Boolean:
       return value.asBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    case TableValue::Kind::Error:
+      return value.asErrorName();
   }
   return {};
+}
+
+QString tableValueShownText(const TableValue& value, const QLocale& locale) {
+  const int digits = value.shownDigits();
+  if (digits == 0) return tableValueText(value, locale);
+  const std::int64_t n = value.asInteger();
+  const auto magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  return withLocaleSigns(QStringLiteral("%1").arg(magnitude, digits, 10, QLatin1Char('0')), n < 0, locale);
 }
 
 }  // namespace platform

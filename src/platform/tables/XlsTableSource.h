@@ -1,7 +1,9 @@
 #pragma once
-// An .xls workbook (BIFF), read through FreeXL: each sheet is a table from
-// its first row and column to the last used ones. Encrypted workbooks are
-// refused.
+// An .xls workbook (BIFF5 or BIFF8), read through FreeXL: each sheet is a
+// table from its first row and column to the last used ones. What FreeXL
+// leaves out comes from the workbook's own records: the last result of a
+// formula cell, the zeros a number is shown with, hidden sheets. Encrypted
+// workbooks are refused.
 
 #include "platform/tables/TableSource.h"
 
@@ -9,6 +11,7 @@
 
 namespace platform {
 
+class XlsBiffWorkbook;
 class XlsWorkbookHandle;
 
 class XlsTableSource : public TableSource {
@@ -19,6 +22,7 @@ class XlsTableSource : public TableSource {
 
   QString sourceName() const override { return path_; }
   QStringList tableNames() override { return sheetNames_; }
+  QStringList hiddenTableNames() override;
   bool namesFromFirstRow() const override { return true; }
   QStringList columnNames(const QString& table) override;
   std::unique_ptr<TableReader> openTable(const QString& table) override;
@@ -26,6 +30,7 @@ class XlsTableSource : public TableSource {
  private:
   QString path_;
   std::shared_ptr<XlsWorkbookHandle> workbook_;
+  std::shared_ptr<const XlsBiffWorkbook> records_;
   QStringList sheetNames_;
 };
 

@@ -154,6 +154,7 @@ class XlsxSheetReader : public TableReader {
     const qsizetype style = styleText.isEmpty() ? 0 : styleText.toLongLong();
     QString raw;
     bool hasValue = false;
+    bool hasFormula = false;
     bool inValue = false;
     std::optional<QString> inlineText;
     while (true) {
@@ -165,6 +166,8 @@ class XlsxSheetReader : public TableReader {
           inlineText = readStringItem(reader_);
         } else if (name == QLatin1String("v")) {
           inValue = hasValue = true;
+        } else if (name == QLatin1String("f")) {
+          hasFormula = true;
         }
       } else if (token == Token::EndElement) {
         if (name == QLatin1String("c")) break;
@@ -174,16 +177,16 @@ class XlsxSheetReader : public TableReader {
       }
     }
     if (inlineText) return TableValue::text(*inlineText);
-    if (!hasValue) return {};
+    // A formula saved without its result (never calculated) holds no value.
+    if (!hasValue) return hasFormula ? TableValue::error(QString()) : TableValue();
     if (type == QLatin1String("s")) {
       bool ok = false;
       const qsizetype index = raw.trimmed().toLongLong(&ok);
       if (!ok) fail(QStringLiteral("a shared string number is \"%1\"").arg(raw));
       return TableValue::text(workbook_->sharedString(index));
     }
-    if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("inlineStr")) {
-      return TableValue::text(raw);
-    }
+    if (type == QLatin1String("e")) return TableValue::error(raw.trimmed());
+    if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) return TableValue::text(decodeXlsxEscapes(raw));
     if (type == QLatin1String("b")) return TableValue::boolean(raw.trimmed() == QLatin1String("1"));
     if (type == QLatin1String("d")) return isoDate(raw);
     return number(raw.trimmed(), style);
@@ -208,7 +211,7 @@ class XlsxSheetReader : public TableReader {
     if (workbook_->isDateStyle(style)) {
       if (auto date = dateFromSerial(value, workbook_->dates1904())) return *date;
     }
-    if (wholeNumber.match(raw).hasMatch()) return TableValue::integer(raw.toLongLong());
+    if (wholeNumber.match(raw).hasMatch()) return TableValue::integer(raw.toLongLong(), workbook_->paddedDigits(style));
     return TableValue::decimal(value);
   }
 
@@ -234,6 +237,14 @@ XlsxTableSource::~XlsxTableSource() = default;
 QStringList XlsxTableSource::tableNames() {
   QStringList names;
   for (const XlsxWorkbook::Sheet& sheet : workbook_->sheets()) names.append(sheet.name);
+  return names;
+}
+
+QStringList XlsxTableSource::hiddenTableNames() {
+  QStringList names;
+  for (const XlsxWorkbook::Sheet& sheet : workbook_->sheets()) {
+    if (sheet.hidden) names.append(sheet.name);
+  }
   return names;
 }
 

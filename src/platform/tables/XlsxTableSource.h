@@ -19,6 +19,7 @@ class XlsxTableSource : public TableSource {
 
   QString sourceName() const override { return path_; }
   QStringList tableNames() override;
+  QStringList hiddenTableNames() override;
   bool namesFromFirstRow() const override { return true; }
   QStringList columnNames(const QString& table) override;
   std::unique_ptr<TableReader> openTable(const QString& table) override;

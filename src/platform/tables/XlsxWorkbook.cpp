@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <map>
 
 namespace platform {
@@ -60,24 +61,46 @@ QString targetOfType(const QHash<QString, Relationship>& relationships, QLatin1S
 
 }  // namespace
 
+QString decodeXlsxEscapes(const QString& text) {
+  qsizetype at = text.indexOf(QLatin1String("_x"));
+  if (at < 0) return text;
+  const auto hexDigit = [](QChar c) { return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'); };
+  QString decoded = text.left(at);
+  while (at < text.size()) {
+    if (text[at] == u'_' && at + 7 <= text.size() && text[at + 1] == u'x' && text[at + 6] == u'_' &&
+        std::all_of(text.begin() + at + 2, text.begin() + at + 6, hexDigit)) {
+      decoded += QChar(char16_t(QStringView(text).sliced(at + 2, 4).toUShort(nullptr, 16)));
+      at += 7;
+    } else {
+      decoded += text[at++];
+    }
+  }
+  return decoded;
+}
+
 QString readStringItem(ZipXmlReader& reader) {
   const QString itemName = reader.xml().name().toString();
   QString text;
+  QString run;  // the text of one <t>, decoded whole: an escape may span pieces of it
   int phoneticDepth = 0;
   bool inText = false;
   while (true) {
     const Token token = reader.readNext();
-    if (token == Token::EndDocument) return text;
+    if (token == Token::EndDocument) return text + decodeXlsxEscapes(run);
     const QStringView name = reader.xml().name();
     if (token == Token::StartElement) {
       if (name == QLatin1String("rPh")) ++phoneticDepth;
       inText = name == QLatin1String("t") && phoneticDepth == 0;
     } else if (token == Token::EndElement) {
+      if (inText) {
+        text += decodeXlsxEscapes(run);
+        run.clear();
+      }
       if (name == itemName) return text;
       if (name == QLatin1String("rPh")) --phoneticDepth;
       inText = false;
     } else if (token == Token::Characters && inText) {
-      text += reader.xml().text();
+      run += reader.xml().text();
     }
   }
 }
@@ -111,7 +134,9 @@ void XlsxWorkbook::readWorkbook(const QString& workbookPart) {
         if (relationship == relationships.cend()) {
           fail(QStringLiteral("the sheet \"%1\" has no part").arg(reader.attribute("name")));
         }
-        sheets_.push_back({reader.attribute("name").toString(), relationship->target});
+        const QStringView state = reader.attribute("state");
+        sheets_.push_back({reader.attribute("name").toString(), relationship->target,
+                           state == QLatin1String("hidden") || state == QLatin1String("veryHidden")});
       }
     }
   }
@@ -148,7 +173,9 @@ void XlsxWorkbook::readStyles(const QString& partName) {
     } else if (name == QLatin1String("xf") && inCellFormats) {
       const int formatId = reader.attribute("numFmtId").toInt();
       const auto code = formatCodes.find(formatId);
-      dateStyles_.push_back(isDateNumberFormat(formatId, code == formatCodes.end() ? QString() : code->second));
+      const QString formatCode = code == formatCodes.end() ? QString() : code->second;
+      dateStyles_.push_back(isDateNumberFormat(formatId, formatCode));
+      paddedDigits_.push_back(zeroPaddedDigits(formatCode));
     }
   }
 }
@@ -167,6 +194,10 @@ const QString& XlsxWorkbook::sharedString(qsizetype index) const {
 
 bool XlsxWorkbook::isDateStyle(qsizetype styleIndex) const {
   return styleIndex >= 0 && styleIndex < qsizetype(dateStyles_.size()) && dateStyles_[size_t(styleIndex)];
+}
+
+int XlsxWorkbook::paddedDigits(qsizetype styleIndex) const {
+  return styleIndex >= 0 && styleIndex < qsizetype(paddedDigits_.size()) ? paddedDigits_[size_t(styleIndex)] : 0;
 }
 
 }  // namespace platform

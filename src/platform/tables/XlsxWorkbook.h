@@ -1,7 +1,8 @@
 #pragma once
 // What an .xlsx workbook says about its sheets before any cell is read: the
-// sheets in their order with their parts, the shared strings, the styles
-// that show dates and the date system.
+// sheets in their order with their parts (and whether they are hidden), the
+// shared strings, the styles that show dates or pad numbers with zeros, and
+// the date system.
 
 #include "platform/tables/ZipXmlReader.h"
 
@@ -17,6 +18,7 @@ class XlsxWorkbook {
   struct Sheet {
     QString name;
     QString partName;
+    bool hidden = false;  // hidden or very hidden
   };
 
   // Throws TableSourceError naming the file.
@@ -29,6 +31,8 @@ class XlsxWorkbook {
   // The shared string at `index`; throws when there is none.
   const QString& sharedString(qsizetype index) const;
   bool isDateStyle(qsizetype styleIndex) const;
+  // Digits a whole number of that style is shown with (000000: 6); 0 when it does not pad.
+  int paddedDigits(qsizetype styleIndex) const;
 
  private:
   void readWorkbook(const QString& workbookPart);
@@ -41,10 +45,17 @@ class XlsxWorkbook {
   bool dates1904_ = false;
   QStringList sharedStrings_;
   std::vector<bool> dateStyles_;
+  std::vector<int> paddedDigits_;
 };
 
 // The text of a string item (<si> or <is>), with the reader on its start
-// element: runs joined, phonetic runs left out. Leaves the reader on its end.
+// element: runs joined, phonetic runs left out, escapes decoded. Leaves the
+// reader on its end.
 QString readStringItem(ZipXmlReader& reader);
+
+// A string of the format with its escapes decoded: "_x000D_" is a carriage
+// return (any four hexadecimal digits, one UTF-16 unit), "_x005F_" an
+// underscore, so "_x005F_x000D_" is the text "_x000D_".
+QString decodeXlsxEscapes(const QString& text);
 
 }  // namespace platform

@@ -8,17 +8,24 @@
 #include "core/data/TransactionTestSupport.h"
 #include "core/import/ImportSourceDialog.h"
 #include "core/import/VantoDataSetImport.h"
+#include "platform/Clock.h"
 #include "platform/ProgramInfo.h"
 #include "platform/Registry.h"
+#include "platform/tables/IsolatedTableSource.h"
+#include "platform/tables/TableReaderChild.h"
+#include "platform/tables/TableReaderMessages.h"
 #include "platform/tables/TableTestSupport.h"
 #include "support/CLibraryLocaleScope.h"
+#include "support/ChildProcess.h"
 #include "support/FileBytes.h"
+#include "support/Sanitizers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -53,6 +60,41 @@ class TransactionImportTest : public ImportTestOn<ordertest::TransactionTest> {
     return result;
   }
   int orderCount() { return count(QStringLiteral("1 = 1")); }
+  // Imports `file` through the wizard, each field (by its number) from a
+  // column (counted from 1); the import's summary.
+  TImportSummary importColumns(TTransactionType kind, const QString& file, int ignoreLines,
+                               const std::vector<std::pair<int, int>>& fieldColumns) {
+    wizard = [=](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, file, [&](TVantoDataSetImportForm& f) {
+        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(ignoreLines);
+        f.FillColumnLists(f.Path());
+        for (const auto& [field, column] : fieldColumns) choose(f, field, column);
+      });
+    };
+    TTransactionData runner;
+    runner.SetAccountID(accountId);
+    EXPECT_EQ(runner.ImportDialog(kind, QString(), false), TImportResult::Done);
+    return runner.LastImportSummary();
+  }
+  // Per stored order: name, amount, purpose lines (up to the last with text)
+  // and execution date.
+  QStringList shownOrders() {
+    QStringList result;
+    TVantoDataSet dataSet(db);
+    dataSet.SetSQLText(QStringLiteral("SELECT traID FROM Transactions ORDER BY traID"));
+    dataSet.Open();
+    for (; !dataSet.Eof(); dataSet.Next()) {
+      TTransactionData order;
+      order.Load(dataSet.Fields(0).AsInteger());
+      QStringList purposes;
+      for (int line = 1; line <= 4; ++line) purposes.append(order.GetPurposeLine(line));
+      while (!purposes.isEmpty() && purposes.last().isEmpty()) purposes.removeLast();
+      result.append(QStringList{order.traRecipientName1, order.traAmount.format(), purposes.join(QLatin1Char('/')),
+                                order.traTransactionDate.date().toString(Qt::ISODate)}
+                        .join(QLatin1Char('|')));
+    }
+    return result;
+  }
   // A file after its line of captions: name, IBAN, amount and two purposes in
   // its columns 1 to 5.
   static WizardScript withTwoPurposes(const QString& path) {
@@ -386,6 +428,167 @@ TEST_F(TransactionImportTest, TheCaptionLineIsNoOrderAndRefusedRowsAreSummed) {
   }
 }
 
+// Workbooks saved by LibreOffice Calc and Gnumeric: every order stored as its
+// cells show it, or its row refused with a reason naming the cell.
+TEST_F(TransactionImportTest, SpreadsheetsImportWhatTheirCellsShow) {
+  const QString today = platform::Clock::current().now().date().toString(Qt::ISODate);
+  const struct {
+    const char* file;
+    std::vector<std::pair<int, int>> fieldColumns;  // field, column from 1
+    QStringList orders;
+    const char* summary;
+  } cases[] = {
+      // Formula results: a number, a text, a date; a formula error refuses its row.
+      {"formulas.xls",
+       {{0, 1}, {5, 2}, {7, 3}, {8, 4}, {9, 5}, {12, 6}},
+       {"ANNA ALT|2469.12|RECHNUNG 4711/004711|2024-09-21", "DORA DORN|33.33|BEITRAG 004712/004712|2024-09-21",
+        "EMIL ERNST|7.00||2024-09-21"},
+       "3 transactions imported, 2 rows refused:\r\nRow 3: cell C3 holds the error #DIV/0!.\r\n"
+       "Row 4: cell D4 holds the error #N/A."},
+      // A customer number shown with zeros keeps them; an amount keeps its value.
+      {"zero-padded.xlsx",
+       {{0, 1}, {5, 2}, {7, 3}, {8, 4}},
+       {"ANNA ALT|12.50|004711|" + today, "BERT BERG|3.00|000815|" + today, "CARL CZERNY|1.00|1234567|" + today,
+        "DORA DORN|12.50|000042|" + today},
+       "4 transactions imported."},
+      // Escapes as Excel writes them: a carriage return and line feed start a
+      // purpose line, a tab is a blank, a control character goes, an escaped
+      // underscore stays text.
+      {"escapes.xlsx",
+       {{0, 1}, {5, 2}, {7, 3}, {8, 4}, {10, 5}},
+       // (The SEPA character set has no underscore.)
+       {"KUNDE 0815|12.50|RECHNUNG 4711/TEIL 2/AX0041B|" + today, "BERT BERG|3.00|MIETEMAI/ZEILEX000D|" + today},
+       "2 transactions imported."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+    const TImportSummary summary = importColumns(traSepa, importData(QLatin1String(c.file)), 1, c.fieldColumns);
+    EXPECT_EQ(shownOrders().join(QLatin1Char('\n')).toStdString(), c.orders.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(summary.Text(), QString::fromUtf8(c.summary));
+  }
+}
+
+// A sheet of the rows given, whatever the file holds.
+class GivenRowsSource final : public platform::TableSource {
+ public:
+  explicit GivenRowsSource(std::vector<platform::TableRow> rows) : rows_(std::move(rows)) {}
+  QString sourceName() const override { return QStringLiteral("gegeben.xls"); }
+  QStringList tableNames() override { return {QStringLiteral("Blatt")}; }
+  bool namesFromFirstRow() const override { return true; }
+  QStringList columnNames(const QString&) override { return {}; }
+  std::unique_ptr<platform::TableReader> openTable(const QString&) override {
+    struct Reader final : platform::TableReader {
+      explicit Reader(const std::vector<platform::TableRow>& rows) : rows(rows) {}
+      bool next(platform::TableRow& row) override {
+        if (at == rows.size()) return false;
+        row = rows[at++];
+        return true;
+      }
+      const std::vector<platform::TableRow>& rows;
+      size_t at = 0;
+    };
+    return std::make_unique<Reader>(rows_);
+  }
+
+ private:
+  std::vector<platform::TableRow> rows_;
+};
+
+// A formula saved without its result (by a program that does not calculate)
+// refuses its row when its column is imported, and only then.
+TEST_F(TransactionImportTest, AFormulaWithoutItsResultRefusesItsRow) {
+  using platform::TableValue;
+  const auto text = [](const char* t) { return TableValue::text(QString::fromUtf8(t)); };
+  const std::vector<platform::TableRow> rows = {
+      {text("Name"), text("IBAN"), text("Betrag"), text("Notiz")},
+      {text("Anna"), text("DE02120300000000202051"), TableValue::error(QString()), text("x")},
+      {text("Bert"), text("DE02120300000000202051"), text("3,00"), TableValue::error(QString())},
+  };
+  SetImportFileOpener([&](const QString&, QChar) { return std::make_unique<GivenRowsSource>(rows); });
+  const QString file = path(QStringLiteral("ohne-ergebnis.xls"));
+  writeFile(file, QByteArray());
+  EXPECT_EQ(importColumns(traSepa, file, 1, {{0, 1}, {5, 2}, {7, 3}}).Text(),
+            QStringLiteral("1 transactions imported, 1 rows refused:\r\nRow 2: cell C2 holds a formula without a result."));
+  EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'BERT' AND traAmount = 3")), 1);
+}
+
+// The first sheet of a workbook is a hidden template: the first sheet shown
+// is preselected, hidden sheets are marked, and stored choices of another
+// workbook do not take the hidden one either.
+TEST_F(TransactionImportTest, AHiddenSheetIsNeverTakenByDefault) {
+  for (const char* file : {"hidden-first-sheet.xls", "hidden-first-sheet.xlsx"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+    QStringList listed;
+    wizard = [&](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, importData(QLatin1String(file)), [&](TVantoDataSetImportForm& f) {
+        listed = items(control<QComboBox>(f, "cmb_table"));
+        EXPECT_EQ(f.SelectedTable(), QStringLiteral("Aufträge"));
+        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
+        choose(f, 0, 1);
+        choose(f, 5, 2);
+        choose(f, 7, 3);
+      });
+    };
+    ASSERT_EQ(importOrders(traSepa), TImportResult::Done);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Vorlage (ausgeblendet)"), QStringLiteral("Aufträge"),
+                                   QStringLiteral("Notizen")}));
+    const QString today = platform::Clock::current().now().date().toString(Qt::ISODate);
+    EXPECT_EQ(shownOrders().join(QLatin1Char('\n')).toStdString(), ("ANNA ALT|12.50||" + today + "\nBERT BERG|20.00||" + today).toStdString());
+
+    // The choices stored with another workbook's first sheet, then this file without the wizard.
+    wizard = [&](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, importData(QStringLiteral("scenario.xlsx")), [&](TVantoDataSetImportForm& f) {
+        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
+        choose(f, 0, 1);
+        choose(f, 5, 2);
+        choose(f, 7, 3);
+      });
+    };
+    ASSERT_EQ(importOrders(traSepa), TImportResult::Done);
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+    wizard = {};
+    ASSERT_EQ(importOrders(traSepa, importData(QLatin1String(file)), true), TImportResult::Done);
+    EXPECT_EQ(shownOrders().join(QLatin1Char('\n')).toStdString(), ("ANNA ALT|12.50||" + today + "\nBERT BERG|20.00||" + today).toStdString());
+  }
+}
+
+// Amounts that Calc (UTF-8, Windows-1252) and Gnumeric wrote into CSV as
+// shown: with "€" or "EUR" before or after them, and Gnumeric's Unicode
+// minus. Another currency is no amount; a negative amount is stored and fails
+// the order's check, as one typed without a currency does.
+TEST_F(TransactionImportTest, AmountsWithTheirCurrencyAreAmounts) {
+  const QString today = platform::Clock::current().now().date().toString(Qt::ISODate);
+  const QStringList orders = {"ANNA ALT|0.99||" + today,          "BERT BERG|2500.00||" + today,
+                              "CARL CZERNY|1234.56||" + today,    "DORA DORN|-50.00||" + today,
+                              "EMIL ERNST|12.50||" + today,       "FRITZ FINK|3.00||" + today,
+                              "GINA GOLD|7.00||" + today};
+  const QString refused = QStringLiteral("7 transactions imported, 2 rows refused:\r\n"
+                                         "Row 9: \"12,50 $\" is not an amount.\r\nRow 10: \"5,00 USD\" is not an amount.");
+  for (const char* file : {"currency-libreoffice.csv", "currency-windows1252.csv", "currency-gnumeric.csv"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+    EXPECT_EQ(importColumns(traSepa, importData(QLatin1String(file)), 1, {{0, 1}, {5, 2}, {7, 3}}).Text(), refused);
+    EXPECT_EQ(shownOrders().join(QLatin1Char('\n')).toStdString(), orders.join(QLatin1Char('\n')).toStdString());
+    TTransactionData negative;
+    negative.Load(QueryInteger(db, QStringLiteral("SELECT traID FROM Transactions WHERE traAmount < 0"), 0));
+    EXPECT_TRUE(negative.ValidateData().contains(kTextAmountMinimum)) << negative.ValidateData().toStdString();
+  }
+
+  // An EU standard order in US dollars takes its own code, and "€" is then no amount.
+  ASSERT_TRUE(ExecuteSQL(db, QStringLiteral("DELETE FROM Transactions")));
+  const QString csv = writeText(QStringLiteral("dollar.csv"), QStringLiteral("Anna;DE02120300000000202051;12,50 USD;USD\n"
+                                                                            "Bert;DE02120300000000202051;−3,00 usd;usd\n"
+                                                                            "Carl;DE02120300000000202051;12,50 €;USD\n"
+                                                                            "Dora;DE02120300000000202051;7,00 €;\n"));
+  EXPECT_EQ(importColumns(traEuStd, csv, 0, {{0, 1}, {5, 2}, {7, 3}, {8, 4}}).Text(),
+            QStringLiteral("3 transactions imported, 1 rows refused:\r\nRow 3: \"12,50 €\" is not an amount."));
+  EXPECT_EQ(count(QStringLiteral("traAmount = 12.5 AND traCurrency = 'USD'")), 1);
+  EXPECT_EQ(count(QStringLiteral("traAmount = -3 AND traCurrency = 'USD'")), 1);
+  EXPECT_EQ(count(QStringLiteral("traAmount = 7 AND traRecipientName1 = 'DORA'")), 1);
+}
+
 TEST_F(TransactionImportTest, AnImportedOrderEqualsTheSameOrderSaved) {
   const QString file = writeText(QStringLiteral("s.csv"), QStringLiteral("Jürgen Müller;DE89 3704 0044 0532 0130 00;12,50;21.09.2024;Miete\n"));
   wizard = [&](TVantoDataSetImportForm& form) { return pickFileAndOk(form, file, mapScenario); };
@@ -699,6 +902,140 @@ TEST_F(TransactionImportTest, DamagedFilesEndInAClearErrorStoreNothingAndStayInB
     EXPECT_EQ(orderCount(), 0);
   }
   EXPECT_LT(residentKilobytes("VmHWM") - residentBefore, 300 * 1024);
+}
+
+// ---- stand-ins for the table reader that turn against the program
+
+bool sendToTheImportingProgram(const QByteArray& message) {
+  const quint32 length = quint32(message.size());
+  QByteArray frame(reinterpret_cast<const char*>(&length), sizeof length);
+  frame += message;
+  for (qsizetype done = 0; done < frame.size();) {
+    const ssize_t n = ::write(3, frame.constData() + done, size_t(frame.size() - done));
+    if (n <= 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// A row message of `cells` empty cells, made without a row of that size.
+QByteArray emptyRowMessage(quint32 cells) {
+  QByteArray message(1, char(platform::TableReaderMessage::Type::Row));
+  for (int shift = 24; shift >= 0; shift -= 8) message += char((cells >> shift) & 0xFF);
+  return message + QByteArray(qsizetype(cells), '\0');
+}
+
+platform::TableRow hostileOrderRow(const QString& name, const QString& fourth) {
+  return {platform::TableValue::text(name), platform::TableValue::text(QStringLiteral("DE02120300000000202051")),
+          platform::TableValue::text(QStringLiteral("12,50")), platform::TableValue::text(fourth)};
+}
+
+// Answers as the reader does (one sheet of `columns` columns, a header and a
+// sound row), then turns hostile; the program ends it.
+int hostileTableReader(const QStringList& args, int columns, const std::function<bool()>& hostile) {
+  using platform::TableReaderMessage;
+  if (args.size() < 3) return 2;
+  if (args[1] == QLatin1String(platform::kTableReaderTables))
+    return sendToTheImportingProgram(TableReaderMessage::encodeNames({QStringLiteral("Aufträge")})) &&
+                   sendToTheImportingProgram(TableReaderMessage::encodeEnd())
+               ? 0
+               : 3;
+  if (args[1] != QLatin1String(platform::kTableReaderRows)) return 2;
+  if (!sendToTheImportingProgram(TableReaderMessage::encodeRowCount(std::nullopt, columns)) ||
+      !sendToTheImportingProgram(TableReaderMessage::encodeRow(
+          {platform::TableValue::text(QStringLiteral("Name")), platform::TableValue::text(QStringLiteral("IBAN")),
+           platform::TableValue::text(QStringLiteral("Betrag")), platform::TableValue::text(QStringLiteral("Zweck"))})) ||
+      !sendToTheImportingProgram(TableReaderMessage::encodeRow(hostileOrderRow(QStringLiteral("Anna"), QStringLiteral("Miete")))))
+    return 3;
+  while (hostile()) {
+  }
+  return 3;
+}
+
+ZAHLORA_TEST_CHILD("hostile-reader-wide-row", [](const QStringList& args) {
+  // Eight million cells in a table of four columns, well inside a message's bound.
+  return hostileTableReader(args, 4, [] { return sendToTheImportingProgram(emptyRowMessage(8000000)) && false; });
+});
+ZAHLORA_TEST_CHILD("hostile-reader-endless-wide-rows", [](const QStringList& args) {
+  // As wide as a sheet may be, and no end of such rows.
+  return hostileTableReader(args, platform::kTableReaderMostColumns, [] {
+    static const QByteArray row = emptyRowMessage(platform::kTableReaderMostColumns);
+    return sendToTheImportingProgram(row);
+  });
+});
+ZAHLORA_TEST_CHILD("hostile-reader-endless-rows", [](const QStringList& args) {
+  // Sound orders without end, each with 64 kB in a column not imported.
+  return hostileTableReader(args, 4, [] {
+    static const QByteArray row = platform::TableReaderMessage::encodeRow(
+        hostileOrderRow(QStringLiteral("Bert"), QString(32 * 1024, QLatin1Char('x'))));
+    return sendToTheImportingProgram(row);
+  });
+});
+ZAHLORA_TEST_CHILD("hostile-reader-endless-long-purposes", [](const QStringList& args) {
+  // Orders without end, each with a purpose of a megabyte.
+  return hostileTableReader(args, 4, [] {
+    static const QByteArray row = platform::TableReaderMessage::encodeRow(
+        hostileOrderRow(QStringLiteral("Carl"), QString(512 * 1024, QLatin1Char('x'))));
+    return sendToTheImportingProgram(row);
+  });
+});
+
+// The reader of .xls files replaced by a stand-in that sends rows wider than
+// its table or rows without end: the import ends with the clear error, stores
+// nothing, and the program stays in bounded memory whatever the stand-in sends.
+TEST_F(TransactionImportTest, AHostileReaderCannotMakeTheProgramHoldWhatItSends) {
+  const QString workbook = path(QStringLiteral("feindlich.xls"));
+  writeFile(workbook, QByteArray());
+  const QString damaged = QStringLiteral("The file %1 could not be read: it seems to be damaged").arg(workbook);
+  const QString tooLarge =
+      QStringLiteral("The file %1 could not be read: a table of more than 128 MB or 16777216 values is not read").arg(workbook);
+  const struct {
+    const char* child;
+    QString message;
+  } cases[] = {
+      {"hostile-reader-wide-row", damaged},
+      {"hostile-reader-endless-wide-rows", tooLarge},
+      {"hostile-reader-endless-rows", tooLarge},
+      {"hostile-reader-endless-long-purposes", tooLarge},
+  };
+  struct ReaderBack {
+    ~ReaderBack() { platform::IsolatedTableSource::setReaderProgram(QStringLiteral(ZAHLORA_TABLE_READER)); }
+  } readerBack;
+  const qint64 residentBefore = residentKilobytes("VmRSS");
+  resetResidentPeak();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.child);
+    const QString reader = path(QStringLiteral("%1.sh").arg(QLatin1String(c.child)));
+    writeFile(reader, QStringLiteral("#!/bin/sh\nexec '%1' --child %2 \"$@\"\n")
+                          .arg(QCoreApplication::applicationFilePath(), QLatin1String(c.child))
+                          .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(reader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    platform::IsolatedTableSource::setReaderProgram(reader);
+    QStringList captions;
+    wizard = [&](TVantoDataSetImportForm& form) {
+      return pickFileAndOk(form, workbook, [&](TVantoDataSetImportForm& f) {
+        captions = items(f.ColumnBoxes[0]);
+        control<TVantoSpinEdit>(f, "edt_ignorelines")->SetValue(1);
+        choose(f, 0, 1);
+        choose(f, 5, 2);
+        choose(f, 7, 3);
+        choose(f, 8, 4);
+      });
+    };
+    prompter.expect(c.message, platform::PromptButton::Ok);
+    EXPECT_EQ(importOrders(traSepa), TImportResult::Failed);
+    // The stand-in ran: the wizard showed its captions.
+    EXPECT_EQ(captions.join(QLatin1Char('|')).toStdString(), "Nicht importieren|Name|IBAN|Betrag|Zweck");
+    EXPECT_EQ(prompter.pending(), 0);
+    EXPECT_EQ(orderCount(), 0);
+  }
+  const qint64 growth = residentKilobytes("VmHWM") - residentBefore;
+  RecordProperty("ResidentGrowthKilobytes", std::to_string(growth));
+  std::printf("resident memory growth: %lld kB\n", static_cast<long long>(growth));
+  // A sanitizer's run-time keeps freed memory back for a while.
+  if (!testsupport::runsUnderAddressSanitizer()) {
+    EXPECT_LT(growth, 300 * 1024);
+  }
 }
 
 }  // namespace

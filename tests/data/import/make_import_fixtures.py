@@ -124,6 +124,7 @@ XLSX_CASES = [
     ("error cell", "#DIV/0!", None),
     ("formula number", "@FORMULA_NUM@", None),
     ("formula text", "@FORMULA_STR@", None),
+    ("formula never calculated", "@FORMULA_NONE@", None),
     ("serial 59 is 28 Feb 1900", 59, "DD.MM.YYYY"),
     ("serial 60 is the 29 Feb 1900 that never was", 60, "DD.MM.YYYY"),
     ("serial 61 is 1 Mar 1900", 61, "DD.MM.YYYY"),
@@ -136,6 +137,8 @@ RICH_ITEM = ('<si><r><t>Rich</t></r><r><rPr><b/></rPr><t xml:space="preserve">Te
 FORMULA_CELLS = {
     "@FORMULA_NUM@": '<c r="{ref}"><f>1+1</f><v>2</v></c>',
     "@FORMULA_STR@": '<c r="{ref}" t="str"><f>"a"&amp;"b"</f><v>ab</v></c>',
+    # As a program that does not calculate (openpyxl itself) writes a formula: no result.
+    "@FORMULA_NONE@": '<c r="{ref}"><f>1+1</f></c>',
 }
 
 

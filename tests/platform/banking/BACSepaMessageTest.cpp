@@ -50,9 +50,9 @@ using testsupport::readFileBytes;
 void writeMessageFile(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(testsupport::writeFileBytes(path, bytes)); }
 
 // xmllint's verdict on the file: "" when it is valid against the schema.
-QString schemaErrors(const QString& path) {
+QString schemaErrors(const QString& path, const QString& schema = kSchema) {
   QProcess xmllint;
-  xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), kSchema, path});
+  xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, path});
   if (!xmllint.waitForFinished(60000)) return QStringLiteral("xmllint did not run");
   if (xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0) return {};
   return QString::fromUtf8(xmllint.readAllStandardError());
@@ -713,6 +713,124 @@ TEST(BACSepaMessage, ASenderWithoutBicIsNotProvidedAndAPaymentWithoutBicHasNoAge
   loaded->Load(path);
   EXPECT_EQ(loaded->VerificationText(), expected);
   EXPECT_EQ(loaded->DebtorAccount().bic, QString());
+}
+
+namespace {
+
+// The text of the n-th (from 0) element of that name replaced.
+std::function<void(QByteArray&)> settingSepaElement(const char* name, const char* value, int n = 0) {
+  return [=](QByteArray& bytes) {
+    const QByteArray open = QByteArray("<") + name + ">";
+    qsizetype at = -1;
+    for (int i = 0; i <= n; ++i) at = bytes.indexOf(open, at + 1);
+    const qsizetype end = bytes.indexOf(QByteArray("</") + name + ">", at);
+    ASSERT_TRUE(at >= 0 && end > at) << name;
+    bytes.replace(at + open.size(), end - at - open.size(), value);
+  };
+}
+
+}  // namespace
+
+// A file loaded to be sent is refused where its schema refuses it (and where
+// the banks' rules are narrower than the schema: SLEV and TRF only); values
+// at the edge of a rule that the schema takes pass.
+TEST(BACSepaMessage, ALoadedFileIsCheckedAsItsSchemaChecksIt) {
+  struct Case {
+    const char* name;
+    bool older;  // the sepade pain.001.001.02 example, else a message the program wrote
+    std::function<void(QByteArray&)> damage;
+    QString expected;
+    bool schemaRefuses;
+  };
+  // The block's head without its transfers, as a second block.
+  const auto emptyBlockAdded = [](QByteArray& bytes) {
+    const qsizetype from = bytes.indexOf("<PmtInf>");
+    QByteArray block = bytes.mid(from, bytes.indexOf("<CdtTrfTxInf>") - from) + "</PmtInf>";
+    const qsizetype count = block.indexOf("<NbOfTxs>");
+    block.remove(count, block.indexOf("<PmtTpInf>") - count);  // NbOfTxs and CtrlSum
+    bytes.insert(bytes.lastIndexOf("</PmtInf>") + 9, block);
+  };
+  const auto replacing = [](QByteArray what, QByteArray by) {
+    return [=](QByteArray& bytes) {
+      ASSERT_TRUE(bytes.contains(what)) << what.constData();
+      bytes.replace(what, by);
+    };
+  };
+  // The execution date given as a date and time.
+  const auto dateAndTime = [](const char* value) {
+    return [=](QByteArray& bytes) {
+      settingSepaElement("Dt", value)(bytes);
+      bytes.replace("<Dt>", "<DtTm>").replace("</Dt>", "</DtTm>");
+    };
+  };
+  const QString block = QStringLiteral("Zahlungsblock 1: ");
+  const Case cases[] = {
+      {"CreDtTm with a semicolon", false, settingSepaElement("CreDtTm", "2024-03-01T10:00;00"),
+       "Nachricht: Der Erstellungszeitpunkt (CreDtTm) \"2024-03-01T10:00;00\" ist kein Zeitpunkt.", true},
+      {"CreDtTm on the 29th of February of 2023", false, settingSepaElement("CreDtTm", "2023-02-29T10:00:00"),
+       "Nachricht: Der Erstellungszeitpunkt (CreDtTm) \"2023-02-29T10:00:00\" ist kein Zeitpunkt.", true},
+      {"CreDtTm at 24:00:01", false, settingSepaElement("CreDtTm", "2024-03-01T24:00:01"),
+       "Nachricht: Der Erstellungszeitpunkt (CreDtTm) \"2024-03-01T24:00:01\" ist kein Zeitpunkt.", true},
+      {"CreDtTm of a leap day with a fraction and a zone", false,
+       settingSepaElement("CreDtTm", "2024-02-29T23:59:59.5+01:00"), "", false},
+      {"CreDtTm at the end of the day", false, settingSepaElement("CreDtTm", "2024-03-01T24:00:00Z"), "", false},
+      {"execution date of the 13th month", false, settingSepaElement("Dt", "2024-13-45"),
+       block + "Das Ausführungsdatum (ReqdExctnDt/Dt) \"2024-13-45\" ist kein Datum.", true},
+      {"execution date and time", false, dateAndTime("2024-03-01T10:00:00"), "", false},
+      {"execution date and time without a time", false, dateAndTime("2024-03-01"),
+       block + "Der Ausführungszeitpunkt (ReqdExctnDt/DtTm) \"2024-03-01\" ist kein Zeitpunkt.", true},
+      {"execution date of the older kind", false, [](QByteArray& bytes) {
+         const qsizetype from = bytes.indexOf("<ReqdExctnDt>") + 13;
+         bytes.replace(from, bytes.indexOf("</ReqdExctnDt>") - from, "2024-03-01");
+       },
+       block + "Das Pflichtelement ReqdExctnDt/Dt fehlt.", true},
+      {"IBAN with the country in small letters", false, settingSepaElement("IBAN", "de02700202700010108669", 2),
+       "Überweisung 2 an \"Max Mustermann\": Die IBAN \"de02700202700010108669\" hat nicht die Form einer IBAN.", true},
+      {"IBAN with small letters after the country", false, settingSepaElement("IBAN", "GB29nwbk60161331926819", 2),
+       "", false},
+      {"blank block CtrlSum", false, settingSepaElement("CtrlSum", " ", 1),
+       block + "Die Kontrollsumme (CtrlSum) \"\" ist keine Zahl.", true},
+      {"block CtrlSum of letters", false, settingSepaElement("CtrlSum", "hundert", 1),
+       block + "Die Kontrollsumme (CtrlSum) \"hundert\" ist keine Zahl.", true},
+      {"no PmtInfId", false, settingSepaElement("PmtInfId", ""),
+       block + "Die Kennung des Zahlungsblocks (PmtInfId) fehlt.", true},
+      {"block without transfers", false, emptyBlockAdded, "Zahlungsblock 2: Es ist keine Überweisung enthalten.", true},
+      {"empty block NbOfTxs", false, settingSepaElement("NbOfTxs", "", 1),
+       block + "Die Anzahl der Überweisungen (NbOfTxs) \"\" ist keine Zahl.", true},
+      {"ChrgBr SHAR", false, settingSepaElement("ChrgBr", "SHAR"),
+       block + "Die Entgeltverrechnung (ChrgBr) \"SHAR\" ist nicht erlaubt, nur SLEV.", false},
+      {"PmtMtd CHK", false, settingSepaElement("PmtMtd", "CHK"),
+       block + "Die Zahlungsart (PmtMtd) \"CHK\" ist nicht erlaubt, nur TRF.", false},
+      {"older: as given", true, [](QByteArray&) {}, "", false},
+      {"older: IBAN with the country in small letters", true,
+       settingSepaElement("IBAN", "de02700202700010108669", 1), "", false},
+      {"older: no PmtInfId", true, replacing("<PmtInfId>PMT-0001</PmtInfId>", ""), "", false},
+      {"older: execution date of the 13th month", true, settingSepaElement("ReqdExctnDt", "2024-13-01"),
+       block + "Das Ausführungsdatum (ReqdExctnDt) \"2024-13-01\" ist kein Datum.", true},
+      {"older: ChrgBr SHAR", true, settingSepaElement("ChrgBr", "SHAR"),
+       block + "Die Entgeltverrechnung (ChrgBr) \"SHAR\" ist nicht erlaubt, nur SLEV.", true},
+  };
+  QTemporaryDir dir;
+  const QString written = dir.filePath(QStringLiteral("written.xml"));
+  {
+    auto message = CreateBACSepaMessage();
+    message->SetDebtorAccount(kDebtor);
+    message->AddCreditTransfer(transfer(500000));
+    message->AddCreditTransfer(transfer(500000));
+    message->Save(written);
+  }
+  const QString olderSchema = QStringLiteral(ZAHLORA_SHARED_DIR "/reference/sepa/sepade.pain.001.001.02.xsd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray bytes = readFileBytes(c.older ? kOlderExample : written);
+    c.damage(bytes);
+    const QString path = dir.filePath(QStringLiteral("damaged.xml"));
+    writeMessageFile(path, bytes);
+    auto loaded = CreateBACSepaMessage();
+    loaded->Load(path);
+    EXPECT_EQ(loaded->VerificationText(), c.expected);
+    EXPECT_EQ(!schemaErrors(path, c.older ? olderSchema : kSchema).isEmpty(), c.schemaRefuses);
+  }
 }
 
 TEST(BACSepaMessage, AFileOfTheOlderFormatStillLoadsWithItsControlSum) {

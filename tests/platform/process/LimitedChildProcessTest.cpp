@@ -79,23 +79,27 @@ TEST(LimitedChildProcess, ACrashALoopASleepOrTooMuchMemoryStopsTheChild) {
     int messagesFirst;
   };
   // The waits are generous where another limit is to end the child.
-  const auto limits = [](int processorSeconds, int waitSeconds, qint64 addressSpace) {
+  const auto limits = [](int processorSeconds, int waitSeconds, qint64 addressSpace, int lifetimeSeconds = 300) {
     LimitedChildProcess::Limits l;
     l.processorSeconds = processorSeconds;
     l.longestWait = std::chrono::seconds(waitSeconds);
     l.addressSpaceBytes = addressSpace;
+    l.lifetime = std::chrono::seconds(lifetimeSeconds);
     return l;
   };
   std::vector<Case> cases = {
       {"limited-child-crashes", limits(60, 120, 0), 1},
       {"limited-child-spins", limits(1, 120, 0), 0},
       {"limited-child-sleeps", limits(60, 1, 0), 0},
+      // Asleep, it uses no processor time: its lifetime ends it.
+      {"limited-child-sleeps", limits(60, 120, 0, 1), 0},
   };
   // A sanitizer's run-time reserves terabytes of address space at its start.
   if (!testsupport::runsUnderAddressSanitizer())
     cases.push_back({"limited-child-swallows-memory", limits(60, 120, qint64(512) * 1024 * 1024), 0});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.child);
+    const auto started = std::chrono::steady_clock::now();
     LimitedChildProcess child(QCoreApplication::applicationFilePath(), limitedChildArguments(c.child), c.limits);
     for (int i = 0; i < c.messagesFirst; ++i) EXPECT_EQ(child.nextMessage(), QByteArray("eins"));
     try {
@@ -104,6 +108,8 @@ TEST(LimitedChildProcess, ACrashALoopASleepOrTooMuchMemoryStopsTheChild) {
     } catch (const LimitedChildProcess::Failure& e) {
       EXPECT_EQ(e.kind(), LimitedChildProcess::Failure::Kind::Stopped) << e.what();
     }
+    // No case waits for the generous limits.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
   }
 }
 

@@ -8,12 +8,17 @@
 
 #include "support/ChildProcess.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
+#include <csignal>
 #include <functional>
+#include <optional>
 
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -213,6 +218,66 @@ TEST(BadTableInput, UnreadableFilesAreRefusedWithTheirName) {
   ASSERT_TRUE(child.waitForFinished(30000));
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
+}
+
+// The state letter and parent of a process from /proc; nothing once it is gone.
+std::optional<std::pair<char, pid_t>> processStateAndParent(pid_t pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray line = stat.readAll();
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 2 || fields[0].isEmpty()) return std::nullopt;
+  return std::pair{fields[0][0], pid_t(fields[1].toInt())};
+}
+
+pid_t childOf(pid_t parent) {
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const pid_t pid = pid_t(entry.toInt(&number));
+    if (!number) continue;
+    const auto state = processStateAndParent(pid);
+    if (state && state->second == parent) return pid;
+  }
+  return 0;
+}
+
+// The program, reading a workbook that is a FIFO nobody writes to: its
+// reader waits in open() and uses no processor time.
+int readsFromAFifo(const QStringList& args) {
+  if (args.size() != 1) return 2;
+  try {
+    platform::openFileTableSource(args[0]);
+  } catch (const platform::TableSourceError&) {
+  }
+  return 0;
+}
+ZAHLORA_TEST_CHILD("table-sources-read-from-a-fifo", readsFromAFifo);
+
+TEST(BadTableInput, AReaderWaitingOnAFifoEndsWithTheProgramKilled) {
+  QTemporaryDir folder;
+  const QString fifo = folder.filePath(QStringLiteral("wartet.xls"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QProcess program;
+  testsupport::startChild(program, QStringLiteral("table-sources-read-from-a-fifo"), {fifo});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  const pid_t programId = pid_t(program.processId());
+  QElapsedTimer waited;
+  waited.start();
+  pid_t reader = 0;
+  while (!(reader = childOf(programId)) && waited.elapsed() < 10000) QThread::msleep(20);
+  ASSERT_NE(reader, 0) << "no reader started";
+  ::kill(programId, SIGKILL);
+  ASSERT_TRUE(program.waitForFinished(10000));
+  QElapsedTimer sinceKill;
+  sinceKill.start();
+  // A child that has died and was not yet reaped by its new parent counts as gone.
+  const auto gone = [&] {
+    const auto state = processStateAndParent(reader);
+    return !state || state->first == 'Z';
+  };
+  while (!gone() && sinceKill.elapsed() < 1000) QThread::msleep(10);
+  EXPECT_TRUE(gone()) << "the reader outlived the program";
+  if (!gone()) ::kill(reader, SIGKILL);
 }
 
 TEST(BadTableInput, OdbcSourcesThatDoNotOpenAreNamedWithoutTheirPassword) {

@@ -509,7 +509,7 @@ TEST_F(TransactionImportTest, AFormulaWithoutItsResultRefusesItsRow) {
   const QString file = path(QStringLiteral("ohne-ergebnis.xls"));
   writeFile(file, QByteArray());
   EXPECT_EQ(importColumns(traSepa, file, 1, {{0, 1}, {5, 2}, {7, 3}}).Text(),
-            QStringLiteral("1 transactions imported, 1 rows refused:\r\nRow 2: cell C2 holds a formula without a result."));
+            QStringLiteral("1 transactions imported, 1 row refused:\r\nRow 2: cell C2 holds a formula without a result."));
   EXPECT_EQ(count(QStringLiteral("traRecipientName1 = 'BERT' AND traAmount = 3")), 1);
 }
 
@@ -583,7 +583,7 @@ TEST_F(TransactionImportTest, AmountsWithTheirCurrencyAreAmounts) {
                                                                             "Carl;DE02120300000000202051;12,50 €;USD\n"
                                                                             "Dora;DE02120300000000202051;7,00 €;\n"));
   EXPECT_EQ(importColumns(traEuStd, csv, 0, {{0, 1}, {5, 2}, {7, 3}, {8, 4}}).Text(),
-            QStringLiteral("3 transactions imported, 1 rows refused:\r\nRow 3: \"12,50 €\" is not an amount."));
+            QStringLiteral("3 transactions imported, 1 row refused:\r\nRow 3: \"12,50 €\" is not an amount."));
   EXPECT_EQ(count(QStringLiteral("traAmount = 12.5 AND traCurrency = 'USD'")), 1);
   EXPECT_EQ(count(QStringLiteral("traAmount = -3 AND traCurrency = 'USD'")), 1);
   EXPECT_EQ(count(QStringLiteral("traAmount = 7 AND traRecipientName1 = 'DORA'")), 1);

@@ -3,7 +3,6 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -19,15 +18,14 @@ bool TPaymentFileRecord::FileIsInPlace() const {
 }
 
 int TPaymentFileJournal::Write(const TPaymentFileRecord& record) const {
-  QJsonArray ids;
-  for (const QString& id : record.ids) ids.append(id);
   const QJsonObject object{
       {QStringLiteral("file"), record.file},
       // Device and inode numbers can exceed what a JSON number holds exactly.
       {QStringLiteral("device"), QString::number(quint64(record.device))},
       {QStringLiteral("inode"), QString::number(quint64(record.inode))},
       {QStringLiteral("size"), QString::number(record.size)},
-      {QStringLiteral("ids"), ids},
+      // One text: an export of many orders records them at once.
+      {QStringLiteral("ids"), record.ids.join(QLatin1Char(','))},
   };
   platform::AtomicFile::Options options;
   options.newFileMode = 0600;
@@ -49,7 +47,7 @@ std::optional<TPaymentFileRecord> TPaymentFileJournal::Read(bool& unreadable) co
   record.device = dev_t(object.value(QStringLiteral("device")).toString().toULongLong(&deviceOk));
   record.inode = ino_t(object.value(QStringLiteral("inode")).toString().toULongLong(&inodeOk));
   record.size = object.value(QStringLiteral("size")).toString().toLongLong(&sizeOk);
-  for (const QJsonValue& id : object.value(QStringLiteral("ids")).toArray()) record.ids << id.toString();
+  record.ids = object.value(QStringLiteral("ids")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
   if (record.file.isEmpty() || !deviceOk || !inodeOk || !sizeOk) {
     unreadable = true;
     return std::nullopt;

@@ -380,13 +380,10 @@ void TZahlora2Main::DisconnectEvents() {
 
 void TZahlora2Main::SettleInterruptedExport() {
   // Settled before the pages list the orders of a file that an export wrote
-  // but could not mark; while another export runs, that one settles it.
+  // but could not mark; while another export runs, that one settles it. What
+  // cannot be settled here is told by the next export, which it stops.
   const TOrderClaim claim(0);
-  if (!claim.Settled().isEmpty()) {
-    ShowMessageOrLog(claim.Settled(), mtInformation, {mbOK});
-  } else if (!claim.Held() && claim.Refusal() != kTextClaimBusy) {
-    ShowMessageOrLog(claim.Refusal(), mtWarning, {mbOK});
-  }
+  if (!claim.Settled().isEmpty()) ShowMessageOrLog(claim.Settled(), mtInformation, {mbOK});
 }
 
 void TZahlora2Main::OfferFirstVersionImport() {

@@ -13,6 +13,7 @@
 #include "core/database/DbUtils.h"
 #include "core/options/GOptions.h"
 #include "support/ChildProcess.h"
+#include "support/IsolatedHome.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -87,17 +88,8 @@ class ExportKill : public ::testing::TestWithParam<KillCase> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(root.isValid());
-    const QString home = root.filePath(u"home"_s);
-    QDir().mkpath(root.filePath(u"runtime"_s));
-    QFile::setPermissions(root.filePath(u"runtime"_s),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"HOME"_s, home);
-    environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
-    environment.insert(u"XDG_DATA_HOME"_s, home + u"/.local/share"_s);
-    environment.insert(u"XDG_STATE_HOME"_s, home + u"/.local/state"_s);
-    environment.insert(u"XDG_CACHE_HOME"_s, home + u"/.cache"_s);
-    environment.insert(u"XDG_RUNTIME_DIR"_s, root.filePath(u"runtime"_s));
+    environment = IsolatedHomeEnvironment(root.path());
+    const QString home = environment.value(u"HOME"_s);
     environment.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
     environment.remove(u"LC_ALL"_s);
     for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s}) environment.remove(name);

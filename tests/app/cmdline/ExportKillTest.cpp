@@ -8,6 +8,7 @@
 #include "core/data/AccountInfo.h"
 #include "core/data/CountryInfo.h"
 #include "core/data/TransactionInfo.h"
+#include "core/data/TransactionTestSupport.h"
 #include "core/database/DatabaseTestSupport.h"
 #include "core/database/DbConnection.h"
 #include "core/database/DbUtils.h"
@@ -39,17 +40,7 @@ namespace {
 int seedKillTest(const QStringList&) {
   TGlobalOptions& options = GetGlobalOptions();
   TAccountData account;
-  account.SetName(u"Main"_s);
-  account.SetClientName1(u"Müller Handel GmbH"_s);
-  account.SetAddress1(u"Hohe Straße 1"_s);
-  account.SetAddress2(u"50667 Köln"_s);
-  account.SetAccountNo(u"532013000"_s);
-  account.SetBankNo(u"37040044"_s);
-  account.SetIBAN(u"DE89370400440532013000"_s);
-  account.SetBIC(u"COBADEFFXXX"_s);
-  account.SetCurrency(u"EUR"_s);
-  account.SetStateID(5);
-  account.SetCompanyID(4711);
+  ordertest::FillSenderAccount(account, u"Main"_s);
   account.Save();
   const auto model = [&](TTransactionType kind) {
     TTransactionData order;

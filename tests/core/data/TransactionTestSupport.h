@@ -67,4 +67,20 @@ class TransactionTest : public dbtest::PrimaryDatabaseTest {
   int accountId = 0;
 };
 
+// A sender account whose orders every payment file takes: owner, address,
+// account and bank numbers, IBAN and BIC in euros. Not saved yet.
+inline void FillSenderAccount(TAccountData& account, const QString& name) {
+  account.SetName(name);
+  account.SetClientName1(QStringLiteral("Müller Handel GmbH"));
+  account.SetAddress1(QStringLiteral("Hohe Straße 1"));
+  account.SetAddress2(QStringLiteral("50667 Köln"));
+  account.SetAccountNo(QStringLiteral("532013000"));
+  account.SetBankNo(QStringLiteral("37040044"));
+  account.SetIBAN(QStringLiteral("DE89370400440532013000"));
+  account.SetBIC(QStringLiteral("COBADEFFXXX"));
+  account.SetCurrency(QStringLiteral("EUR"));
+  account.SetStateID(5);
+  account.SetCompanyID(4711);
+}
+
 }  // namespace ordertest

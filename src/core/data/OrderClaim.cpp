@@ -38,7 +38,13 @@ QString claimBase(TVantoConnection& connection) {
   return QDir(folder).filePath(QStringLiteral("Zahlora-export-") + QString::fromLatin1(key));
 }
 
-QString idsText(const QStringList& ids) { return ids.join(QStringLiteral(", ")); }
+// The IDs for a message: a large export's are named in part, so that the
+// message still fits a screen.
+QString idsText(const QStringList& ids) {
+  constexpr qsizetype kNamed = 20;
+  if (ids.size() <= kNamed) return ids.join(QStringLiteral(", "));
+  return ids.first(kNamed).join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(ids.size() - kNamed);
+}
 
 }  // namespace
 

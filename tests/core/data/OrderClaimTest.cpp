@@ -495,6 +495,20 @@ TEST_F(OrderClaimTest, TheNextClaimSettlesWhatAKilledExportRecorded) {
     }
   }
 
+  // The message of a large export names the first of its orders and counts the rest.
+  {
+    addOpenOrders(u"J8"_s, 25);
+    const QStringList ids = openIds();
+    const QString file = out + u"/J8.TXT"_s;
+    writeFile(file, "a large payment file");
+    ASSERT_EQ(journal.Write({file, statusOf(file).st_dev, statusOf(file).st_ino, statusOf(file).st_size, ids}), 0);
+    TOrderClaim claim;
+    EXPECT_TRUE(openIds().isEmpty());
+    EXPECT_TRUE(claim.Settled().contains(u"Its 25 transactions are now marked as processed (IDs "_s +
+                                         ids.first(20).join(u", "_s) + u" and 5 more)."_s))
+        << claim.Settled().toStdString();
+  }
+
   // A record that cannot be read stops every export until someone looks.
   writeFile(journal.Path(), "{not a record");
   {
